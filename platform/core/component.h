@@ -1,0 +1,82 @@
+#pragma once
+// A component: behaviour attached to a game object. The engine calls the lifecycle
+// hooks below (private overrides in game code); public operations keep the game's names.
+#include <string>
+#include <string_view>
+
+#include "platform/core/methods.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+
+namespace pf {
+
+class GameObject;
+class Transform;
+class World;
+class Collider;
+struct Collision;
+
+class Component : public Object {
+public:
+    Component() = default;
+    Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+    Component& operator=(const Component&) = delete;
+    ~Component() override = default;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    World& world() const;
+    const std::string& name() const;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    bool isActiveAndEnabled() const;
+
+    template <class T>
+    T* getComponent() const;
+
+    // Delayed calls by operation name (scaled game time; they do not run at time scale 0).
+    void invoke(std::string_view method, float delay);
+    void invokeRepeating(std::string_view method, float delay, float rate);
+    void cancelInvoke(std::string_view method);
+    void cancelInvoke();
+    bool isInvoking(std::string_view method) const;
+
+    RoutineHandle startRoutine(Routine routine);
+    void stopRoutine(const RoutineHandle& handle);
+    void stopAllRoutines();
+
+    // Readable class name, used in logs and dumps.
+    std::string typeName() const;
+
+    // Engine-side hooks; override the ones a component needs.
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void fixedUpdate() {}
+    virtual void lateUpdate() {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+    virtual void onApplicationPause(bool /*paused*/) {}
+    virtual void onTriggerEnter(Collider& /*other*/) {}
+    virtual void onTriggerStay(Collider& /*other*/) {}
+    virtual void onTriggerExit(Collider& /*other*/) {}
+    virtual void onCollisionEnter(const Collision& /*c*/) {}
+    virtual void onCollisionStay(const Collision& /*c*/) {}
+    virtual void onCollisionExit(const Collision& /*c*/) {}
+    // Extra state a dump of the scene shows (animator state, player clip, …).
+    virtual std::string dumpState() const { return {}; }
+
+private:
+    friend class World;
+    friend class GameObject;
+    GameObject* owner_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool enableCalled_ = false;  // onEnable ran and onDisable has not
+    bool started_ = false;
+    uint32_t updateSlot_ = 0;
+};
+
+}  // namespace pf

@@ -1,0 +1,128 @@
+#include "platform/core/methods.h"
+
+#include <charconv>
+#include <unordered_map>
+
+#include "platform/core/component.h"
+#include "platform/core/gameobject.h"
+#include "platform/log/log.h"
+
+namespace pf {
+namespace {
+
+std::unordered_map<std::type_index, const MethodTable*>& tables() {
+    static std::unordered_map<std::type_index, const MethodTable*> t;
+    return t;
+}
+
+bool parseInt(const std::string& s, int32_t& out) {
+    // Tolerant: surrounding blanks allowed, a leading '+' accepted.
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return false;
+    size_t e = s.find_last_not_of(" \t\r\n");
+    const char* first = s.data() + b;
+    const char* last = s.data() + e + 1;
+    if (*first == '+') ++first;
+    auto r = std::from_chars(first, last, out);
+    return r.ec == std::errc() && r.ptr == last;
+}
+
+}  // namespace
+
+std::string argText(const Arg& a) {
+    struct V {
+        std::string operator()(std::monostate) const { return ""; }
+        std::string operator()(int32_t v) const { return std::to_string(v); }
+        std::string operator()(float v) const { return fmt::format("{}", v); }
+        std::string operator()(bool v) const { return v ? "true" : "false"; }
+        std::string operator()(const std::string& v) const { return v; }
+        std::string operator()(GameObject* v) const { return v ? v->name : "null"; }
+    };
+    return std::visit(V{}, a);
+}
+
+bool argTo(const Arg& a, int32_t& out) {
+    if (auto* i = std::get_if<int32_t>(&a)) return out = *i, true;
+    if (auto* f = std::get_if<float>(&a)) return out = static_cast<int32_t>(*f), true;
+    if (auto* b = std::get_if<bool>(&a)) return out = *b ? 1 : 0, true;
+    if (auto* s = std::get_if<std::string>(&a)) return parseInt(*s, out);
+    return false;
+}
+
+bool argTo(const Arg& a, float& out) {
+    if (auto* f = std::get_if<float>(&a)) return out = *f, true;
+    if (auto* i = std::get_if<int32_t>(&a)) return out = static_cast<float>(*i), true;
+    if (auto* s = std::get_if<std::string>(&a)) {
+        try {
+            size_t used = 0;
+            out = std::stof(*s, &used);
+            return used > 0;
+        } catch (...) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool argTo(const Arg& a, bool& out) {
+    if (auto* b = std::get_if<bool>(&a)) return out = *b, true;
+    if (auto* i = std::get_if<int32_t>(&a)) return out = *i != 0, true;
+    if (auto* s = std::get_if<std::string>(&a)) {
+        if (*s == "true" || *s == "True" || *s == "1") return out = true, true;
+        if (*s == "false" || *s == "False" || *s == "0") return out = false, true;
+    }
+    return false;
+}
+
+bool argTo(const Arg& a, std::string& out) {
+    if (std::holds_alternative<std::monostate>(a) || std::holds_alternative<GameObject*>(a)) return false;
+    out = argText(a);
+    return true;
+}
+
+bool argTo(const Arg& a, GameObject*& out) {
+    if (auto* g = std::get_if<GameObject*>(&a)) return out = *g, true;
+    if (std::holds_alternative<std::monostate>(a)) return out = nullptr, true;
+    return false;
+}
+
+const MethodTable::Call* MethodTable::find(std::string_view name) const {
+    for (const MethodTable* t = this; t; t = t->base_) {
+        auto it = t->calls_.find(name);
+        if (it != t->calls_.end()) return &it->second;
+    }
+    return nullptr;
+}
+
+const MethodTable* methodTableFor(std::type_index type) {
+    auto it = tables().find(type);
+    return it == tables().end() ? nullptr : it->second;
+}
+
+void registerMethodTable(std::type_index type, const MethodTable* table) { tables()[type] = table; }
+
+namespace detail {
+void reportBadArg(const std::string& cls, const std::string& name, const Arg& a) {
+    (void)cls;
+    log::error("named call {}: argument \"{}\" does not fit its parameter", name, argText(a));
+}
+}  // namespace detail
+
+static const MethodTable::Call* lookup(const Component& c, std::string_view name) {
+    const MethodTable* t = methodTableFor(typeid(c));
+    return t ? t->find(name) : nullptr;
+}
+
+bool hasMethod(const Component& target, std::string_view name) { return lookup(target, name) != nullptr; }
+
+bool callMethod(Component& target, std::string_view name, const Arg& arg) {
+    const MethodTable::Call* call = lookup(target, name);
+    if (!call) {
+        log::error("{} has no operation \"{}\"", target.typeName(), name);
+        return false;
+    }
+    (*call)(target, arg);
+    return true;
+}
+
+}  // namespace pf

@@ -1,0 +1,105 @@
+#pragma once
+// Named operations per component class: UI bindings with a constant argument,
+// animation events, delayed calls by name and messages sent to objects all resolve
+// names here. Declare a table beside the class, in its .cpp:
+//
+//   static const pf::Methods<PlayerAniController> kMethods{"PlayerAniController", {
+//       {"AnimalAniSet", &PlayerAniController::AnimalAniSet},
+//       {"EyeClose", &PlayerAniController::EyeClose}}};
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <variant>
+
+namespace pf {
+
+class Component;
+class GameObject;
+
+// The optional argument of a named call.
+using Arg = std::variant<std::monostate, int32_t, float, bool, std::string, GameObject*>;
+
+std::string argText(const Arg& a);
+
+// Conversions a named call makes to reach the receiver's parameter type.
+// A number converts to an int parameter (truncated toward zero).
+bool argTo(const Arg& a, int32_t& out);
+bool argTo(const Arg& a, float& out);
+bool argTo(const Arg& a, bool& out);
+bool argTo(const Arg& a, std::string& out);
+bool argTo(const Arg& a, GameObject*& out);
+
+class MethodTable {
+public:
+    using Call = std::function<void(Component&, const Arg&)>;
+
+    MethodTable(std::string className, const MethodTable* base) : className_(std::move(className)), base_(base) {}
+    const Call* find(std::string_view name) const;
+    const std::string& className() const { return className_; }
+    void add(std::string name, Call call) { calls_.emplace(std::move(name), std::move(call)); }
+
+private:
+    std::string className_;
+    const MethodTable* base_;
+    std::map<std::string, Call, std::less<>> calls_;
+};
+
+const MethodTable* methodTableFor(std::type_index type);
+void registerMethodTable(std::type_index type, const MethodTable* table);
+
+namespace detail {
+void reportBadArg(const std::string& cls, const std::string& name, const Arg& a);
+
+template <class P>
+using Param = std::remove_cvref_t<P>;
+}  // namespace detail
+
+template <class T>
+class Methods {
+public:
+    struct Entry {
+        std::string name;
+        MethodTable::Call call;
+
+        Entry(std::string n, void (T::*fn)()) : name(std::move(n)) {
+            call = [fn](Component& c, const Arg&) { (static_cast<T&>(c).*fn)(); };
+        }
+        template <class P>
+        Entry(std::string n, void (T::*fn)(P)) : name(std::move(n)) {
+            call = [fn, nm = name](Component& c, const Arg& a) {
+                detail::Param<P> v{};
+                if (!argTo(a, v)) {
+                    detail::reportBadArg(typeid(T).name(), nm, a);
+                    return;
+                }
+                (static_cast<T&>(c).*fn)(v);
+            };
+        }
+        // Operations that return something (a named call ignores the result).
+        template <class R>
+            requires(!std::is_void_v<R>)
+        Entry(std::string n, R (T::*fn)()) : name(std::move(n)) {
+            call = [fn](Component& c, const Arg&) { (void)(static_cast<T&>(c).*fn)(); };
+        }
+    };
+
+    Methods(std::string className, std::initializer_list<Entry> entries, const MethodTable* base = nullptr)
+        : table_(std::move(className), base) {
+        for (const auto& e : entries) table_.add(e.name, e.call);
+        registerMethodTable(typeid(T), &table_);
+    }
+    const MethodTable& table() const { return table_; }
+
+private:
+    MethodTable table_;
+};
+
+// Calls the named operation on a component. Unknown names are logged.
+bool callMethod(Component& target, std::string_view name, const Arg& arg = {});
+bool hasMethod(const Component& target, std::string_view name);
+
+}  // namespace pf

@@ -1,0 +1,182 @@
+#pragma once
+// The object world: creation order, lifecycle, lookups, deferred destroy, delayed calls
+// and routines. One world is current at a time; the runtime drives its frame phases.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/gameobject.h"
+#include "platform/math/math.h"
+#include "platform/time/time.h"
+
+namespace pf {
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World& current();
+    static World* currentOrNull();
+
+    // Objects created while a build is open (a scene or a prefab) wake together when it
+    // closes: every active object's wake before any start. Outside a build they wake at once.
+    GameObject& create(std::string name, GameObject* parent = nullptr);
+    void beginBuild();
+    void endBuild();
+    bool building() const { return buildDepth_ > 0; }
+
+    // Scene handle new objects belong to (0 = kept across loads).
+    void setBuildScene(int handle) { buildScene_ = handle; }
+    int buildScene() const { return buildScene_; }
+    void dontDestroyOnLoad(GameObject& go);
+    // Disables and destroys every object of the scene, children before nothing else sees them.
+    void unloadScene(int handle);
+
+    // Destroyed at the end of the frame (or after `delay` seconds of game time).
+    void destroy(GameObject& go, float delay = 0);
+    void destroy(Component& c, float delay = 0);
+    void destroyImmediate(GameObject& go);
+    void destroyImmediate(Component& c);
+
+    // A copy of an object and its children: named "<name>(Clone)", wakes at once when active.
+    GameObject& instantiate(GameObject& original, GameObject* parent = nullptr);
+    GameObject& instantiate(GameObject& original, Vec3 position, Quat rotation, GameObject* parent = nullptr);
+
+    // Lookups see active objects only, in creation order.
+    GameObject* find(std::string_view nameOrPath) const;
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    template <class T>
+    T* findObjectOfType() const {
+        for (auto& o : objects_)
+            if (!o->isDestroyed() && o->activeInHierarchy())
+                for (auto& c : o->components())
+                    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroyed()) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> findObjectsOfType() const {
+        std::vector<T*> out;
+        for (auto& o : objects_)
+            if (!o->isDestroyed() && o->activeInHierarchy())
+                for (auto& c : o->components())
+                    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroyed()) out.push_back(t);
+        return out;
+    }
+    const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
+    std::vector<GameObject*> roots() const;
+
+    // Frame phases, called by the runtime in frame order.
+    void runStarts();
+    void fixedUpdate();
+    void update();
+    void lateUpdate();
+    void runRoutinesAndDelayedCalls();
+    void flushDestroyed();
+    void applicationPause(bool paused);
+
+    GameClock& clock() { return clock_; }
+    const GameClock& clock() const { return clock_; }
+    LocalClock& localClock() { return *localClock_; }
+    void setLocalClock(std::unique_ptr<LocalClock> c) { localClock_ = std::move(c); }
+    Random& random() { return random_; }
+
+    // Engine services, looked up by type (physics, audio, input, …).
+    template <class S>
+    S* service() const {
+        auto it = services_.find(typeid(S));
+        return it == services_.end() ? nullptr : static_cast<S*>(it->second);
+    }
+    template <class S>
+    void setService(S* s) {
+        if (s)
+            services_[typeid(S)] = s;
+        else
+            services_.erase(typeid(S));
+    }
+
+    // Engine-side notifications for services that track components (colliders, players…).
+    std::function<void(Component&, bool enabled)> onComponentEnableChanged;
+
+private:
+    friend class Component;
+    friend class GameObject;
+    friend class Transform;
+    friend class Routine;
+    friend class RoutineHandle;
+
+    struct Delayed {
+        std::weak_ptr<Object> owner;
+        Component* target;
+        std::string name;
+        float due;
+        float rate;  // > 0 repeats
+        bool cancelled = false;
+    };
+    struct Running {
+        std::weak_ptr<Object> owner;
+        Component* target;
+        std::coroutine_handle<Routine::promise_type> handle;
+        std::shared_ptr<RoutineState> state;
+    };
+
+    void registerComponent(GameObject& go, Component& c);
+    void wake(GameObject& go);
+    void wakeComponent(Component& c);
+    void enableComponent(Component& c);
+    void disableComponent(Component& c);
+    void refreshActive(GameObject& go, bool parentActive);
+    void markDestroyed(GameObject& go);
+    void finishDestroy(GameObject& go);
+    void finishDestroy(Component& c);
+    void killRoutinesOf(const Component* c);
+    void killRoutinesOfObject(const GameObject& go);
+    bool resume(Running& r);
+    RoutineHandle startRoutine(Component& owner, Routine routine);
+    RoutineHandle startChild(Component* owner, std::weak_ptr<Object> life, std::coroutine_handle<Routine::promise_type> h);
+    GameObject& cloneTree(GameObject& src, GameObject* parent);
+
+    std::vector<std::shared_ptr<GameObject>> objects_;
+    std::vector<std::shared_ptr<Component>> components_;  // creation order, for the per-frame passes
+    std::vector<GameObject*> pendingWake_;
+    std::vector<Component*> pendingStart_;
+    std::vector<std::pair<std::weak_ptr<Object>, float>> timedDestroy_;
+    std::vector<std::weak_ptr<Object>> destroyQueue_;
+    std::vector<Delayed> delayed_;
+    std::vector<Running> routines_;
+    std::unordered_map<std::type_index, void*> services_;
+    GameClock clock_;
+    std::unique_ptr<LocalClock> localClock_;
+    Random random_;
+    World* previous_ = nullptr;
+    int buildDepth_ = 0;
+    int buildScene_ = 1;
+    uint64_t serial_ = 0;
+    bool componentsDirty_ = false;
+    RoutineState* resumingState_ = nullptr;  // the routine whose body is running now
+};
+
+// Shorthands for the current world's clocks.
+namespace Time {
+inline float time() { return World::current().clock().time(); }
+inline float deltaTime() { return World::current().clock().deltaTime(); }
+inline float unscaledDeltaTime() { return World::current().clock().unscaledDeltaTime(); }
+inline float fixedDeltaTime() { return World::current().clock().fixedDeltaTime(); }
+inline float realtimeSinceStartup() { return World::current().clock().realtimeSinceStartup(); }
+inline float timeScale() { return World::current().clock().timeScale(); }
+inline void setTimeScale(float s) { World::current().clock().setTimeScale(s); }
+inline void setTargetFrameRate(int fps) { World::current().clock().setTargetFrameRate(fps); }
+inline int targetFrameRate() { return World::current().clock().targetFrameRate(); }
+// The device's local date-time as ticks (100 ns since 0001-01-01).
+inline int64_t nowTicks() { return World::current().localClock().nowTicks(); }
+inline DateTime now() { return World::current().localClock().now(); }
+}  // namespace Time
+
+}  // namespace pf
