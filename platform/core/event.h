@@ -1,7 +1,7 @@
 #pragma once
 // Multicast callback lists. Handlers are added and removed by identity; a dispatch
-// calls the list as it was when the dispatch began, so handlers may remove themselves
-// or others while it runs. Member handlers hold their object weakly and are skipped
+// calls the list as it was when the dispatch began (a handler removed meanwhile still
+// runs in that dispatch), so handlers may remove themselves or others while it runs. Member handlers hold their object weakly and are skipped
 // (and dropped) once it is destroyed.
 #include <cstdint>
 #include <cstring>
@@ -69,7 +69,6 @@ public:
     void invoke(Args... args) const {
         auto snapshot = slots_;
         for (auto& s : snapshot) {
-            if (s->removed) continue;
             if (s->weak) {
                 auto o = s->owner.lock();
                 if (!o || o->isDestroyed()) continue;

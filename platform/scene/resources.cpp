@@ -1,0 +1,68 @@
+#include "platform/scene/resources.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/log/log.h"
+
+namespace pf {
+namespace {
+std::string& rootPath() {
+    static std::string r = "assets";
+    return r;
+}
+std::map<std::string, Resources::Template>& templates() {
+    static std::map<std::string, Resources::Template> t;
+    return t;
+}
+}  // namespace
+
+void Resources::setRoot(std::string root) { rootPath() = std::move(root); }
+const std::string& Resources::root() { return rootPath(); }
+
+std::string Resources::path(const std::string& relative) { return rootPath() + "/" + relative; }
+
+std::optional<std::string> Resources::readText(const std::string& relative) {
+    std::ifstream in(path(relative), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void Resources::addTemplate(const std::string& p, Template t) { templates()[p] = std::move(t); }
+bool Resources::hasTemplate(const std::string& p) { return templates().count(p) > 0; }
+void Resources::clearTemplates() { templates().clear(); }
+
+GameObject* Resources::instantiate(const std::string& p, GameObject* parent) {
+    auto it = templates().find(p);
+    if (it == templates().end()) {
+        log::warning("resource \"{}\" not found", p);
+        return nullptr;
+    }
+    World& w = World::current();
+    w.beginBuild();
+    GameObject& go = it->second(w, parent);
+    go.name += "(Clone)";
+    w.endBuild();
+    return &go;
+}
+
+GameObject* Resources::instantiate(const std::string& p, Vec3 position, Quat rotation, GameObject* parent) {
+    auto it = templates().find(p);
+    if (it == templates().end()) {
+        log::warning("resource \"{}\" not found", p);
+        return nullptr;
+    }
+    World& w = World::current();
+    w.beginBuild();
+    GameObject& go = it->second(w, parent);
+    go.name += "(Clone)";
+    go.transform().setPosition(position);
+    go.transform().setRotation(rotation);
+    w.endBuild();
+    return &go;
+}
+
+}  // namespace pf
