@@ -1,1 +1,165 @@
-int main() { return 0; }
+// petapp: runs the game with desktop backends (window, speakers, microphone) or headless
+// (virtual clock and devices, scripted input), as fast as the CPU allows.
+#include <SDL.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "app/runner.h"
+#include "app/script.h"
+#include "platform/input/input.h"
+#include "platform/log/log.h"
+#include "platform/runtime/engine.h"
+#include "scenes/BuildList.h"
+
+namespace {
+
+std::string assetsRoot() {
+    if (const char* env = std::getenv("PET_ASSETS")) return env;
+    return PET_SOURCE_ASSETS;
+}
+
+int runDesktop(pf::Engine& engine, const std::string& firstScene) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        pf::log::error("cannot open a window: {}", SDL_GetError());
+        return 1;
+    }
+    const pf::Screen& screen = engine.screen();
+    // The window shows the phone screen at half size; input is scaled back to screen pixels.
+    int winW = screen.width / 2, winH = screen.height / 2;
+    SDL_Window* window = SDL_CreateWindow("Talking Pet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
+                                          SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        pf::log::error("cannot open a window: {}", SDL_GetError());
+        return 1;
+    }
+    SDL_Renderer* painter = SDL_CreateRenderer(window, -1, 0);
+    pf::SdlInputBackend sdlInput(engine.input());
+    if (!engine.scenes().loadNow(firstScene)) return 1;
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    bool running = true;
+    while (running && !engine.device().quitRequested()) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) running = false;
+            sdlInput.handle(e, window, screen.width, screen.height);
+        }
+        auto now = clock::now();
+        float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        engine.frame(std::min(dt, 0.25f), dt);
+        if (painter) {
+            // Drawing comes with the renderer; until then the window shows a plain backdrop.
+            SDL_SetRenderDrawColor(painter, 40, 44, 52, 255);
+            SDL_RenderClear(painter);
+            SDL_RenderPresent(painter);
+        }
+        float target = engine.world().clock().targetFrameSeconds();
+        auto spent = std::chrono::duration<float>(clock::now() - now).count();
+        if (spent < target) std::this_thread::sleep_for(std::chrono::duration<float>(target - spent));
+    }
+    if (painter) SDL_DestroyRenderer(painter);
+    SDL_DestroyWindow(window);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"petapp: the talking pet"};
+    bool headless = false, trace = false;
+    std::string scene, script, dataDir, date, screenSize = "1080x1920", recordAudio;
+    float seconds = -1, dpi = 480;
+    uint64_t seed = 1;
+    app.add_flag("--headless", headless, "virtual clock and devices, as fast as the CPU allows");
+    app.add_option("--scene", scene, "first scene (default: build index 0)");
+    app.add_option("--script", script, "session script (headless)");
+    app.add_option("--seconds", seconds, "stop after S seconds of game time when there is no script");
+    app.add_option("--seed", seed, "seed of every random generator");
+    app.add_option("--data-dir", dataDir, "app data directory");
+    app.add_option("--date", date, "the device's local date-time at start, YYYY-MM-DDTHH:MM:SS");
+    app.add_option("--screen", screenSize, "screen size WxH in pixels");
+    app.add_option("--dpi", dpi, "screen dpi");
+    app.add_option("--record-audio", recordAudio, "write the mixed output to a WAV file (headless)");
+    app.add_flag("--trace", trace, "write engine events as [trace] lines");
+    CLI11_PARSE(app, argc, argv);
+
+    pf::log::setTracing(trace);
+    pf::EngineConfig cfg;
+    cfg.headless = headless;
+    cfg.seed = seed;
+    cfg.dataDir = dataDir;
+    cfg.assetsRoot = assetsRoot();
+    cfg.recordAudio = !recordAudio.empty();
+    cfg.dpi = dpi;
+    if (std::sscanf(screenSize.c_str(), "%dx%d", &cfg.screenWidth, &cfg.screenHeight) != 2 || cfg.screenWidth <= 0 ||
+        cfg.screenHeight <= 0) {
+        std::cerr << "--screen: expected WxH, got " << screenSize << "\n";
+        return 2;
+    }
+    if (!date.empty()) {
+        pf::DateTime d;
+        if (!pf::DateTime::parse(date, d)) {
+            std::cerr << "--date: expected YYYY-MM-DDTHH:MM:SS, got " << date << "\n";
+            return 2;
+        }
+        cfg.startDate = d;
+    }
+    if (!headless && !script.empty()) {
+        std::cerr << "--script needs --headless\n";
+        return 2;
+    }
+
+    std::vector<petapp::Command> commands;
+    if (!script.empty()) {
+        auto text = petapp::readFile(script);
+        if (!text) {
+            std::cerr << "cannot read script " << script << "\n";
+            return 2;
+        }
+        auto parsed = petapp::parseScript(*text);
+        if (!parsed.ok()) {
+            std::cerr << script << ": " << parsed.error << "\n";
+            return 2;
+        }
+        commands = std::move(parsed.commands);
+    }
+
+    pf::SceneRegistry registry;
+    scenes::registerAll(registry);
+    if (scene.empty()) {
+        const std::string* first = registry.nameAt(0);
+        if (!first) {
+            std::cerr << "the build list is empty\n";
+            return 1;
+        }
+        scene = *first;
+    }
+
+    pf::Engine engine(cfg, registry);
+    if (!headless) return runDesktop(engine, scene);
+
+    if (!engine.scenes().loadNow(scene)) return 1;
+    int status = 0;
+    if (!commands.empty()) {
+        petapp::Runner runner(engine, std::cout);
+        if (!runner.run(commands)) {
+            pf::log::error("{}: {}", script, runner.error());
+            status = 1;
+        }
+    } else {
+        engine.runSeconds(seconds >= 0 ? seconds : 10.0f);
+    }
+    if (!recordAudio.empty()) {
+        if (auto* speaker = engine.virtualSpeaker(); speaker && speaker->saveWav(recordAudio))
+            pf::log::info("recorded audio to {}", recordAudio);
+        else
+            status = status ? status : 1;
+    }
+    std::cout.flush();
+    return status;
+}

@@ -1,1 +1,167 @@
-// runner
+#include "app/runner.h"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/log/log.h"
+
+namespace petapp {
+namespace {
+
+float num(const std::string& s) { return std::strtof(s.c_str(), nullptr); }
+
+nlohmann::json objectJson(pf::GameObject& go) {
+    nlohmann::json j;
+    j["name"] = go.name;
+    j["tag"] = go.tag;
+    j["layer"] = go.layer;
+    j["active"] = go.activeSelf();
+    j["activeInHierarchy"] = go.activeInHierarchy();
+    pf::Vec3 p = go.transform().position();
+    j["position"] = {p.x, p.y, p.z};
+    nlohmann::json comps = nlohmann::json::array();
+    for (auto& c : go.components()) {
+        if (c->isDestroyed()) continue;
+        nlohmann::json cj;
+        cj["type"] = c->typeName();
+        cj["enabled"] = c->enabled();
+        std::string state = c->dumpState();
+        if (!state.empty()) {
+            auto parsed = nlohmann::json::parse(state, nullptr, false);
+            cj["state"] = parsed.is_discarded() ? nlohmann::json(state) : parsed;
+        }
+        comps.push_back(std::move(cj));
+    }
+    j["components"] = std::move(comps);
+    nlohmann::json kids = nlohmann::json::array();
+    for (pf::Transform* ch : go.transform().children()) kids.push_back(objectJson(ch->gameObject()));
+    j["children"] = std::move(kids);
+    return j;
+}
+
+}  // namespace
+
+std::string dumpPrefs(pf::Engine& engine) { return engine.prefs().dumpJson(-1); }
+
+std::string dumpScene(pf::Engine& engine) {
+    nlohmann::json j;
+    j["scene"] = engine.scenes().activeSceneName();
+    nlohmann::json roots = nlohmann::json::array();
+    for (pf::GameObject* go : engine.world().roots()) roots.push_back(objectJson(*go));
+    j["objects"] = std::move(roots);
+    return j.dump();
+}
+
+std::string dumpUi(pf::Engine& engine) { return pf::ui::dumpActiveElements(engine.world()).dump(); }
+
+bool Runner::run(const std::vector<Command>& commands) {
+    for (const Command& c : commands) {
+        if (!exec(c)) return false;
+        if (quit_ || engine_.device().quitRequested()) {
+            quit_ = true;
+            break;
+        }
+    }
+    return true;
+}
+
+bool Runner::fail(const Command& c, const std::string& why) {
+    error_ = fmt::format("line {}: {}", c.line, why);
+    return false;
+}
+
+void Runner::frame() { engine_.stepFrames(1); }
+
+void Runner::tapAt(float x, float y) {
+    engine_.input().press(x, y);
+    frame();
+    engine_.input().release(x, y);
+    frame();
+}
+
+bool Runner::exec(const Command& c) {
+    const std::string& v = c.verb;
+    const auto& a = c.args;
+    pf::Input& in = engine_.input();
+    if (v == "wait") {
+        engine_.runSeconds(num(a[0]));
+    } else if (v == "frames") {
+        engine_.stepFrames(static_cast<int>(num(a[0])));
+    } else if (v == "press") {
+        in.press(num(a[0]), num(a[1]));
+        frame();
+    } else if (v == "move") {
+        in.move(num(a[0]), num(a[1]));
+        frame();
+    } else if (v == "release") {
+        in.release(num(a[0]), num(a[1]));
+        frame();
+    } else if (v == "tap") {
+        tapAt(num(a[0]), num(a[1]));
+    } else if (v == "swipe") {
+        float x1 = num(a[0]), y1 = num(a[1]), x2 = num(a[2]), y2 = num(a[3]), s = num(a[4]);
+        in.press(x1, y1);
+        frame();
+        float dt = engine_.world().clock().targetFrameSeconds();
+        int steps = std::max(1, static_cast<int>(s / dt + 0.5f));
+        for (int i = 1; i <= steps; ++i) {
+            float t = static_cast<float>(i) / static_cast<float>(steps);
+            in.move(x1 + (x2 - x1) * t, y1 + (y2 - y1) * t);
+            frame();
+        }
+        in.release(x2, y2);
+        frame();
+    } else if (v == "click") {
+        auto centre = pf::ui::elementCenter(engine_.world(), a[0]);
+        if (!centre) return fail(c, fmt::format("no active UI element named \"{}\"", a[0]));
+        tapAt(centre->x, centre->y);
+    } else if (v == "touch") {
+        pf::GameObject* go = engine_.world().find(a[0]);
+        if (!go) return fail(c, fmt::format("no active scene object named \"{}\"", a[0]));
+        pf::Camera* cam = pf::Camera::main();
+        if (!cam) return fail(c, "touch: there is no main camera");
+        pf::Vec3 centre = go->transform().position();
+        if (auto* col = go->get<pf::Collider>()) centre = col->bounds().center;
+        pf::Vec3 sp = cam->worldToScreenPoint(centre);
+        if (sp.z <= 0) return fail(c, fmt::format("touch: \"{}\" is behind the camera", a[0]));
+        tapAt(sp.x, sp.y);
+    } else if (v == "key") {
+        in.tapKey(a[0] == "back" ? pf::Key::Back : pf::Key::F9);
+        frame();
+    } else if (v == "mic") {
+        auto* mic = engine_.virtualMicrophone();
+        if (!mic) return fail(c, "mic: only a headless run has a virtual microphone");
+        std::string text = a[0];
+        for (size_t i = 1; i < a.size(); ++i) text += " " + a[i];
+        if (!mic->queue(text)) return fail(c, "mic: cannot queue \"" + text + "\"");
+    } else if (v == "permission") {
+        auto mode = pf::permissionModeFromName(a[1]);
+        if (!mode) return fail(c, "permission: unknown answer " + a[1]);
+        engine_.device().setMicrophonePermission(*mode);
+    } else if (v == "clock") {
+        auto* clock = engine_.virtualClock();
+        if (!clock) return fail(c, "clock: only a headless run has a virtual clock");
+        clock->advanceSeconds(std::strtod(a[0].c_str() + 1, nullptr));
+    } else if (v == "pause") {
+        engine_.pauseApplication(num(a[0]));
+    } else if (v == "prefs") {
+        const std::string& key = a[1];
+        if (a[2] == "int")
+            engine_.prefs().setInt(key, static_cast<int32_t>(std::strtol(a[3].c_str(), nullptr, 10)));
+        else if (a[2] == "float")
+            engine_.prefs().setFloat(key, num(a[3]));
+        else
+            engine_.prefs().setString(key, a[3]);
+    } else if (v == "dump") {
+        std::string text = a[0] == "prefs" ? dumpPrefs(engine_) : a[0] == "scene" ? dumpScene(engine_) : dumpUi(engine_);
+        out_ << text << std::endl;
+    } else if (v == "quit") {
+        quit_ = true;
+    } else {
+        return fail(c, "unknown command \"" + v + "\"");
+    }
+    return true;
+}
+
+}  // namespace petapp

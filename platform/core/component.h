@@ -48,6 +48,9 @@ public:
 
     // Readable class name, used in logs and dumps.
     std::string typeName() const;
+    // A component's own state machine reports its state changes; traced as
+    // "state OBJECT CLASS STATE" so a session can be followed from outside.
+    void reportState(std::string_view state) const;
 
     // Engine-side hooks; override the ones a component needs.
     virtual void awake() {}

@@ -656,6 +656,10 @@ std::string Component::typeName() const {
     return colon == std::string::npos ? s : s.substr(colon + 2);
 }
 
+void Component::reportState(std::string_view state) const {
+    if (log::tracing()) log::trace("state {} {} {}", owner_ ? owner_->name : "?", typeName(), state);
+}
+
 // ---------------------------------------------------------------- CodeEvent
 
 void CodeEvent::raise(Object* sender, int32_t code) const {

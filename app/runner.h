@@ -1,0 +1,37 @@
+#pragma once
+// Runs a session script against a headless engine.
+#include <ostream>
+#include <string>
+
+#include "app/script.h"
+#include "platform/runtime/engine.h"
+
+namespace petapp {
+
+class Runner {
+public:
+    Runner(pf::Engine& engine, std::ostream& out) : engine_(engine), out_(out) {}
+
+    // False after the first failing command; error() then says which line and why.
+    bool run(const std::vector<Command>& commands);
+    const std::string& error() const { return error_; }
+    bool quitRequested() const { return quit_; }
+
+private:
+    bool exec(const Command& c);
+    bool fail(const Command& c, const std::string& why);
+    void tapAt(float x, float y);
+    void frame();
+
+    pf::Engine& engine_;
+    std::ostream& out_;
+    std::string error_;
+    bool quit_ = false;
+};
+
+// JSON texts of the three dumps.
+std::string dumpPrefs(pf::Engine& engine);
+std::string dumpScene(pf::Engine& engine);
+std::string dumpUi(pf::Engine& engine);
+
+}  // namespace petapp

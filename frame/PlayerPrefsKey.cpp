@@ -1,0 +1,82 @@
+#include "frame/PlayerPrefsKey.h"
+
+#include <charconv>
+
+#include "frame/PrefsKeys.h"
+#include "platform/core/world.h"
+#include "platform/prefs/prefs.h"
+#include "platform/ui/ui.h"
+
+namespace pet {
+namespace {
+int32_t clampNeed(int32_t v) { return v < 0 ? 0 : (v > 100 ? 100 : v); }
+}  // namespace
+
+int32_t PlayerPrefsKey::HungerValue() { return pf::prefs().getInt(keys::HungerValue, 80); }
+void PlayerPrefsKey::HungerValue(int32_t value) { pf::prefs().setInt(keys::HungerValue, clampNeed(value)); }
+int32_t PlayerPrefsKey::SleepValue() { return pf::prefs().getInt(keys::SleepValue, 80); }
+void PlayerPrefsKey::SleepValue(int32_t value) { pf::prefs().setInt(keys::SleepValue, clampNeed(value)); }
+int32_t PlayerPrefsKey::HappyValue() { return pf::prefs().getInt(keys::HappyValue, 80); }
+void PlayerPrefsKey::HappyValue(int32_t value) { pf::prefs().setInt(keys::HappyValue, clampNeed(value)); }
+
+int32_t PlayerPrefsKey::GetGameCoins() { return pf::prefs().getInt(keys::GameCoins, 200); }
+
+void PlayerPrefsKey::AddGameCoins(int32_t Coins) {
+    // 64-bit sum so that a huge reward cannot wrap into a negative balance.
+    int64_t balance = static_cast<int64_t>(GetGameCoins()) + Coins;
+    if (balance < 0) balance = 0;
+    if (balance > INT32_MAX) balance = INT32_MAX;
+    pf::prefs().setInt(keys::GameCoins, static_cast<int32_t>(balance));
+}
+
+bool PlayerPrefsKey::IsMouseOverUI() {
+    auto* es = pf::World::current().service<pf::ui::EventSystem>();
+    return es && es->kitIsPointerOver();
+}
+
+bool PlayerPrefsKey::IsPointerOverScreenUI() {
+    auto* es = pf::World::current().service<pf::ui::EventSystem>();
+    if (es && es->isPointerOverGameObject()) return true;
+    return pf::Time::time() - MoreCloseTime < 0.5f;
+}
+
+void PlayerPrefsKey::ResetRunStatics() {
+    IsFirstLoad = true;
+    IsShowAdsBefore = false;
+    IsShowNativeMore = false;
+    GameSceneAdsShowNum = 0;
+    GameSceneAdsShowNumMax = 2;
+    MoreCloseTime = 0;
+    isShowFullAds = false;
+    WeatherID = 0;
+    IsAutoWeather = true;
+    Sound_state = false;
+    _sceneToLoad = "GameScene";
+    IsShowLoadingAds = false;
+    SaveArea = {};
+    CurrentState = PlayerState::Control;
+}
+
+int64_t PlayerPrefsKey::NowTicks() { return pf::Time::nowTicks(); }
+
+std::string PlayerPrefsKey::TickText(int64_t ticks) { return std::to_string(ticks); }
+
+int64_t PlayerPrefsKey::ReadTicks(const std::string& key, int64_t fallback) {
+    std::string text = pf::prefs().getString(key, "");
+    int64_t v = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size()) return fallback;
+    return v;
+}
+
+void PlayerPrefsKey::WriteTicksNow(const std::string& key) { pf::prefs().setString(key, TickText(NowTicks())); }
+
+std::string PlayerPrefsKey::BirthdayText(int year, int month, int day) {
+    pf::DateTime d;
+    d.year = year;
+    d.month = month;
+    d.day = day;
+    return d.roundTrip();
+}
+
+}  // namespace pet

@@ -1,0 +1,148 @@
+#pragma once
+// The pet's controller: turns touches, swipes and action requests into animation and
+// sound, shows the voice machine's listening and speaking poses, and announces what it
+// does through integer-coded events that toys, props and companion animals follow.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pethome/RepeatStateMachine.h"
+#include "platform/anim/anim.h"
+#include "platform/audio/audio.h"
+#include "platform/core/event.h"
+#include "platform/core/world.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+
+namespace pet {
+
+class PlayerAniController : public pf::Component {
+public:
+    enum class PlayerType : int32_t {
+        Husky, RealDog, BigCats, Rabbits, Koala, Kids, Lion, Eagle, Wolf, Tiger, Horse,
+        Cat, Goat, Fox, Bull, Bear, Elephant, Deer, Raccoon, Squirrel, Panda, Penguin
+    };
+    enum class SceneType : int32_t { OutDoor, KitchenRoom, LivingRoom, BedRoom };
+
+    // (sender, name): the delegate the four events carry.
+    using EventHandler = pf::CodeEvent;
+
+    PlayerType CurrentPlayerType = PlayerType::Husky;
+    SceneType CurrentScene = SceneType::LivingRoom;
+    std::vector<std::shared_ptr<pf::AudioClip>> BigActions;
+    std::vector<std::shared_ptr<pf::AudioClip>> TouchActions;
+    pf::Ref<pf::AudioSource> AudioSet;
+    pf::Ref<pf::SkinnedMeshRenderer> BlendShapes;
+    pf::Ref<pf::GameObject> PlayerPos;
+    pf::Ref<pf::Animator> playerAni;
+    bool isMove = false;
+    bool IsDrag = false;
+    pf::Vec3 ClickPoint{0};
+    pf::Ref<pf::ParticleSystem> ClickParticle;
+    // The walker and the navigation agent come with the toys and the outdoor scenes; until a
+    // scene sets them they are absent, which the controller handles as "no walker".
+    pf::Ref<pf::Component> playerMove;
+    pf::Ref<RepeatStateMachine> repeatSet;
+    pf::Ref<pf::Rigidbody> playerRigidbody;
+    pf::Ref<pf::Component> animalScript;
+    bool isGrounded = true;
+    bool canClimb = false;
+    bool isPlayTimeline = false;
+    pf::Ref<pf::GameObject> treeTrans;
+
+    pf::Vec3 startPosition{0};
+    pf::Quat startRatate{1, 0, 0, 0};
+    pf::Vec2 TouchBegin{0};
+    bool isCanClick = true;
+    float MoveDistance = 80;
+    pf::Ref<pf::Component> PlayerAgent;
+    int32_t ActionNumber = 1;
+    pf::RaycastHit hit;
+    int32_t IDInt = 0;
+
+    EventHandler MoveComplete{"MoveComplete"};
+    EventHandler MovePrologue{"MovePrologue"};
+    EventHandler ListenCall{"ListenCall"};
+    EventHandler TouchCall{"TouchCall"};
+
+    // Stands between an action request and the action: when set, it decides whether an ad
+    // plays first and calls ActionAnimation itself.
+    std::function<void(PlayerAniController&)> actionGate;
+
+    void SetListenState(bool IsListen);
+    void SetSpeakState(bool IsTalk);
+    void SetThinkingState(bool IsThinking);
+    bool IsCanSpeak() const;
+    void ClickAniButton(std::string name);
+    void AnimalAniSet(std::string name);
+    void ActionAnimation();
+    void ClickPartsAni(int32_t type);
+    void IdleAnimation(int32_t type);
+    void EnterScreen();
+    void ResetPlayerStartPos();
+    void ResetPlayerIdlePos();
+    void PlayAudio(std::shared_ptr<pf::AudioClip> clip, bool Repeat);
+    void PlayAudio(std::shared_ptr<pf::AudioClip> clip, bool Repeat, int32_t ignored) { PlayAudio(std::move(clip), Repeat); }
+    void SetIntID(int32_t value);
+    void SetStance(int32_t value);
+    void EyeOpen();
+    void EyeClose();
+    void EnterSleep(int32_t index);
+    void ExitSleep(int32_t index);
+    void ClimbTree();
+    void PlayerExploreWorld();
+    void PlayerBackTalking();
+    void DisableGravityAndCollision();
+    void EnableGravityAndCollision(float normalizedTime);
+    void AdjustDirection();
+    int32_t GetCurrentPartsType() const;
+    int32_t GetCurrentAniType() const;
+
+private:
+    void awake() override;
+    void start() override;
+    void update() override;
+
+    bool stateHasTag(const char* tag) const;
+    bool inTransition() const;
+    void toVoice(RepeatStateMachine::AnimalsStates s);
+    bool castFromCamera(pf::Camera& cam, pf::Vec2 screen, const char* layer, pf::RaycastHit& out) const;
+    void OnRelease(pf::Camera* cam, pf::Vec2 pos);
+    void Spin(float degrees);
+    pf::Routine SpinRoutine(float degrees);
+    pf::Routine BlendRamp(int32_t index, float target);
+
+    pf::RoutineHandle spin_;
+};
+
+// Plays the head-touch sound (called by the pet's animation clips).
+class PlayerSoundControl : public pf::Component {
+public:
+    pf::Ref<PlayerAniController> PlayerControl;
+    std::shared_ptr<pf::AudioClip> ClickHeadAudio;
+    std::shared_ptr<pf::AudioClip> HeadAudio1;
+    std::shared_ptr<pf::AudioClip> HeadStarAudio;
+
+    void ClickHeadSound();
+    void HeadSound(int32_t) {}
+    void HeadStarSound() {}
+
+private:
+    void start() override;
+};
+
+// Makes a second animal mirror the pet's actions, touches and poses.
+class PandaPlayer : public pf::Component {
+public:
+    pf::Ref<PlayerAniController> playerControl;
+    pf::Ref<pf::Animator> PlayerAni;
+
+private:
+    void awake() override;
+    void start() override;
+    void OnMoveComplete(pf::Object* sender, int32_t name);
+    void OnTouchCall(pf::Object* sender, int32_t name);
+    void OnListenCall(pf::Object* sender, int32_t name);
+};
+
+}  // namespace pet

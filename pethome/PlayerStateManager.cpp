@@ -1,0 +1,118 @@
+#include "pethome/PlayerStateManager.h"
+
+#include "frame/PlayerPrefsKey.h"
+#include "frame/PrefsKeys.h"
+#include "pethome/HideTittleBubble.h"
+#include "pethome/PlayerAniController.h"
+#include "platform/prefs/prefs.h"
+#include "platform/ui/follower.h"
+#include "platform/ui/ui.h"
+
+namespace pet {
+
+static const pf::Methods<PlayerStateManager> kMethods{
+    "PlayerStateManager",
+    {{"UpdateState", &PlayerStateManager::UpdateState}, {"ChangeState", &PlayerStateManager::ChangeState}}};
+
+void PlayerStateManager::awake() {
+    if (pf::prefs().getInt(keys::InitState, 0) == 0) {
+        pf::prefs().setInt(keys::InitState, 1);
+        PlayerPrefsKey::WriteTicksNow(keys::HappyTime);
+        PlayerPrefsKey::WriteTicksNow(keys::HungerEatTime);
+        PlayerPrefsKey::WriteTicksNow(keys::SleepTime);
+    }
+    if (!thinkBubble) {
+        if (pf::GameObject* canvas = world().find("CanvasThink"); canvas && canvas->transform().childCount() > 0)
+            thinkBubble = canvas->transform().child(0)->gameObject().get<HideTittleBubble>();
+    }
+    if (auto* bubble = thinkBubble.get()) {
+        pf::GameObject& go = bubble->gameObject();
+        pf::ScreenFollower* follower = go.get<pf::ScreenFollower>();
+        if (!follower && go.transform().parent()) follower = go.transform().parent()->gameObject().get<pf::ScreenFollower>();
+        if (follower && !follower->target) follower->target = thinkFollowObj;
+    }
+}
+
+int32_t PlayerStateManager::Decay(const char* stampKey, int32_t rate, int32_t (*get)(), void (*set)(int32_t),
+                                  int64_t now) {
+    int64_t stamp = PlayerPrefsKey::ReadTicks(stampKey, now);
+    double seconds = static_cast<double>(now - stamp) / static_cast<double>(pf::kTicksPerSecond);
+    passTime = static_cast<float>(seconds > 0 ? seconds : 0);
+    // Whole seconds, then whole minutes; the remainder is dropped at every step.
+    int64_t minutes = static_cast<int64_t>(passTime) / 60;
+    int64_t reduce = static_cast<int64_t>(rate) * minutes;
+    reduceValue = static_cast<int32_t>(std::min<int64_t>(reduce, INT32_MAX));
+    int32_t value = get();
+    if (reduce >= 1) {
+        pf::prefs().setString(stampKey, PlayerPrefsKey::TickText(now));
+        // Clamped at 0 by the setter; the 64-bit difference cannot wrap after a long absence.
+        int64_t next = static_cast<int64_t>(value) - reduce;
+        set(static_cast<int32_t>(std::max<int64_t>(next, -1)));
+        value = get();
+    }
+    return value;
+}
+
+void PlayerStateManager::UpdateState() {
+    const int64_t now = PlayerPrefsKey::NowTicks();
+    if (stateHunger) {
+        int32_t v = Decay(keys::HungerEatTime, hungerReduceValue, &PlayerPrefsKey::HungerValue,
+                          &PlayerPrefsKey::HungerValue, now);
+        HungerRange = v;
+        isHunger = v <= 40;
+    }
+    if (stateSleep) {
+        int32_t v = Decay(keys::SleepTime, sleepReduceValue, &PlayerPrefsKey::SleepValue, &PlayerPrefsKey::SleepValue,
+                          now);
+        SleepRange = v;
+        isSleep = v <= 40;
+    }
+    if (stateHappy) {
+        int32_t v = Decay(keys::HappyTime, happyReduceValue, &PlayerPrefsKey::HappyValue, &PlayerPrefsKey::HappyValue,
+                          now);
+        isHappy = v >= 70;
+        isNoHappy = v <= 40;
+        HappyRange = v;
+    }
+    if (isHunger)
+        newStatus = _CurrentStatus == EnumStatus::Sleep && isSleep ? EnumStatus::Sleep : EnumStatus::Hunger;
+    else if (isSleep)
+        newStatus = EnumStatus::Sleep;
+    else if (isHappy)
+        newStatus = EnumStatus::Happy;
+    else if (isNoHappy)
+        newStatus = EnumStatus::NoHappy;
+    else
+        newStatus = EnumStatus::Default;
+    if (newStatus != _CurrentStatus) ChangeState();
+}
+
+void PlayerStateManager::ChangeState() {
+    HideTittleBubble* bubble = thinkBubble.get();
+    if (bubble) _CurrentStatus = newStatus;
+    if (auto* p = playerController.get()) p->SetIntID(static_cast<int32_t>(_CurrentStatus));
+    if (!bubble) return;
+    switch (_CurrentStatus) {
+        case EnumStatus::Default:
+        case EnumStatus::Happy: bubble->HidePrompts(); break;
+        case EnumStatus::NoHappy:
+            bubble->gameObject().setActive(true);
+            bubble->ShowPrompts(2);
+            break;
+        case EnumStatus::Hunger:
+            bubble->gameObject().setActive(true);
+            bubble->ShowPrompts(0);
+            break;
+        case EnumStatus::Sleep:
+            bubble->gameObject().setActive(true);
+            bubble->ShowPrompts(1);
+            break;
+    }
+    reportState(_CurrentStatus == EnumStatus::Default   ? "Default"
+                : _CurrentStatus == EnumStatus::Happy   ? "Happy"
+                : _CurrentStatus == EnumStatus::NoHappy ? "NoHappy"
+                : _CurrentStatus == EnumStatus::Hunger  ? "Hunger"
+                                                        : "Sleep");
+}
+
+}  // namespace pet

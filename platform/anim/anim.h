@@ -1,0 +1,318 @@
+#pragma once
+// Animator state machines driven by JSON controller assets (assets/anim/NAME.json; the format
+// is described in platform/anim/FORMAT.md). A controller is a shared, read-only asset checked
+// in full when it loads; every Animator keeps its own parameter values, states and behaviour
+// instances. AnimatorSystem advances all animators once per frame, after the per-frame calls.
+//
+//   auto& anim = pet.add<pf::Animator>();
+//   anim.setController(pf::AnimatorController::loadResource("PlayerAnimator"));
+//   anim.setTrigger("EnterGame");
+//   if (anim.getCurrentStateInfo(0).isTag("Idle")) ...
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/methods.h"
+
+namespace pf {
+
+class Animator;
+class World;
+
+// ---------------------------------------------------------------- state info
+
+struct AnimatorStateInfo {
+    std::string name;  // short state name; empty when there is no state
+    std::string tag;
+    int32_t nameHash = 0;  // Animator::stringToHash(name)
+    int32_t tagHash = 0;   // Animator::stringToHash(tag)
+    // Passes through the state: keeps growing past 1 (1.5 = halfway through the second pass).
+    float normalizedTime = 0;
+    float length = 0;  // seconds of one pass at speed 1
+    bool loop = false;
+    float speed = 1;  // the state's own speed (the animator's speed multiplies it)
+
+    bool valid() const { return !name.empty(); }
+    bool isName(std::string_view n) const { return valid() && name == n; }
+    bool isTag(std::string_view t) const { return valid() && tag == t; }
+};
+
+struct StateMachineInfo {
+    std::string name;
+    int32_t nameHash = 0;
+};
+
+// ---------------------------------------------------------------- state behaviours
+
+// Code attached to states (or to a sub-machine, then it hears every state inside it).
+// Each Animator gets its own instances, made from the registry when its controller is set.
+class StateBehaviour {
+public:
+    virtual ~StateBehaviour() = default;
+    virtual void onStateEnter(Animator& /*animator*/, const AnimatorStateInfo& /*state*/, int /*layer*/) {}
+    virtual void onStateExit(Animator& /*animator*/, const AnimatorStateInfo& /*state*/, int /*layer*/) {}
+    virtual void onStateMachineEnter(Animator& /*animator*/, const StateMachineInfo& /*machine*/, int /*layer*/) {}
+    // A value from the asset's "fields"; false means no such field (a load error).
+    virtual bool setField(std::string_view /*name*/, const Arg& /*value*/) { return false; }
+};
+
+class StateBehaviourRegistry {
+public:
+    using Factory = std::function<std::unique_ptr<StateBehaviour>()>;
+
+    template <class T>
+    static void add(std::string name) {
+        addFactory(std::move(name), [] { return std::make_unique<T>(); });
+    }
+    static void addFactory(std::string name, Factory factory);
+    static void remove(std::string_view name);
+    static bool has(std::string_view name);
+    static std::unique_ptr<StateBehaviour> create(std::string_view name);  // nullptr when unknown
+};
+
+// Registers at static initialisation, beside the behaviour's class:
+//   static const pf::RegisterStateBehaviour<JumpAnimBehavior> kJump{"JumpAnimBehavior"};
+template <class T>
+struct RegisterStateBehaviour {
+    explicit RegisterStateBehaviour(std::string name) { StateBehaviourRegistry::add<T>(std::move(name)); }
+};
+
+// ---------------------------------------------------------------- controller asset
+
+enum class AnimParamType { Bool, Int, Float, Trigger };
+enum class AnimConditionMode { True, False, Equals, NotEqual, Greater, Less, Trigger };
+
+struct AnimParameterDef {
+    std::string name;
+    AnimParamType type = AnimParamType::Bool;
+    bool defaultBool = false;
+    int32_t defaultInt = 0;
+    float defaultFloat = 0;
+};
+
+struct AnimConditionDef {
+    int parameter = -1;
+    AnimConditionMode mode = AnimConditionMode::True;
+    int32_t intValue = 0;
+    float floatValue = 0;
+};
+
+struct AnimEventDef {
+    float time = 0;  // normalized, 0 … 1 of one pass
+    std::string function;
+    Arg arg;  // none, int32, float or string
+};
+
+struct AnimBehaviourDef {
+    std::string type;
+    std::vector<std::pair<std::string, Arg>> fields;
+};
+
+struct AnimStateDef {
+    std::string name, tag;
+    int32_t nameHash = 0, tagHash = 0;
+    float length = 1;
+    float speed = 1;
+    bool loop = false;
+    int machine = -1;  // index into AnimLayerDef::machines, or -1
+    std::vector<AnimEventDef> events;  // sorted by time
+    std::vector<AnimBehaviourDef> behaviours;
+};
+
+struct AnimEntryDef {
+    int toState = -1;
+    std::vector<AnimConditionDef> conditions;
+};
+
+struct AnimMachineDef {
+    std::string name;
+    int32_t nameHash = 0;
+    int defaultState = -1;
+    std::vector<AnimEntryDef> entries;  // first whose conditions hold picks the state
+    std::vector<AnimBehaviourDef> behaviours;
+};
+
+struct AnimTransitionDef {
+    static constexpr int kAnyState = -1;
+    int from = kAnyState;
+    int toState = -1;    // one of these two is set
+    int toMachine = -1;
+    std::vector<AnimConditionDef> conditions;
+    bool hasExitTime = false;
+    float exitTime = 1;  // normalized
+    float duration = 0;  // seconds
+    float offset = 0;    // normalized start time in the target
+    bool canTransitionToSelf = false;  // any-state transitions only
+};
+
+struct AnimLayerDef {
+    std::string name;
+    float weight = 1;
+    int defaultState = 0;
+    std::vector<AnimStateDef> states;
+    std::vector<AnimMachineDef> machines;
+    std::vector<AnimTransitionDef> transitions;  // asset order
+    std::vector<int> anyStateTransitions;        // indices into transitions
+    std::vector<std::vector<int>> fromState;     // per state: indices into transitions
+
+    int findState(std::string_view name) const;  // -1 when unknown
+    int findMachine(std::string_view name) const;
+};
+
+class AnimatorController {
+public:
+    // Loading never throws: a malformed or inconsistent asset logs an error naming the asset
+    // and the offending name, and gives nullptr.
+    static std::shared_ptr<AnimatorController> parse(std::string_view jsonText, std::string_view assetName);
+    static std::shared_ptr<AnimatorController> loadFile(const std::filesystem::path& path);
+    // <resourcesRoot>/anim/<name>.json
+    static std::shared_ptr<AnimatorController> load(const std::filesystem::path& resourcesRoot, std::string_view name);
+    // Same, under the assets root, cached by name (only successful loads are kept).
+    static std::shared_ptr<AnimatorController> loadResource(std::string_view name);
+    static void setAssetsRoot(std::filesystem::path root);  // also empties the cache
+    static const std::filesystem::path& assetsRoot();       // "assets" until set
+    static void clearCache();
+
+    const std::string& name() const { return name_; }
+    const std::vector<AnimParameterDef>& parameters() const { return parameters_; }
+    int findParameter(std::string_view name) const;  // -1 when unknown
+    const std::vector<AnimLayerDef>& layers() const { return layers_; }
+    const AnimStateDef* findState(std::string_view name, int layer = 0) const;
+
+private:
+    friend class ControllerParser;
+    std::string name_;
+    std::vector<AnimParameterDef> parameters_;
+    std::vector<AnimLayerDef> layers_;
+};
+
+// ---------------------------------------------------------------- the component
+
+class Animator : public Component {
+public:
+    Animator();
+    Animator(const Animator& other);  // a copy starts fresh on the same controller
+    ~Animator() override;
+
+    float speed = 1;  // multiplies every state's speed
+    // Off: switching the animator (or its object) off and on again starts it afresh.
+    bool keepStateOnDisable = false;
+
+    const std::shared_ptr<AnimatorController>& runtimeController() const { return controller_; }
+    // A fresh instance: parameters take the controller's defaults, layers their default states.
+    void setController(std::shared_ptr<AnimatorController> controller);
+
+    // Unknown names and kind mismatches are logged once per name and ignored.
+    void setBool(std::string_view name, bool value);
+    bool getBool(std::string_view name) const;  // a trigger reads as latched or not
+    void setInteger(std::string_view name, int32_t value);
+    int32_t getInteger(std::string_view name) const;
+    void setFloat(std::string_view name, float value);
+    // Eases toward `value` (a critically damped spring reaching it in about `dampTime`).
+    void setFloat(std::string_view name, float value, float dampTime, float deltaTime);
+    float getFloat(std::string_view name) const;
+    // Stays latched until a transition that tests it starts.
+    void setTrigger(std::string_view name);
+    void resetTrigger(std::string_view name);
+    bool hasParameter(std::string_view name) const;
+
+    AnimatorStateInfo getCurrentStateInfo(int layer = 0) const;
+    AnimatorStateInfo getNextStateInfo(int layer = 0) const;  // empty unless in a transition
+    bool isInTransition(int layer = 0) const;
+    // Switches at once to the state (a state name, not a sub-machine), cancelling any
+    // transition; enter calls for it run at the next update.
+    void play(std::string_view stateName, int layer = 0, float normalizedTime = 0);
+    int layerCount() const { return static_cast<int>(layers_.size()); }
+
+    static int32_t stringToHash(std::string_view text);
+
+    std::string dumpState() const override;
+
+    // Engine side: one step of `scaledDelta` seconds (AnimatorSystem calls it).
+    void advance(float scaledDelta);
+
+private:
+    struct Value {
+        bool b = false;
+        int32_t i = 0;
+        float f = 0;
+        float velocity = 0;  // for damped floats
+    };
+    struct Track {
+        int state = -1;
+        float time = 0;        // normalized
+        bool entered = false;  // enter calls have run
+        bool fresh = false;    // not advanced since entering: an event at its start time fires
+    };
+    struct Layer {
+        Track current, next;
+        bool inTransition = false;
+        float elapsed = 0, duration = 0;
+    };
+    using BehaviourList = std::vector<std::shared_ptr<StateBehaviour>>;
+    struct LayerBehaviours {
+        std::vector<BehaviourList> states, machines;
+    };
+    struct Fired {
+        float at;  // fraction of the step
+        int order;
+        const AnimEventDef* event;
+    };
+
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+
+    void reset(bool trace);
+    int param(std::string_view name, AnimParamType want, const char* op) const;
+    void warnOnce(const std::string& key, const std::string& text) const;
+    bool conditionsHold(const std::vector<AnimConditionDef>& conditions) const;
+    void consumeTriggers(const std::vector<AnimConditionDef>& conditions);
+    AnimatorStateInfo info(int layer, const Track& t) const;
+    void traceState(int layer, int state) const;
+
+    void advanceLayer(int layer, float dt, uint64_t gen);
+    const AnimTransitionDef* immediateTransition(int layer) const;
+    const AnimTransitionDef* nextExitPoint(int layer, float remaining, float& seconds, float& point) const;
+    void startTransition(int layer, const AnimTransitionDef& t, uint64_t gen);
+    void finishTransition(int layer, uint64_t gen);
+    void step(int layer, Track& t, float seconds, const float* snapTo, int order, std::vector<Fired>& out);
+    bool fire(std::vector<Fired>& events, int layer, uint64_t gen);
+    bool enter(int layer, Track& t, int previousState, bool machineAlreadyEntered, uint64_t gen);
+    bool exit(int layer, const Track& t, uint64_t gen);
+    bool alive(uint64_t gen) const { return generation_ == gen && !isDestroyed(); }
+
+    std::shared_ptr<AnimatorController> controller_;
+    std::vector<Value> values_;
+    std::vector<Layer> layers_;
+    std::vector<LayerBehaviours> behaviours_;
+    uint64_t generation_ = 0;  // bumped by play/setController/reset: a running update stops
+    uint64_t serial_ = 0;      // creation order
+    bool wasDisabled_ = false;
+    mutable std::set<std::string, std::less<>> warned_;
+
+    friend class AnimatorSystem;
+};
+
+// ---------------------------------------------------------------- the per-frame pass
+
+// Owned by the runtime and registered with world.setService(&system). update() runs once per
+// frame after the per-frame calls: every enabled Animator on an active object, in creation order.
+class AnimatorSystem {
+public:
+    explicit AnimatorSystem(World& world) : world_(world) {}
+    // Scaled seconds; at time scale 0 (delta 0) nothing advances.
+    void update(float scaledDelta);
+
+private:
+    World& world_;
+};
+
+}  // namespace pf

@@ -1,0 +1,216 @@
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <sstream>
+
+#include "platform/audio/backends.h"
+#include "platform/audio/sample_clock.h"
+#include "platform/log/log.h"
+
+namespace pf {
+
+using audio_detail::kNsPerSecond;
+
+// ---------------------------------------------------------------- VirtualOutput
+
+void VirtualOutput::write(const float* interleaved, int frames, int channels, int sampleRate) {
+    channels_ = channels;
+    sampleRate_ = sampleRate;
+    frames_ += frames;
+    if (record_) samples_.insert(samples_.end(), interleaved, interleaved + static_cast<size_t>(frames) * channels);
+}
+
+bool VirtualOutput::saveWav(const std::string& path) const {
+    if (channels_ == 0) {
+        log::error("audio: nothing was mixed, so there is nothing to write to \"{}\"", path);
+        return false;
+    }
+    return pf::saveWav(samples_.data(), static_cast<int64_t>(samples_.size() / static_cast<size_t>(channels_)),
+                       channels_, sampleRate_, path);
+}
+
+// ---------------------------------------------------------------- VirtualCapture
+
+namespace {
+
+uint64_t mixBits(uint64_t x) {  // splitmix64 finaliser
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+int64_t secondsToNs(float s) {
+    return audio_detail::toNanoseconds(s);
+}
+
+bool parseFloat(std::string_view word, float& out) {
+    auto r = std::from_chars(word.data(), word.data() + word.size(), out);
+    return r.ec == std::errc() && r.ptr == word.data() + word.size() && std::isfinite(out);
+}
+
+}  // namespace
+
+VirtualCapture::VirtualCapture(std::vector<std::string> devices, uint64_t seed)
+    : devices_(std::move(devices)), seed_(seed) {}
+
+void VirtualCapture::push(Item item, int64_t durationNs) {
+    if (durationNs <= 0) return;
+    // An empty queue is silence until now; a new item begins at once.
+    int64_t start = items_.empty() ? nowNs_ : std::max(nowNs_, items_.back().endNs);
+    item.startNs = start;
+    item.endNs = start + durationNs;
+    item.serial = ++serial_;
+    items_.push_back(std::move(item));
+}
+
+void VirtualCapture::queueSilence(float seconds) {
+    push(Item{}, secondsToNs(seconds));
+}
+
+void VirtualCapture::queueTone(float hz, float amplitude, float seconds) {
+    Item it;
+    it.kind = Kind::Tone;
+    it.hz = hz;
+    it.amplitude = amplitude;
+    push(std::move(it), secondsToNs(seconds));
+}
+
+void VirtualCapture::queueNoise(float amplitude, float seconds) {
+    Item it;
+    it.kind = Kind::Noise;
+    it.amplitude = amplitude;
+    push(std::move(it), secondsToNs(seconds));
+}
+
+void VirtualCapture::queueClip(std::shared_ptr<AudioClip> clip) {
+    if (!clip) return;
+    // Mixed down to mono here, once; reads then only interpolate.
+    std::vector<float> mono(static_cast<size_t>(clip->samples()));
+    const auto& d = clip->data();
+    const int ch = clip->channels();
+    for (size_t f = 0; f < mono.size(); ++f) {
+        float sum = 0;
+        for (int c = 0; c < ch; ++c) sum += d[f * static_cast<size_t>(ch) + static_cast<size_t>(c)];
+        mono[f] = sum / static_cast<float>(ch);
+    }
+    int64_t duration = static_cast<int64_t>(static_cast<__int128>(clip->samples()) * kNsPerSecond / clip->frequency());
+    Item it;
+    it.kind = Kind::Clip;
+    it.clip = AudioClip::fromSamples(clip->name, std::move(mono), 1, clip->frequency());
+    push(std::move(it), duration);
+}
+
+bool VirtualCapture::queueWav(const std::string& path) {
+    auto clip = loadWav(path);
+    if (!clip) return false;
+    queueClip(std::move(clip));
+    return true;
+}
+
+bool VirtualCapture::queue(std::string_view command) {
+    std::vector<std::string_view> words;
+    for (size_t at = 0; at < command.size();) {
+        size_t b = command.find_first_not_of(" \t", at);
+        if (b == std::string_view::npos) break;
+        size_t e = command.find_first_of(" \t", b);
+        if (e == std::string_view::npos) e = command.size();
+        words.push_back(command.substr(b, e - b));
+        at = e;
+    }
+    auto bad = [&] {
+        log::error("microphone script: cannot read \"{}\" (silence S | tone HZ AMP S | noise AMP S | wav FILE)",
+                   command);
+        return false;
+    };
+    if (words.empty()) return bad();
+    float a = 0, b = 0, c = 0;
+    if (words[0] == "silence" && words.size() == 2 && parseFloat(words[1], a) && a >= 0) {
+        queueSilence(a);
+        return true;
+    }
+    if (words[0] == "tone" && words.size() == 4 && parseFloat(words[1], a) && parseFloat(words[2], b) &&
+        parseFloat(words[3], c) && a >= 0 && c >= 0) {
+        queueTone(a, b, c);
+        return true;
+    }
+    if (words[0] == "noise" && words.size() == 3 && parseFloat(words[1], a) && parseFloat(words[2], b) && b >= 0) {
+        queueNoise(a, b);
+        return true;
+    }
+    if (words[0] == "wav" && words.size() >= 2) {
+        // The file name is the rest of the line, so it may hold spaces.
+        size_t from = static_cast<size_t>(words[1].data() - command.data());
+        return queueWav(std::string(command.substr(from, words.back().data() + words.back().size() - words[1].data())));
+    }
+    return bad();
+}
+
+double VirtualCapture::queuedSeconds() const {
+    if (items_.empty() || items_.back().endNs <= nowNs_) return 0;
+    return static_cast<double>(items_.back().endNs - nowNs_) / 1e9;
+}
+
+bool VirtualCapture::open(const std::string& device, int frequency) {
+    if (frequency <= 0 || std::find(devices_.begin(), devices_.end(), device) == devices_.end()) return false;
+    close(device);
+    open_.push_back({device, frequency, nowNs_});
+    return true;
+}
+
+void VirtualCapture::close(const std::string& device) {
+    std::erase_if(open_, [&](const Open& o) { return o.device == device; });
+}
+
+float VirtualCapture::sampleAt(int64_t ns) const {
+    auto it = std::upper_bound(items_.begin(), items_.end(), ns, [](int64_t t, const Item& i) { return t < i.endNs; });
+    if (it == items_.end() || ns < it->startNs) return 0;
+    const int64_t local = ns - it->startNs;
+    switch (it->kind) {
+        case Kind::Silence:
+            return 0;
+        case Kind::Tone: {
+            // Phase from whole seconds plus the rest keeps long tones exact.
+            double cycles = std::fmod(static_cast<double>(it->hz) * static_cast<double>(local / kNsPerSecond), 1.0) +
+                            static_cast<double>(it->hz) * static_cast<double>(local % kNsPerSecond) / 1e9;
+            return it->amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * cycles));
+        }
+        case Kind::Noise: {
+            uint64_t h = mixBits(seed_ ^ mixBits(it->serial) ^ static_cast<uint64_t>(ns));
+            double unit = static_cast<double>(h >> 11) / static_cast<double>(1ull << 53);  // [0, 1)
+            return it->amplitude * static_cast<float>(unit * 2 - 1);
+        }
+        case Kind::Clip: {
+            const AudioClip& clip = *it->clip;
+            double pos = static_cast<double>(static_cast<__int128>(local) * clip.frequency()) / 1e9;
+            int64_t i0 = static_cast<int64_t>(pos);
+            if (i0 >= clip.samples()) return 0;
+            const auto& d = clip.data();
+            float a = d[static_cast<size_t>(i0)];
+            float b = i0 + 1 < clip.samples() ? d[static_cast<size_t>(i0 + 1)] : a;
+            return a + (b - a) * static_cast<float>(pos - static_cast<double>(i0));
+        }
+    }
+    return 0;
+}
+
+void VirtualCapture::read(const std::string& device, float* out, int count) {
+    auto o = std::find_if(open_.begin(), open_.end(), [&](const Open& x) { return x.device == device; });
+    if (o == open_.end()) {
+        std::fill_n(out, count, 0.0f);
+        return;
+    }
+    for (int i = 0; i < count; ++i, ++o->read) {
+        int64_t ns = o->startNs + static_cast<int64_t>(static_cast<__int128>(o->read) * kNsPerSecond / o->frequency);
+        out[i] = sampleAt(ns);
+    }
+}
+
+void VirtualCapture::advance(float unscaledSeconds) {
+    nowNs_ += audio_detail::toNanoseconds(unscaledSeconds);
+    // Keep a second of the past for devices that still read behind the clock.
+    std::erase_if(items_, [&](const Item& i) { return i.endNs < nowNs_ - kNsPerSecond; });
+}
+
+}  // namespace pf

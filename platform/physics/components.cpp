@@ -1,0 +1,156 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/gameobject.h"
+#include "platform/core/world.h"
+#include "platform/physics/physics.h"
+
+namespace pf {
+namespace {
+
+Vec3 absScale(const Transform& t) { return glm::abs(t.lossyScale()); }
+
+}  // namespace
+
+bool Bounds::contains(Vec3 p) const {
+    Vec3 lo = min(), hi = max();
+    return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+}
+
+Rigidbody* RaycastHit::rigidbody() const {
+    Collider* c = collider.get();
+    return c ? c->attachedRigidbody() : nullptr;
+}
+Transform* RaycastHit::transform() const {
+    Collider* c = collider.get();
+    return c ? &c->transform() : nullptr;
+}
+GameObject* RaycastHit::gameObject() const {
+    Collider* c = collider.get();
+    return c ? &c->gameObject() : nullptr;
+}
+
+Transform* Collision::transform() const { return gameObject ? &gameObject->transform() : nullptr; }
+
+// ---------------------------------------------------------------- Rigidbody
+
+void Rigidbody::onEnable() {
+    if (auto* p = world().service<PhysicsWorld>()) p->add(*this);
+}
+
+void Rigidbody::onDisable() {
+    if (reg_.physics) reg_.physics->remove(*this);
+}
+
+void Rigidbody::addForce(Vec3 f, ForceMode mode) {
+    if (isKinematic) return;
+    float m = mass > 0 ? mass : 1;
+    switch (mode) {
+        case ForceMode::Force: force_ += f; break;
+        case ForceMode::Acceleration: force_ += f * m; break;
+        case ForceMode::Impulse: velocity_ += f / m; break;
+        case ForceMode::VelocityChange: velocity_ += f; break;
+    }
+}
+
+void Rigidbody::addRelativeForce(Vec3 f, ForceMode mode) { addForce(transform().rotation() * f, mode); }
+
+void Rigidbody::addTorque(Vec3 t, ForceMode mode) {
+    if (isKinematic) return;
+    // The inertia lives in Bullet; torques go there at the next step, direct changes here.
+    switch (mode) {
+        case ForceMode::Force: torque_ += t; break;
+        case ForceMode::Acceleration: angularAccel_ += t; break;
+        case ForceMode::Impulse: torqueImpulse_ += t; break;
+        case ForceMode::VelocityChange: angularVelocity_ += t; break;
+    }
+}
+
+void Rigidbody::addExplosionForce(float force, Vec3 center, float radius, float upwardsModifier, ForceMode mode) {
+    Vec3 from = center - Vec3{0, upwardsModifier, 0};
+    Vec3 d = position() - from;
+    float dist = math::magnitude(d);
+    if (radius > 0 && dist > radius) return;
+    float scale = radius > 0 ? 1 - dist / radius : 1;
+    Vec3 dir = dist > 1e-5f ? d / dist : math::kUp;
+    addForce(dir * (force * scale), mode);
+}
+
+Vec3 Rigidbody::position() const { return transform().position(); }
+void Rigidbody::setPosition(Vec3 p) { transform().setPosition(p); }
+Quat Rigidbody::rotation() const { return transform().rotation(); }
+void Rigidbody::setRotation(Quat q) { transform().setRotation(q); }
+
+std::string Rigidbody::dumpState() const {
+    return fmt::format("v={} {}{}", math::toString(velocity_), isKinematic ? "kinematic" : "dynamic",
+                       useGravity ? "" : " no-gravity");
+}
+
+// ---------------------------------------------------------------- Collider
+
+void Collider::onEnable() {
+    if (auto* p = world().service<PhysicsWorld>()) p->add(*this);
+}
+
+void Collider::onDisable() {
+    if (reg_.physics) reg_.physics->remove(*this);
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+    for (const Transform* t = &transform(); t; t = t->parent())
+        for (auto& c : t->gameObject().components())
+            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && !rb->isDestroyed() && rb->isActiveAndEnabled())
+                return rb;
+    return nullptr;
+}
+
+Bounds Collider::bounds() const {
+    const Transform& t = transform();
+    ColliderShape s = worldShape();
+    Quat q = t.rotation();
+    Bounds b;
+    b.center = t.position() + q * (center * t.lossyScale());
+    Vec3 local;
+    switch (s.kind) {
+        case ColliderShape::Kind::Box: local = s.halfExtents; break;
+        case ColliderShape::Kind::Sphere: return {b.center, Vec3{s.radius}};
+        case ColliderShape::Kind::Capsule:
+            local = Vec3{s.radius};
+            local[s.axis] = std::max(s.height * 0.5f, s.radius);
+            break;
+    }
+    glm::mat3 r = glm::mat3_cast(q);
+    for (int i = 0; i < 3; ++i)
+        b.extents[i] = std::abs(r[0][i]) * local.x + std::abs(r[1][i]) * local.y + std::abs(r[2][i]) * local.z;
+    return b;
+}
+
+ColliderShape BoxCollider::worldShape() const {
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Box;
+    s.halfExtents = glm::abs(size * absScale(transform())) * 0.5f;
+    return s;
+}
+
+ColliderShape SphereCollider::worldShape() const {
+    Vec3 sc = absScale(transform());
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Sphere;
+    s.radius = std::abs(radius) * std::max({sc.x, sc.y, sc.z});
+    return s;
+}
+
+ColliderShape CapsuleCollider::worldShape() const {
+    Vec3 sc = absScale(transform());
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Capsule;
+    s.axis = direction < 0 || direction > 2 ? 1 : direction;
+    int a = (s.axis + 1) % 3, b = (s.axis + 2) % 3;
+    s.radius = std::abs(radius) * std::max(sc[a], sc[b]);
+    s.height = std::max(std::abs(height) * sc[s.axis], 2 * s.radius);
+    return s;
+}
+
+}  // namespace pf

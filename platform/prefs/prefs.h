@@ -1,0 +1,94 @@
+#pragma once
+// The typed key-value store that holds everything outliving a run. Each key holds one
+// 32-bit int, 32-bit float or text; a read of a missing key or of another type gives the
+// default. Reads come from memory; every write is committed to the file at once, so a
+// killed process keeps what it wrote. Single-threaded, like the frame loop that uses it.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace pf {
+
+enum class PrefType : uint8_t { Int, Float, String };
+std::string_view prefTypeName(PrefType type);  // "int", "float", "string"
+
+// Alternatives in PrefType order.
+using PrefValue = std::variant<int32_t, float, std::string>;
+
+struct PrefEntry {
+    std::string key;
+    PrefValue value;
+    PrefType type() const { return static_cast<PrefType>(value.index()); }
+};
+
+class Prefs {
+public:
+    static constexpr const char* kFileName = "prefs.sqlite3";
+    static std::filesystem::path fileIn(const std::filesystem::path& dataDir) { return dataDir / kFileName; }
+
+    // A store that lives only in memory.
+    Prefs();
+    // Opens (or creates) the store file. On failure the store logs an error and keeps its
+    // values in memory for this run; an unreadable file is moved to <file>.corrupt-N first.
+    explicit Prefs(const std::filesystem::path& file);
+    ~Prefs();
+    Prefs(const Prefs&) = delete;
+    Prefs& operator=(const Prefs&) = delete;
+
+    int32_t getInt(std::string_view key, int32_t defaultValue = 0) const;
+    float getFloat(std::string_view key, float defaultValue = 0) const;
+    std::string getString(std::string_view key, std::string_view defaultValue = "") const;
+
+    // A write replaces both the value and its type.
+    void setInt(std::string_view key, int32_t value);
+    void setFloat(std::string_view key, float value);
+    void setString(std::string_view key, std::string_view value);
+
+    bool hasKey(std::string_view key) const;
+    std::optional<PrefType> typeOf(std::string_view key) const;
+    void deleteKey(std::string_view key);
+    void deleteAll();
+
+    // Every pref in key order (byte-wise, so case-sensitive).
+    std::vector<PrefEntry> entries() const;
+    size_t size() const { return cache_.size(); }
+    // {"key": {"type": "int", "value": 5}, …}; floats in their shortest form, non-finite
+    // ones as the texts "NaN", "Infinity", "-Infinity".
+    nlohmann::json toJson() const;
+    // toJson as text; bytes that are not UTF-8 show as U+FFFD instead of failing the dump.
+    std::string dumpJson(int indent = 2) const;
+
+    // False when the store runs in memory (by choice or after an open failure).
+    bool persistent() const { return db_ != nullptr; }
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    enum class OpenResult { Ok, Corrupt, Failed };
+    OpenResult openFile(std::string& why);
+    void closeFile();
+    bool moveAside(std::string& movedTo);
+    void write(std::string_view key, PrefValue value);
+    const PrefValue* find(std::string_view key) const;
+
+    std::map<std::string, PrefValue, std::less<>> cache_;
+    std::filesystem::path file_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* remove_ = nullptr;
+    sqlite3_stmt* clear_ = nullptr;
+};
+
+// The current world's store (the runtime registers it with world.setService). Without one
+// it logs an error and hands out a process-wide in-memory store so the game keeps going.
+Prefs& prefs();
+
+}  // namespace pf

@@ -1,0 +1,96 @@
+#include "platform/render/render.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "platform/core/gameobject.h"
+#include "platform/core/world.h"
+#include "platform/log/log.h"
+
+namespace pf {
+
+bool NullRenderer::saveScreenshot(const std::string& path) {
+    log::warning("screenshot: no picture is drawn in this run; {} not written", path);
+    return false;
+}
+
+// ---- Blend shapes.
+
+int SkinnedMeshRenderer::getBlendShapeIndex(std::string_view name) const {
+    for (size_t i = 0; i < blendShapeNames.size(); ++i)
+        if (blendShapeNames[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+bool SkinnedMeshRenderer::checkIndex(int index, const char* op) const {
+    if (index >= 0 && index < blendShapeCount()) {
+        if (weights_.size() != blendShapeNames.size()) weights_.resize(blendShapeNames.size(), 0.0f);
+        return true;
+    }
+    log::error("{} on {}: blend shape {} out of range ({} shapes)", op, gameObject().name, index, blendShapeCount());
+    return false;
+}
+
+float SkinnedMeshRenderer::getBlendShapeWeight(int index) const {
+    return checkIndex(index, "getBlendShapeWeight") ? weights_[static_cast<size_t>(index)] : 0.0f;
+}
+
+void SkinnedMeshRenderer::setBlendShapeWeight(int index, float weight) {
+    if (checkIndex(index, "setBlendShapeWeight")) weights_[static_cast<size_t>(index)] = weight;
+}
+
+std::string SkinnedMeshRenderer::dumpState() const {
+    std::string s;
+    for (size_t i = 0; i < blendShapeNames.size(); ++i) {
+        float w = i < weights_.size() ? weights_[i] : 0.0f;
+        if (w == 0) continue;
+        if (!s.empty()) s += ' ';
+        s += fmt::format("{}={}", blendShapeNames[i], w);
+    }
+    return s;
+}
+
+// ---- Particles.
+
+void ParticleSystem::onEnable() {
+    if (playOnAwake) play();
+}
+
+void ParticleSystem::update() { tick(world().clock().deltaTime()); }
+
+void ParticleSystem::play() {
+    if (playing_) return;
+    playing_ = true;
+    time_ = 0;
+    ++plays_;
+    log::trace("particles {} play", gameObject().name);
+}
+
+void ParticleSystem::stop() {
+    if (!playing_) return;
+    playing_ = false;
+    log::trace("particles {} stop", gameObject().name);
+}
+
+void ParticleSystem::emit(int count) {
+    if (count > 0) emitted_ += count;
+}
+
+void ParticleSystem::tick(float dt) {
+    if (!playing_ || dt <= 0) return;
+    time_ += dt;
+    if (time_ < duration) return;
+    if (loop && duration > 0) {
+        time_ = std::fmod(time_, duration);
+    } else {
+        time_ = duration;
+        playing_ = false;
+    }
+}
+
+std::string ParticleSystem::dumpState() const {
+    return playing_ ? fmt::format("playing {:.2f}/{}", time_, duration) : "stopped";
+}
+
+}  // namespace pf

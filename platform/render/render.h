@@ -1,0 +1,138 @@
+#pragma once
+// Cameras and screen/world conversion, the renderer interface, and the data components that
+// the renderer draws (skinned meshes with blend shapes, particle effects).
+//
+// A camera looks along its own +Z with +X right and +Y up (left-handed). Screen points are
+// pixels with the origin bottom-left; a screen point's z is the distance in front of the
+// camera. Viewport points are the same with x, y in 0…1.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/math/math.h"
+#include "platform/render/screen.h"
+
+namespace pf {
+
+class World;
+
+class Camera : public Component {
+public:
+    enum class ClearFlags { Skybox, SolidColor, Depth, Nothing };
+
+    float fieldOfView = 60;  // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000;
+    bool orthographic = false;
+    float orthographicSize = 5;  // half the view height in world units
+    float depth = 0;             // drawing order among cameras, lower first
+    ClearFlags clearFlags = ClearFlags::Skybox;
+    Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
+    int cullingMask = -1;
+
+    // The first enabled camera on an active object tagged "MainCamera" (creation order).
+    static Camera* main();
+    static Camera* mainOf(const World& world);
+    // Enabled cameras on active objects, by depth then creation order.
+    static std::vector<Camera*> allCameras(const World& world);
+
+    int pixelWidth() const;
+    int pixelHeight() const;
+    float aspect() const;
+
+    Ray screenPointToRay(Vec3 screenPoint) const;
+    Ray viewportPointToRay(Vec3 viewportPoint) const;
+    Vec3 worldToScreenPoint(Vec3 world) const;     // (x px, y px, depth along forward)
+    Vec3 screenToWorldPoint(Vec3 screenPoint) const;
+    Vec3 worldToViewportPoint(Vec3 world) const;
+    Vec3 viewportToWorldPoint(Vec3 viewportPoint) const;
+    Vec3 screenToViewportPoint(Vec3 screenPoint) const;
+    Vec3 viewportToScreenPoint(Vec3 viewportPoint) const;
+
+    // For the GL renderer: a right-handed view (camera looking down −Z) and clip projection.
+    glm::mat4 viewMatrix() const;
+    glm::mat4 projectionMatrix() const;
+
+    std::string dumpState() const override;
+
+private:
+    // Camera-local point for viewport (x, y) at distance z in front.
+    Vec3 localAt(float vx, float vy, float z) const;
+};
+
+// Draws a world. The desktop and headless runtimes pick an implementation once at start-up.
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    virtual void render(World& world) = 0;
+    // Writes the last frame as a PNG file; false (logged) when it cannot.
+    virtual bool saveScreenshot(const std::string& path) = 0;
+};
+
+// Draws nothing: runs with no picture at all.
+class NullRenderer final : public Renderer {
+public:
+    void render(World&) override { ++frames_; }
+    bool saveScreenshot(const std::string& path) override;
+    int64_t framesRendered() const { return frames_; }
+
+private:
+    int64_t frames_ = 0;
+};
+
+// A mesh deformed by a skeleton and by named blend shapes. Weights are 0…100 by convention
+// and are not clamped. The scene lists the shape names; weights start at 0.
+class SkinnedMeshRenderer : public Component {
+public:
+    std::string mesh;                         // asset name
+    std::vector<std::string> blendShapeNames;
+
+    int blendShapeCount() const { return static_cast<int>(blendShapeNames.size()); }
+    int getBlendShapeIndex(std::string_view name) const;  // −1 when unknown
+    float getBlendShapeWeight(int index) const;           // out of range: logged, 0
+    void setBlendShapeWeight(int index, float weight);    // out of range: logged, ignored
+
+    std::string dumpState() const override;
+
+private:
+    bool checkIndex(int index, const char* op) const;
+    mutable std::vector<float> weights_;
+};
+
+// A particle effect as the game drives it: played, stopped, its lifetime advanced by its own
+// per-frame call (scaled game time). Not looping, it stops by itself once it has played for
+// its duration.
+class ParticleSystem : public Component {
+public:
+    float duration = 5;
+    bool loop = true;
+    bool playOnAwake = true;  // starts when the object becomes active
+
+    void play();  // restarts a stopped system; a playing one keeps going
+    void stop();
+    void clear() { emitted_ = 0; }
+    void emit(int count);
+    bool isPlaying() const { return playing_; }
+    bool isStopped() const { return !playing_; }
+    float time() const { return time_; }       // seconds into the current cycle
+    int64_t emittedCount() const { return emitted_; }
+    int64_t playCount() const { return plays_; }
+
+    // Advances the effect; update() calls it with the frame's scaled delta.
+    void tick(float dt);
+
+    std::string dumpState() const override;
+
+private:
+    void onEnable() override;
+    void update() override;
+
+    bool playing_ = false;
+    float time_ = 0;
+    int64_t emitted_ = 0;
+    int64_t plays_ = 0;
+};
+
+}  // namespace pf

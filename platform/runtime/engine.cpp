@@ -1,0 +1,135 @@
+#include "platform/runtime/engine.h"
+
+#include "platform/log/log.h"
+#include "platform/scene/resources.h"
+
+namespace pf {
+
+Engine::Engine(EngineConfig config, const SceneRegistry& scenes) : config_(std::move(config)) {
+    world_.random().setSeed(config_.seed);
+    setCryptoDeterministic(config_.headless, config_.seed);
+    if (config_.headless) {
+        DateTime start = config_.startDate.value_or(DateTime{2024, 1, 1, 9, 0, 0, 0});
+        auto clock = std::make_unique<VirtualLocalClock>(start.ticks());
+        virtualClock_ = clock.get();
+        world_.setLocalClock(std::move(clock));
+    } else {
+        world_.setLocalClock(std::make_unique<SystemLocalClock>());
+    }
+
+    screen_.width = config_.screenWidth;
+    screen_.height = config_.screenHeight;
+    screen_.dpi = config_.dpi;
+    screen_.orientation = screen_.width > screen_.height ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait;
+    world_.setService(&screen_);
+    world_.setService(&input_);
+
+    DeviceSettings ds;
+    ds.desktop = !config_.headless;
+    ds.dataDir = config_.dataDir;
+    ds.microphone = config_.microphone;
+    ds.language = config_.language;
+    device_ = std::make_unique<Device>(ds);
+    world_.setService(device_.get());
+
+    if (config_.inMemoryPrefs)
+        prefs_ = std::make_unique<Prefs>();
+    else
+        prefs_ = std::make_unique<Prefs>(Prefs::fileIn(device_->dataDir()));
+    world_.setService(prefs_.get());
+
+    Resources::setRoot(config_.assetsRoot.string());
+    AnimatorController::setAssetsRoot(config_.assetsRoot);
+
+    audio_ = std::make_unique<AudioSystem>();
+    if (config_.headless) {
+        auto out = std::make_unique<VirtualOutput>(config_.recordAudio);
+        virtualOut_ = out.get();
+        audio_->setOutput(std::move(out));
+        auto mic = std::make_unique<VirtualCapture>(config_.microphones, config_.seed);
+        virtualMic_ = mic.get();
+        audio_->setCapture(std::move(mic));
+    } else {
+        audio_->setOutput(std::make_unique<SdlOutput>(audio_->sampleRate(), audio_->channels()));
+        audio_->setCapture(std::make_unique<SdlCapture>());
+    }
+    world_.setService(audio_.get());
+
+    animators_ = std::make_unique<AnimatorSystem>(world_);
+    world_.setService(animators_.get());
+    physics_ = std::make_unique<PhysicsWorld>();
+    world_.setService(physics_.get());
+    events_ = std::make_unique<ui::EventSystem>(world_);
+    world_.setService(events_.get());
+    renderer_ = std::make_unique<NullRenderer>();
+
+    scenes_ = std::make_unique<SceneManager>(world_, scenes);
+    world_.setService(scenes_.get());
+}
+
+Engine::~Engine() {
+    // Scenes go first, with their callbacks, while every service still exists.
+    scenes_->unloadAll();
+    world_.flushDestroyed();
+}
+
+void Engine::frame(float unscaledDelta, float realDelta) {
+    GameClock& clock = world_.clock();
+    clock.beginFrame(unscaledDelta, realDelta);
+    if (virtualClock_) virtualClock_->advanceSeconds(unscaledDelta);
+
+    device_->tick();
+    input_.beginFrame();
+    events_->process();
+    world_.runStarts();
+
+    // Fixed steps catch up with scaled time; none run at time scale 0.
+    int steps = 0;
+    while (fixedTime_ + GameClock::kFixedStep <= static_cast<double>(clock.time()) + 1e-6 && steps < 16) {
+        fixedTime_ += GameClock::kFixedStep;
+        clock.setInFixedStep(true, static_cast<float>(fixedTime_));
+        world_.fixedUpdate();
+        physics_->step(GameClock::kFixedStep);
+        clock.setInFixedStep(false, 0);
+        ++steps;
+    }
+    if (steps == 16) fixedTime_ = clock.time();  // a long stall: drop the backlog
+
+    world_.runStarts();
+    world_.update();
+    animators_->update(clock.deltaTime());
+    world_.runRoutinesAndDelayedCalls();
+    world_.lateUpdate();
+    audio_->mix(unscaledDelta);
+    renderer_->render(world_);
+    world_.flushDestroyed();
+    scenes_->endOfFrame();
+}
+
+void Engine::stepFrames(int n) {
+    for (int i = 0; i < n; ++i) frame(world_.clock().targetFrameSeconds());
+}
+
+int Engine::runSeconds(float seconds) {
+    // Whole frames at the target rate; a remainder carries to the next call so that many
+    // short waits add up to the same game time as one long one.
+    int frames = 0;
+    float left = seconds + frameRemainder_;
+    for (;;) {
+        float dt = world_.clock().targetFrameSeconds();
+        if (left + 1e-6f < dt) break;
+        frame(dt);
+        left -= dt;
+        ++frames;
+    }
+    frameRemainder_ = left > 0 ? left : 0;
+    return frames;
+}
+
+void Engine::pauseApplication(double seconds) {
+    world_.applicationPause(true);
+    if (virtualClock_) virtualClock_->advanceSeconds(seconds);
+    world_.applicationPause(false);
+}
+
+}  // namespace pf

@@ -1,0 +1,99 @@
+#pragma once
+// The engine as one piece: the world, every service, the backends chosen at start-up
+// (desktop or headless) and the frame in its fixed order:
+//   device tick → input → UI events → starts → fixed steps (fixed calls, physics, contacts)
+//   → per-frame calls → animators → routines and delayed calls → late calls → audio mix
+//   → render → destroy queue → scene loads.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/anim/anim.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/backends.h"
+#include "platform/core/world.h"
+#include "platform/device/device.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics.h"
+#include "platform/prefs/prefs.h"
+#include "platform/render/render.h"
+#include "platform/render/screen.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/ui.h"
+
+namespace pf {
+
+struct EngineConfig {
+    bool headless = true;
+    uint64_t seed = 1;
+    std::filesystem::path dataDir;           // empty: the device's default
+    bool inMemoryPrefs = false;              // tests that need no file
+    std::optional<DateTime> startDate;       // headless local date-time at start
+    int screenWidth = 1080;
+    int screenHeight = 1920;
+    float dpi = 480;
+    std::filesystem::path assetsRoot = "assets";
+    bool recordAudio = false;                // headless speaker keeps the mix
+    PermissionMode microphone = PermissionMode::Granted;
+    std::string language;
+    std::vector<std::string> microphones{"Virtual Microphone"};  // headless capture devices
+};
+
+class Engine {
+public:
+    Engine(EngineConfig config, const SceneRegistry& scenes);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    World& world() { return world_; }
+    SceneManager& scenes() { return *scenes_; }
+    AudioSystem& audio() { return *audio_; }
+    AnimatorSystem& animators() { return *animators_; }
+    PhysicsWorld& physics() { return *physics_; }
+    Input& input() { return input_; }
+    ui::EventSystem& eventSystem() { return *events_; }
+    Device& device() { return *device_; }
+    Prefs& prefs() { return *prefs_; }
+    Screen& screen() { return screen_; }
+    Renderer& renderer() { return *renderer_; }
+    const EngineConfig& config() const { return config_; }
+
+    // Headless only (null on desktop).
+    VirtualCapture* virtualMicrophone() { return virtualMic_; }
+    VirtualOutput* virtualSpeaker() { return virtualOut_; }
+    VirtualLocalClock* virtualClock() { return virtualClock_; }
+
+    // One frame of `unscaledDelta` seconds (real time passes the same on a virtual clock).
+    void frame(float unscaledDelta, float realDelta);
+    void frame(float unscaledDelta) { frame(unscaledDelta, unscaledDelta); }
+    // Headless: frames at the target frame rate.
+    void stepFrames(int n);
+    // Headless: as many frames as fit in `seconds` of game time at the target frame rate.
+    int runSeconds(float seconds);
+    // The app goes to the background for `seconds` of device time, then resumes.
+    void pauseApplication(double seconds);
+
+private:
+    EngineConfig config_;
+    World world_;
+    Screen screen_;
+    Input input_;
+    std::unique_ptr<Device> device_;
+    std::unique_ptr<Prefs> prefs_;
+    std::unique_ptr<SceneManager> scenes_;
+    std::unique_ptr<AudioSystem> audio_;
+    std::unique_ptr<AnimatorSystem> animators_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<ui::EventSystem> events_;
+    std::unique_ptr<Renderer> renderer_;
+    VirtualCapture* virtualMic_ = nullptr;
+    VirtualOutput* virtualOut_ = nullptr;
+    VirtualLocalClock* virtualClock_ = nullptr;
+    double fixedTime_ = 0;
+    float frameRemainder_ = 0;
+};
+
+}  // namespace pf

@@ -1,0 +1,174 @@
+// Pointer routing to widgets and the pointer-over tests.
+#include <functional>
+
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/log/log.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/ui.h"
+
+namespace pf::ui {
+namespace {
+
+bool isRaycastTarget(const GameObject& go) {
+    if (const Image* i = go.get<Image>(); i && i->enabled() && i->raycastTarget) return true;
+    if (const Text* t = go.get<Text>(); t && t->enabled() && t->raycastTarget) return true;
+    return false;
+}
+
+// Depth-first in drawing order; the last hit is the topmost.
+void walk(const GameObject& go, const uidetail::Layout& l, Vec2 p, GameObject*& hit) {
+    if (isRaycastTarget(go) && l.px.contains(p)) hit = const_cast<GameObject*>(&go);
+    for (Transform* ch : go.transform().children()) {
+        GameObject& c = ch->gameObject();
+        if (!c.activeInHierarchy() || c.isDestroyed()) continue;
+        if (const Canvas* nested = c.get<Canvas>(); nested && !nested->enabled()) continue;
+        walk(c, uidetail::childLayout(l, c), p, hit);
+    }
+}
+
+template <class T>
+T* enabledOn(GameObject& go) {
+    T* t = go.get<T>();
+    return t && t->enabled() ? t : nullptr;
+}
+
+// The object that handles the pointer for a hit: the hit itself or its nearest parent with a
+// widget that takes presses.
+GameObject* handlerOf(GameObject* hit) {
+    for (GameObject* g = hit; g; g = g->transform().parent() ? &g->transform().parent()->gameObject() : nullptr)
+        if (enabledOn<Button>(*g) || enabledOn<Toggle>(*g) || enabledOn<Slider>(*g) || enabledOn<InputField>(*g)) return g;
+    return nullptr;
+}
+
+ScrollRect* scrollOf(GameObject* hit) {
+    for (GameObject* g = hit; g; g = g->transform().parent() ? &g->transform().parent()->gameObject() : nullptr)
+        if (ScrollRect* s = enabledOn<ScrollRect>(*g)) return s;
+    return nullptr;
+}
+
+}  // namespace
+
+GameObject* raycast(const World& world, Vec2 p) {
+    GameObject* hit = nullptr;
+    for (Canvas* c : uidetail::canvasesInHitOrder(world)) {
+        auto l = uidetail::layoutOf(c->gameObject());
+        if (l) walk(c->gameObject(), *l, p, hit);
+    }
+    return hit;
+}
+
+// ---- Event system.
+
+Vec2 EventSystem::pointer() const {
+    const Input* in = inputOf(*world_);
+    if (!in) return {0, 0};
+    Vec3 m = in->mousePosition();
+    return {m.x, m.y};
+}
+
+bool EventSystem::isPointerOverGameObject() const {
+    return inputOf(*world_) && raycast(*world_, pointer()) != nullptr;
+}
+
+bool EventSystem::isPointerOverGameObject(int fingerId) const {
+    const Input* in = inputOf(*world_);
+    if (!in) return false;
+    for (const Touch& t : in->touches())
+        if (t.fingerId == fingerId) return raycast(*world_, t.position) != nullptr;
+    return false;
+}
+
+bool EventSystem::kitIsPointerOver() const { return inputOf(*world_) && kitRaycast(*world_, pointer()) != nullptr; }
+
+GameObject* EventSystem::hitAt(Vec2 p) const {
+    if (GameObject* g = raycast(*world_, p)) return g;
+    return kitRaycast(*world_, p);
+}
+
+void EventSystem::process() {
+    const Input* in = inputOf(*world_);
+    if (!in) return;
+    for (KitRoot* r : world_->findObjectsOfType<KitRoot>()) r->refresh();
+
+    // Copy: a handler may change the scene, never the input of this frame.
+    const std::vector<PointerEvent> events = in->pointerEvents();
+    for (const PointerEvent& e : events) {
+        if (e.button != 0) continue;
+        switch (e.type) {
+            case PointerEventType::Press: pointerPress(e.position); break;
+            case PointerEventType::Move: pointerMove(e.position); break;
+            case PointerEventType::Release: pointerRelease(e.position); break;
+        }
+    }
+
+    if (in->getButtonDown("Submit"))
+        if (GameObject* sel = selected_.get(); sel && sel->activeInHierarchy()) {
+            if (Button* b = enabledOn<Button>(*sel))
+                b->click();
+            else if (Toggle* t = enabledOn<Toggle>(*sel))
+                t->click();
+        }
+}
+
+void EventSystem::pointerPress(Vec2 p) {
+    GameObject* hit = hitAt(p);
+    GameObject* h = handlerOf(hit);
+    pressActive_ = true;
+    pressed_ = h;
+    scroll_ = scrollOf(hit);
+    pressPos_ = lastPos_ = p;
+    dragging_ = false;
+
+    InputField* field = h ? enabledOn<InputField>(*h) : nullptr;
+    for (InputField* f : world_->findObjectsOfType<InputField>())
+        if (f != field && f->isFocused()) f->deactivate();
+    if (!h) return;
+    selected_ = h;
+    log::trace("ui press {}", h->name);
+
+    Ref<GameObject> keep(h);
+    if (Button* b = enabledOn<Button>(*h)) b->pointerDown();
+    if (!keep) return;
+    if (Slider* s = enabledOn<Slider>(*h); s && s->interactable) s->setFromScreenX(p.x);
+    if (!keep) return;
+    if (field) field->activate();
+}
+
+void EventSystem::pointerMove(Vec2 p) {
+    if (!pressActive_) return;
+    GameObject* h = pressed_.get();
+    Slider* slider = h ? enabledOn<Slider>(*h) : nullptr;
+    if (slider && slider->interactable) {
+        slider->setFromScreenX(p.x);
+    } else if (ScrollRect* s = scroll_.get()) {
+        if (!dragging_ && math::magnitude(Vec3(p - pressPos_, 0)) > dragThreshold) {
+            dragging_ = true;
+            s->beginDrag();
+        }
+        if (dragging_) s->drag(p - lastPos_);
+    }
+    lastPos_ = p;
+}
+
+void EventSystem::pointerRelease(Vec2 p) {
+    if (!pressActive_) return;
+    pressActive_ = false;
+    Ref<GameObject> pressed = pressed_;
+    bool wasDragging = dragging_;
+    pressed_.reset();
+    dragging_ = false;
+    if (ScrollRect* s = scroll_.get(); s && wasDragging) s->endDrag();
+    scroll_.reset();
+
+    GameObject* h = pressed.get();
+    if (!h) return;
+    if (Button* b = h->get<Button>(); b && b->isPressed() && h->activeInHierarchy()) b->pointerUp();
+    if (wasDragging || !pressed || handlerOf(hitAt(p)) != pressed.get()) return;
+    h = pressed.get();
+    if (Button* b = enabledOn<Button>(*h)) b->click();
+    if (!pressed) return;
+    if (Toggle* t = enabledOn<Toggle>(*h)) t->click();
+}
+
+}  // namespace pf::ui

@@ -1,0 +1,89 @@
+// The home scene: the husky in its living room, its thought bubble, and a small menu
+// of action buttons with a label showing what the voice machine is doing.
+#include "pethome/HideTittleBubble.h"
+#include "pethome/PlayerStateManager.h"
+#include "platform/ui/follower.h"
+#include "scenes/BuildList.h"
+#include "scenes/prefabs/Pets.h"
+#include "scenes/prefabs/Widgets.h"
+
+namespace scenes {
+
+void buildGameScene(pf::Scene& scene) {
+    using pet::PlayerAniController;
+    namespace w = widgets;
+
+    pf::GameObject& camera = scene.create("Main Camera");
+    camera.tag = "MainCamera";
+    camera.transform().setPosition({0, 1.1f, -3.2f});
+    camera.transform().lookAt({0, 0.55f, 0});
+    auto& cam = camera.add<pf::Camera>();
+    cam.fieldOfView = 40;
+
+    pf::GameObject& floor = scene.create("Floor");
+    floor.layer = pf::Layers::nameToLayer("MoveLand");
+    floor.transform().setPosition({0, -0.05f, 0});
+    floor.add<pf::BoxCollider>().size = {8, 0.1f, 8};
+
+    pf::GameObject& idleSpot = scene.create("PlayerPos");
+    idleSpot.transform().setRotation(pf::math::euler(0, 180, 0));
+
+    auto pet = prefabs::husky(scene, {0, 0, 0}, PlayerAniController::SceneType::LivingRoom, &idleSpot);
+
+    pf::GameObject& ring = scene.create("ClickCircle");
+    auto& ringFx = ring.add<pf::ParticleSystem>();
+    ringFx.loop = false;
+    ringFx.duration = 0.6f;
+    ringFx.playOnAwake = false;
+
+    // The thought bubble: the first child of "CanvasThink".
+    pf::GameObject& think = w::canvas(scene, "CanvasThink", 1);
+    pf::GameObject& bubble = w::rect(scene, think, "ThinkBubble", {0, 0}, {0, 0}, {260, 220});
+    auto& bubbleAnim = bubble.add<pf::Animator>();
+    bubbleAnim.setController(pf::AnimatorController::loadResource("ThinkBubble"));
+    bubble.add<pf::ScreenFollower>();
+    auto& tittle = bubble.add<pet::HideTittleBubble>();
+    tittle.TittleAni = bubbleAnim;
+    tittle.playerSet = *pet.controller;
+    pf::GameObject& body = w::rect(scene, bubble, "Think", {0.5f, 0.5f}, {0, 0}, {260, 220});
+    body.add<pf::ui::Image>().sprite = "bubble";
+    body.add<pf::ui::Button>().onClick.bind(tittle, "ThinkClick");
+    tittle.Think = body;
+    const char* prompts[] = {"PromptEat", "PromptSleep", "PromptPlay"};
+    const char* sprites[] = {"bowl", "bed", "ball"};
+    for (int i = 0; i < 3; ++i) {
+        pf::GameObject& p = w::rect(scene, body, prompts[i], {0.5f, 0.5f}, {0, 10}, {140, 140});
+        auto& img = p.add<pf::ui::Image>();
+        img.sprite = sprites[i];
+        img.raycastTarget = false;
+        p.setActive(false);
+        tittle.States.push_back(p);
+    }
+    bubble.setActive(false);
+
+    pf::GameObject& needs = scene.create("PlayerState");
+    auto& manager = needs.add<pet::PlayerStateManager>();
+    manager.playerController = *pet.controller;
+    manager.thinkBubble = tittle;
+    manager.thinkFollowObj = *pet.bubbleAnchor;
+
+    // The menu: action buttons along the bottom, the voice machine's state at the top.
+    pf::GameObject& menu = w::canvas(scene, "Canvas", 2);
+    struct Action {
+        const char* arg;
+        const char* label;
+    };
+    const Action actions[] = {{"1", "Sit"}, {"2", "Paw"}, {"3", "Howl"}, {"4", "Roll"},
+                              {"5", "Dance"}, {"13", "Eat"}, {"14", "Sleep"}};
+    float x = -3 * 150;
+    for (const Action& a : actions) {
+        auto& b = w::button(scene, menu, std::string("AnimalAniSet ") + a.arg, {0.5f, 0}, {x, 110}, {140, 140}, a.label);
+        b.onClick.bind(*pet.controller, "AnimalAniSet", std::string(a.arg));
+        x += 150;
+    }
+    auto& state = w::label(scene, menu, "StateLabel", {0.5f, 1}, {0, -90}, {600, 80}, "", 48);
+    state.raycastTarget = false;
+    pet.voice->statelbl = state;
+}
+
+}  // namespace scenes

@@ -1,0 +1,48 @@
+#include "scenes/prefabs/Widgets.h"
+
+namespace scenes::widgets {
+
+pf::GameObject& canvas(pf::Scene& scene, std::string name, int sortOrder) {
+    pf::GameObject& go = scene.create(std::move(name));
+    go.layer = pf::Layers::nameToLayer("UI");
+    auto& c = go.add<pf::ui::Canvas>();
+    c.referenceResolution = {1080, 1920};
+    c.matchWidthOrHeight = 0;
+    c.sortOrder = sortOrder;
+    go.add<pf::ui::UIRect>().stretch();
+    return go;
+}
+
+pf::GameObject& rect(pf::Scene& scene, pf::GameObject& parent, std::string name, pf::Vec2 anchor, pf::Vec2 pos,
+                     pf::Vec2 size) {
+    pf::GameObject& go = scene.create(std::move(name), &parent);
+    go.layer = parent.layer;
+    auto& r = go.add<pf::ui::UIRect>();
+    r.anchorMin = r.anchorMax = anchor;
+    r.anchoredPosition = pos;
+    r.sizeDelta = size;
+    return go;
+}
+
+pf::ui::Button& button(pf::Scene& scene, pf::GameObject& parent, std::string name, pf::Vec2 anchor, pf::Vec2 pos,
+                       pf::Vec2 size, std::string text) {
+    pf::GameObject& go = rect(scene, parent, std::move(name), anchor, pos, size);
+    auto& img = go.add<pf::ui::Image>();
+    img.sprite = "button";
+    auto& b = go.add<pf::ui::Button>();
+    b.targetGraphic = img;
+    label(scene, go, "Label", {0.5f, 0.5f}, {0, 0}, size, std::move(text), 36).raycastTarget = false;
+    return b;
+}
+
+pf::ui::Text& label(pf::Scene& scene, pf::GameObject& parent, std::string name, pf::Vec2 anchor, pf::Vec2 pos,
+                    pf::Vec2 size, std::string text, int fontSize) {
+    pf::GameObject& go = rect(scene, parent, std::move(name), anchor, pos, size);
+    auto& t = go.add<pf::ui::Text>();
+    t.text = std::move(text);
+    t.fontSize = fontSize;
+    t.alignment = pf::ui::Text::Alignment::MiddleCenter;
+    return t;
+}
+
+}  // namespace scenes::widgets

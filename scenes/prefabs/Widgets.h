@@ -1,0 +1,22 @@
+#pragma once
+// Small builders for scene UI: a canvas, a rect, a labelled button.
+#include <string>
+
+#include "platform/scene/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
+
+namespace scenes::widgets {
+
+// A screen canvas scaled from a 1080 × 1920 reference, matching width.
+pf::GameObject& canvas(pf::Scene& scene, std::string name, int sortOrder = 0);
+// A rect under `parent`, anchored at `anchor` (0…1 of the parent) with its centre there plus `pos`.
+pf::GameObject& rect(pf::Scene& scene, pf::GameObject& parent, std::string name, pf::Vec2 anchor, pf::Vec2 pos,
+                     pf::Vec2 size);
+// A button named after its bound operation ("AnimalAniSet 13"), with an image and a label.
+pf::ui::Button& button(pf::Scene& scene, pf::GameObject& parent, std::string name, pf::Vec2 anchor, pf::Vec2 pos,
+                       pf::Vec2 size, std::string label);
+pf::ui::Text& label(pf::Scene& scene, pf::GameObject& parent, std::string name, pf::Vec2 anchor, pf::Vec2 pos,
+                    pf::Vec2 size, std::string text, int fontSize = 40);
+
+}  // namespace scenes::widgets

@@ -1,0 +1,526 @@
+// Animator controllers: what the pet, its companions and the panels rely on — names checked at
+// load, triggers latched until a transition takes them, tags of the current and next state,
+// exit times independent of the frame rate, events calling named operations, behaviours.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+#include "platform/anim/anim.h"
+#include "platform/core/world.h"
+#include "platform/log/log.h"
+
+using namespace pf;
+
+namespace {
+
+std::vector<std::string>* gNotes = nullptr;
+void note(const std::string& s) {
+    if (gNotes) gNotes->push_back(s);
+}
+
+// Receives animation events the way the pet controller does.
+class Receiver : public Component {
+public:
+    void IdleAnimation(int type) { note("IdleAnimation " + std::to_string(type)); }
+    void EyeClose() { note("EyeClose"); }
+    void Note(std::string s) { note("Note " + s); }
+};
+const Methods<Receiver> kReceiverMethods{
+    "Receiver", {{"IdleAnimation", &Receiver::IdleAnimation}, {"EyeClose", &Receiver::EyeClose}, {"Note", &Receiver::Note}}};
+
+class Recorder : public StateBehaviour {
+public:
+    void onStateEnter(Animator&, const AnimatorStateInfo& s, int) override { note("enter " + s.name); }
+    void onStateExit(Animator&, const AnimatorStateInfo& s, int) override { note("exit " + s.name); }
+};
+
+// Picks the machine's variant on entry, as a random-variant behaviour would.
+class PickVariant : public StateBehaviour {
+public:
+    int32_t value = 1;
+    void onStateMachineEnter(Animator& a, const StateMachineInfo& m, int) override {
+        note("machine " + m.name);
+        a.setInteger("Pick", value);
+    }
+    bool setField(std::string_view name, const Arg& v) override { return name == "value" && argTo(v, value); }
+};
+
+const RegisterStateBehaviour<Recorder> kRecorder{"Recorder"};
+const RegisterStateBehaviour<PickVariant> kPickVariant{"PickVariant"};
+
+// A cut-down pet controller: touch reactions by trigger + int, a listening pose by bool,
+// a big action reachable from any state.
+const char* kPet = R"({
+  "parameters": [
+    {"name": "EnterTouch", "type": "trigger"}, {"name": "EnterAction", "type": "trigger"},
+    {"name": "TouchType", "type": "int"}, {"name": "ActionType", "type": "int"},
+    {"name": "Listen", "type": "bool"}, {"name": "MoveSpeed", "type": "float", "default": 0.5}
+  ],
+  "layers": [{
+    "defaultState": "Idle",
+    "states": [
+      {"name": "Idle", "tag": "Idle", "length": 1, "loop": true,
+       "events": [{"time": 0.5, "function": "IdleAnimation", "int": 7}]},
+      {"name": "Listen", "tag": "Talk", "length": 1, "loop": true},
+      {"name": "touchHead", "tag": "PartsAni", "length": 1,
+       "events": [{"time": 0, "function": "Note", "string": "head"}]},
+      {"name": "touchBelly", "tag": "PartsAni", "length": 1},
+      {"name": "action1", "tag": "BigAction", "length": 2,
+       "events": [{"seconds": 2, "function": "EyeClose"}, {"time": 0.25, "function": "Nobody"}]}
+    ],
+    "transitions": [
+      {"from": "Idle", "to": "touchHead", "duration": 0.2, "conditions": [
+        {"parameter": "EnterTouch", "mode": "trigger"}, {"parameter": "TouchType", "mode": "equals", "value": 1}]},
+      {"from": "Idle", "to": "touchBelly", "duration": 0.2, "conditions": [
+        {"parameter": "EnterTouch", "mode": "trigger"}, {"parameter": "TouchType", "mode": "equals", "value": 2}]},
+      {"from": "Idle", "to": "Listen", "conditions": [{"parameter": "Listen", "mode": "true"}]},
+      {"from": "Listen", "to": "Idle", "conditions": [{"parameter": "Listen", "mode": "false"}]},
+      {"from": "touchHead", "to": "Idle", "hasExitTime": true, "exitTime": 1, "duration": 0.25},
+      {"from": "touchBelly", "to": "Idle", "hasExitTime": true, "exitTime": 1, "duration": 0.25},
+      {"from": "any state", "to": "action1", "duration": 0.1, "conditions": [
+        {"parameter": "EnterAction", "mode": "trigger"}, {"parameter": "ActionType", "mode": "equals", "value": 1}]},
+      {"from": "action1", "to": "Idle", "hasExitTime": true, "exitTime": 1}
+    ]
+  }]
+})";
+
+class AnimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gNotes = &notes;
+        world.setService(&system);
+    }
+    void TearDown() override {
+        gNotes = nullptr;
+        log::setTracing(false);
+    }
+
+    std::shared_ptr<AnimatorController> controller(const char* json, const char* name = "Pet") {
+        auto c = AnimatorController::parse(json, name);
+        EXPECT_TRUE(c) << "test asset " << name << " must load";
+        return c;
+    }
+    Animator& pet(const char* json = kPet, const char* name = "Pet") {
+        auto& go = world.create(name);
+        go.add<Receiver>();
+        auto& a = go.add<Animator>();
+        a.setController(controller(json));
+        return a;
+    }
+    void step(float dt = 0.1f, int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            world.clock().beginFrame(dt, dt);
+            world.runStarts();
+            world.update();
+            system.update(world.clock().deltaTime());
+            world.runRoutinesAndDelayedCalls();
+            world.lateUpdate();
+            world.flushDestroyed();
+        }
+    }
+    std::string state(const Animator& a) const { return a.getCurrentStateInfo(0).name; }
+
+    std::vector<std::string> notes;
+    World world;
+    AnimatorSystem system{world};
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- loading
+
+struct BadAsset {
+    const char* label;
+    const char* json;
+    const char* named;  // the log line must name it
+};
+
+TEST(AnimLoadTest, BadAssetsFailWithTheOffendingName) {
+    const BadAsset cases[] = {
+        {"unknown parameter in a condition",
+         R"({"parameters":[{"name":"Go","type":"trigger"}],"layers":[{"states":[{"name":"A"},{"name":"B"}],
+             "transitions":[{"from":"A","to":"B","conditions":[{"parameter":"G0","mode":"trigger"}]}]}]})",
+         "\"G0\""},
+        {"unknown target state",
+         R"({"parameters":[{"name":"Go","type":"trigger"}],"layers":[{"states":[{"name":"A"}],
+             "transitions":[{"from":"A","to":"Jump","conditions":[{"parameter":"Go","mode":"trigger"}]}]}]})",
+         "\"Jump\""},
+        {"unknown source state",
+         R"({"layers":[{"states":[{"name":"A"}],"transitions":[{"from":"Idle","to":"A","hasExitTime":true}]}]})",
+         "\"Idle\""},
+        {"unknown default state", R"({"layers":[{"defaultState":"Sit","states":[{"name":"A"}]}]})", "\"Sit\""},
+        {"mode that does not fit the kind",
+         R"({"parameters":[{"name":"IDInt","type":"int"}],"layers":[{"states":[{"name":"A"},{"name":"B"}],
+             "transitions":[{"from":"A","to":"B","conditions":[{"parameter":"IDInt","mode":"true"}]}]}]})",
+         "\"IDInt\""},
+        {"transition with neither conditions nor exit time",
+         R"({"layers":[{"states":[{"name":"A"},{"name":"B"}],"transitions":[{"from":"A","to":"B"}]}]})", "A -> B"},
+        {"unknown behaviour", R"({"layers":[{"states":[{"name":"A","behaviours":["SleepAnim"]}]}]})", "\"SleepAnim\""},
+        {"unknown behaviour field",
+         R"({"layers":[{"states":[{"name":"A","behaviours":[{"type":"PickVariant","fields":{"Range":3}}]}]}]})",
+         "\"Range\""},
+        {"state declared twice", R"({"layers":[{"states":[{"name":"A"},{"name":"A"}]}]})", "\"A\""},
+        {"event outside the state", R"({"layers":[{"states":[{"name":"A","events":[{"time":1.5,"function":"F"}]}]}]})",
+         "event 0"},
+        {"no layers", R"({"parameters":[]})", "layer"},
+        {"malformed JSON", R"({"layers":[{"states":[{"name":"A"})", "malformed"},
+        {"wrong value type", R"({"layers":[{"states":[{"name":"A","length":"long"}]}]})", "\"length\""},
+        {"not an object", R"([1,2,3])", "top level"},
+    };
+    for (const auto& c : cases) {
+        log::Capture cap;
+        EXPECT_EQ(AnimatorController::parse(c.json, "Broken"), nullptr) << c.label;
+        ASSERT_EQ(cap.lines().size(), 1u) << c.label;
+        EXPECT_EQ(cap.lines()[0].level, log::Level::Error) << c.label;
+        EXPECT_NE(cap.lines()[0].text.find("\"Broken\""), std::string::npos) << c.label << ": " << cap.lines()[0].text;
+        EXPECT_NE(cap.lines()[0].text.find(c.named), std::string::npos) << c.label << ": " << cap.lines()[0].text;
+    }
+}
+
+TEST(AnimLoadTest, ResourcesLoadFromTheAssetsRootAndAreCached) {
+    AnimatorController::setAssetsRoot(std::filesystem::path(PET_SOURCE_DIR) / "tests/anim/data");
+    auto a = AnimatorController::loadResource("Probe");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->name(), "Probe");
+    EXPECT_EQ(AnimatorController::loadResource("Probe"), a);
+    EXPECT_NE(AnimatorController::load(AnimatorController::assetsRoot(), "Probe"), a);  // the uncached path
+    {
+        log::Capture cap;
+        EXPECT_EQ(AnimatorController::loadResource("Missing"), nullptr);
+        EXPECT_TRUE(cap.contains("Missing"));
+    }
+    AnimatorController::setAssetsRoot("assets");
+}
+
+// ---------------------------------------------------------------- transitions
+
+TEST_F(AnimTest, TriggerWithIntPicksTheTouchReactionAndBoolDrivesThePose) {
+    Animator& a = pet();
+    step();
+    EXPECT_EQ(state(a), "Idle");
+
+    a.setInteger("TouchType", 2);
+    a.setTrigger("EnterTouch");
+    step();
+    EXPECT_TRUE(a.isInTransition(0));
+    EXPECT_EQ(a.getNextStateInfo(0).name, "touchBelly");
+    EXPECT_FALSE(a.getBool("EnterTouch")) << "the transition consumed its trigger";
+    step();
+    EXPECT_FALSE(a.isInTransition(0));
+    EXPECT_EQ(state(a), "touchBelly");
+    step(0.1f, 7);  // 0.9 of 1 s: not yet at the exit time
+    EXPECT_FALSE(a.isInTransition(0));
+    step(0.1f, 2);
+    EXPECT_TRUE(a.isInTransition(0));
+    EXPECT_EQ(a.getNextStateInfo(0).name, "Idle");
+    step(0.1f, 3);
+    EXPECT_EQ(state(a), "Idle");
+
+    a.setBool("Listen", true);
+    step();
+    EXPECT_EQ(state(a), "Listen") << "a transition without duration switches in the same update";
+    EXPECT_TRUE(a.getCurrentStateInfo(0).isTag("Talk"));
+    a.setBool("Listen", false);
+    step();
+    EXPECT_EQ(state(a), "Idle");
+}
+
+TEST_F(AnimTest, TriggerStaysLatchedUntilATransitionUsesIt) {
+    Animator& a = pet();
+    a.setBool("Listen", true);
+    step();
+    ASSERT_EQ(state(a), "Listen");
+
+    a.setInteger("TouchType", 1);
+    a.setTrigger("EnterTouch");  // nothing leaves Listen on this trigger
+    step(0.1f, 20);
+    EXPECT_EQ(state(a), "Listen");
+    EXPECT_TRUE(a.getBool("EnterTouch"));
+
+    a.setBool("Listen", false);
+    step();
+    // Back in Idle within the update, where the latched trigger starts the head reaction.
+    EXPECT_TRUE(a.isInTransition(0));
+    EXPECT_EQ(a.getNextStateInfo(0).name, "touchHead");
+    EXPECT_FALSE(a.getBool("EnterTouch"));
+
+    a.resetTrigger("EnterAction");
+    a.setTrigger("EnterAction");
+    a.resetTrigger("EnterAction");
+    a.setInteger("ActionType", 1);
+    step(0.1f, 30);
+    EXPECT_NE(state(a), "action1") << "a reset trigger starts nothing";
+}
+
+TEST_F(AnimTest, CurrentAndNextStateDuringATransition) {
+    Animator& a = pet();
+    step();
+    a.setInteger("TouchType", 1);
+    a.setTrigger("EnterTouch");
+    step();
+    ASSERT_TRUE(a.isInTransition(0));
+    AnimatorStateInfo cur = a.getCurrentStateInfo(0), next = a.getNextStateInfo(0);
+    EXPECT_TRUE(cur.isTag("Idle"));
+    EXPECT_FALSE(cur.isTag("PartsAni"));
+    EXPECT_TRUE(next.isName("touchHead"));
+    EXPECT_EQ(next.tagHash, Animator::stringToHash("PartsAni"));
+    EXPECT_EQ(next.nameHash, Animator::stringToHash("touchHead"));
+    EXPECT_NE(Animator::stringToHash("PartsAni"), Animator::stringToHash("BigAction"));
+    EXPECT_NEAR(next.normalizedTime, 0.1f, 1e-5f) << "the target plays during the transition";
+
+    step();
+    EXPECT_FALSE(a.isInTransition(0));
+    EXPECT_TRUE(a.getCurrentStateInfo(0).isTag("PartsAni"));
+    EXPECT_FALSE(a.getNextStateInfo(0).valid());
+}
+
+TEST_F(AnimTest, AnyStateTransitionsComeFirstAndDoNotRestartThemselves) {
+    Animator& a = pet();
+    step();
+    a.setInteger("ActionType", 1);
+    a.setTrigger("EnterAction");
+    a.setBool("Listen", true);  // Idle's own transition would also hold
+    step(0.05f);
+    EXPECT_EQ(a.getNextStateInfo(0).name, "action1");
+    step();
+    ASSERT_EQ(state(a), "action1");
+
+    float before = a.getCurrentStateInfo(0).normalizedTime;
+    a.setTrigger("EnterAction");
+    step();
+    EXPECT_EQ(state(a), "action1");
+    EXPECT_FALSE(a.isInTransition(0));
+    EXPECT_GT(a.getCurrentStateInfo(0).normalizedTime, before);
+    EXPECT_TRUE(a.getBool("EnterAction")) << "still latched: nothing has used it";
+}
+
+TEST_F(AnimTest, NormalizedTimeKeepsGrowingAcrossLoops) {
+    Animator& a = pet();
+    step(0.25f, 6);
+    AnimatorStateInfo s = a.getCurrentStateInfo(0);
+    EXPECT_EQ(s.name, "Idle");
+    EXPECT_FLOAT_EQ(s.normalizedTime, 1.5f);
+    EXPECT_TRUE(s.loop);
+    EXPECT_FLOAT_EQ(s.length, 1.0f);
+}
+
+class AnimFrameRateTest : public AnimTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(AnimFrameRateTest, ExitTimeStartsAtItsMomentWhateverTheFrameRate) {
+    Animator& a = pet(R"({"layers":[{"states":[
+        {"name":"A","length":2},{"name":"B","length":1,"loop":true}],
+        "transitions":[{"from":"A","to":"B","hasExitTime":true,"exitTime":0.5}]}]})");
+    float dt = GetParam();
+    step(dt, static_cast<int>(std::lround(1.2f / dt)));
+    EXPECT_EQ(state(a), "B");
+    EXPECT_NEAR(a.getCurrentStateInfo(0).normalizedTime, 0.2f, 1e-4f) << "B started 1 s in, 0.2 s ago";
+}
+
+INSTANTIATE_TEST_SUITE_P(AnimFrames, AnimFrameRateTest, ::testing::Values(0.05f, 0.3f, 0.6f, 1.2f));
+
+TEST_F(AnimTest, LoopingExitTimeIsTestedOncePerPass) {
+    Animator& a = pet(R"({"parameters":[{"name":"Go","type":"bool"}],"layers":[{"states":[
+        {"name":"L","length":1,"loop":true},{"name":"C","length":1}],
+        "transitions":[{"from":"L","to":"C","hasExitTime":true,"exitTime":0.5,
+                        "conditions":[{"parameter":"Go","mode":"true"}]}]}]})");
+    step(0.1f, 7);
+    a.setBool("Go", true);  // just after this pass's exit point
+    step(0.1f, 7);
+    EXPECT_EQ(state(a), "L");
+    step(0.1f, 2);
+    EXPECT_EQ(state(a), "C");
+    EXPECT_NEAR(a.getCurrentStateInfo(0).normalizedTime, 0.1f, 1e-4f);
+}
+
+// ---------------------------------------------------------------- events, play, time scale
+
+TEST_F(AnimTest, EventsCallNamedOperationsOnEveryPassAndInTheTargetState) {
+    Animator& a = pet();
+    log::Capture cap;
+    step(0.1f, 26);
+    EXPECT_EQ(notes, (std::vector<std::string>{"IdleAnimation 7", "IdleAnimation 7", "IdleAnimation 7"}));
+
+    notes.clear();
+    a.setInteger("TouchType", 1);
+    a.setTrigger("EnterTouch");
+    step();
+    EXPECT_EQ(notes, std::vector<std::string>{"Note head"}) << "an event at 0 fires as the target starts";
+
+    notes.clear();
+    a.play("action1");
+    step(0.25f, 11);  // action1 lasts 2 s and ends with EyeClose; then 0.75 s of Idle
+    EXPECT_EQ(notes, (std::vector<std::string>{"EyeClose", "IdleAnimation 7"}));
+    a.play("action1");
+    step(0.25f, 3);
+    EXPECT_EQ(cap.count("\"Nobody\" has no receiver"), 1) << "an event without receiver is logged once";
+}
+
+TEST_F(AnimTest, PlaySwitchesAtOnceFromTheStart) {
+    log::setTracing(true);
+    Animator& a = pet();
+    step(0.1f, 3);
+    a.setInteger("TouchType", 1);
+    a.setTrigger("EnterTouch");
+    step();
+    ASSERT_TRUE(a.isInTransition(0));
+
+    log::Capture cap;
+    a.play("action1");
+    EXPECT_FALSE(a.isInTransition(0)) << "play cancels the transition";
+    EXPECT_EQ(state(a), "action1");
+    EXPECT_FLOAT_EQ(a.getCurrentStateInfo(0).normalizedTime, 0.0f);
+    EXPECT_TRUE(cap.contains("anim Pet state action1"));
+    step();
+    EXPECT_NEAR(a.getCurrentStateInfo(0).normalizedTime, 0.05f, 1e-5f);
+
+    a.play("Fly");
+    EXPECT_EQ(state(a), "action1");
+    EXPECT_TRUE(cap.contains("no state \"Fly\""));
+}
+
+TEST_F(AnimTest, TimeScaleZeroFreezesEverything) {
+    Animator& a = pet();
+    step(0.1f, 3);
+    world.clock().setTimeScale(0);
+    a.setInteger("TouchType", 1);
+    a.setTrigger("EnterTouch");
+    step(0.1f, 10);
+    EXPECT_EQ(state(a), "Idle");
+    EXPECT_FALSE(a.isInTransition(0));
+    EXPECT_NEAR(a.getCurrentStateInfo(0).normalizedTime, 0.3f, 1e-5f);
+    EXPECT_TRUE(a.getBool("EnterTouch"));
+    EXPECT_TRUE(notes.empty());
+
+    world.clock().setTimeScale(1);
+    step();
+    EXPECT_TRUE(a.isInTransition(0));
+}
+
+// ---------------------------------------------------------------- instances
+
+TEST_F(AnimTest, ReplacingTheControllerStartsAFreshInstance) {
+    log::setTracing(true);
+    Animator& a = pet();
+    auto petController = a.runtimeController();
+    a.setInteger("TouchType", 4);
+    a.setFloat("MoveSpeed", 2);
+    a.setBool("Listen", true);
+    step(0.1f, 3);
+    ASSERT_EQ(state(a), "Listen");
+
+    log::Capture cap;
+    a.setController(controller(R"({"parameters":[{"name":"MoveSpeed","type":"float"},{"name":"Jump","type":"trigger"}],
+        "layers":[{"defaultState":"Locomotion","states":[{"name":"Air"},{"name":"Locomotion","loop":true}]}]})",
+                               "Animals Canine"));
+    EXPECT_EQ(state(a), "Locomotion");
+    EXPECT_TRUE(cap.contains("anim Pet state Locomotion"));
+    EXPECT_FLOAT_EQ(a.getFloat("MoveSpeed"), 0.0f);
+    a.setBool("Listen", true);
+    EXPECT_TRUE(cap.contains("has no parameter \"Listen\""));
+
+    a.setController(petController);
+    EXPECT_EQ(state(a), "Idle");
+    EXPECT_EQ(a.getInteger("TouchType"), 0);
+    EXPECT_FLOAT_EQ(a.getFloat("MoveSpeed"), 0.5f);
+    EXPECT_FALSE(a.getBool("Listen"));
+}
+
+TEST_F(AnimTest, AnimatorsShareTheAssetButNotTheirValues) {
+    Animator& first = pet();
+    Animator& second = pet(kPet, "Panda");
+    first.setBool("Listen", true);
+    step();
+    EXPECT_EQ(state(first), "Listen");
+    EXPECT_EQ(state(second), "Idle");
+
+    second.setEnabled(false);
+    step(0.1f, 5);
+    EXPECT_NEAR(second.getCurrentStateInfo(0).normalizedTime, 0.1f, 1e-5f) << "a disabled animator stands still";
+    second.gameObject().setActive(false);
+    second.setEnabled(true);
+    step(0.1f, 5);
+    EXPECT_NEAR(second.getCurrentStateInfo(0).normalizedTime, 0.1f, 1e-5f) << "so does one on an inactive object";
+
+    first.setInteger("TouchType", 3);
+    first.setEnabled(false);
+    first.setEnabled(true);
+    EXPECT_EQ(state(first), "Idle") << "switched off and on, it starts afresh";
+    EXPECT_EQ(first.getInteger("TouchType"), 0);
+}
+
+TEST_F(AnimTest, BehavioursHearEveryLoopAndSteerTheMachineEntry) {
+    Animator& a = pet(R"({"parameters":[{"name":"Pick","type":"int"},{"name":"Go","type":"trigger"}],
+      "layers":[{"defaultState":"Idle",
+        "machines":[{"name":"Variants","defaultState":"V1","behaviours":[{"type":"PickVariant","fields":{"value":2}}],
+                     "entries":[{"to":"V2","conditions":[{"parameter":"Pick","mode":"equals","value":2}]}]}],
+        "states":[{"name":"Idle","tag":"Idle","length":1,"loop":true,"behaviours":["Recorder"]},
+                  {"name":"V1","machine":"Variants","length":1,"behaviours":["Recorder"]},
+                  {"name":"V2","machine":"Variants","length":1,"behaviours":["Recorder"]}],
+        "transitions":[{"from":"Idle","to":"Idle","hasExitTime":true,"exitTime":1},
+                       {"from":"Idle","to":"Variants","conditions":[{"parameter":"Go","mode":"trigger"}]},
+                       {"from":"V2","to":"Idle","hasExitTime":true,"exitTime":1}]}]})");
+    step(0.25f, 12);  // three passes of the idle loop
+    EXPECT_EQ(notes, (std::vector<std::string>{"enter Idle", "exit Idle", "enter Idle", "exit Idle", "enter Idle",
+                                               "exit Idle", "enter Idle"}));
+
+    notes.clear();
+    a.setTrigger("Go");
+    step(0.25f);
+    EXPECT_EQ(notes, (std::vector<std::string>{"exit Idle", "machine Variants", "enter V2"}));
+    notes.clear();
+    step(0.25f, 3);
+    EXPECT_EQ(notes, (std::vector<std::string>{"exit V2", "enter Idle"}));
+}
+
+// ---------------------------------------------------------------- tracing, dump, damping
+
+TEST_F(AnimTest, TraceWritesChangesAndEveryTrigger) {
+    log::setTracing(true);
+    Animator& a = pet();
+    log::Capture cap;
+    a.setBool("Listen", true);
+    a.setBool("Listen", true);
+    a.setInteger("TouchType", 3);
+    a.setInteger("TouchType", 3);
+    a.setTrigger("EnterTouch");
+    a.setTrigger("EnterTouch");
+    step();
+    EXPECT_EQ(cap.count("anim Pet bool Listen true"), 1);
+    EXPECT_EQ(cap.count("anim Pet int TouchType 3"), 1);
+    EXPECT_EQ(cap.count("anim Pet trigger EnterTouch"), 2);
+    EXPECT_EQ(cap.count("anim Pet state Listen"), 1);
+    a.setFloat("Speed", 1);
+    a.setFloat("Speed", 2);
+    EXPECT_EQ(cap.count("no parameter \"Speed\""), 1) << "unknown names are logged once, not every frame";
+}
+
+TEST_F(AnimTest, DumpShowsStateAndParameters) {
+    Animator& a = pet();
+    a.setInteger("TouchType", 2);
+    step(0.25f);
+    auto j = nlohmann::json::parse(a.dumpState());
+    EXPECT_EQ(j["controller"], "Pet");
+    EXPECT_EQ(j["state"], "Idle");
+    EXPECT_EQ(j["inTransition"], false);
+    EXPECT_DOUBLE_EQ(j["normalizedTime"].get<double>(), 0.25);
+    EXPECT_EQ(j["parameters"]["TouchType"], 2);
+    EXPECT_DOUBLE_EQ(j["parameters"]["MoveSpeed"].get<double>(), 0.5);
+    EXPECT_EQ(j["parameters"]["EnterTouch"], false);
+}
+
+TEST_F(AnimTest, DampedFloatEasesTowardTheTarget) {
+    Animator& a = pet();
+    a.setFloat("MoveSpeed", 0);
+    float last = 0;
+    for (int i = 0; i < 30; ++i) {
+        a.setFloat("MoveSpeed", 1, 0.25f, 1.0f / 30);
+        float v = a.getFloat("MoveSpeed");
+        EXPECT_GE(v, last);
+        EXPECT_LE(v, 1.0f);
+        last = v;
+    }
+    EXPECT_GT(last, 0.95f) << "about there after four damping times";
+    a.setFloat("MoveSpeed", 0.2f, 0.25f, 0);
+    EXPECT_FLOAT_EQ(a.getFloat("MoveSpeed"), last) << "no time, no change";
+}

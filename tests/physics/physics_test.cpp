@@ -1,0 +1,608 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/core/world.h"
+#include "platform/log/log.h"
+#include "platform/physics/physics.h"
+
+namespace pf {
+namespace {
+
+// Writes every trigger and collision call it receives as "<kind> <other object>".
+struct Recorder : Component {
+    std::vector<std::string> calls;
+    Vec3 enterRelativeVelocity{0};
+    Vec3 enterNormal{0};
+    std::string enterThisCollider;
+
+    void onTriggerEnter(Collider& o) override { calls.push_back("triggerEnter " + o.gameObject().name); }
+    void onTriggerStay(Collider& o) override { calls.push_back("triggerStay " + o.gameObject().name); }
+    void onTriggerExit(Collider& o) override { calls.push_back("triggerExit " + o.gameObject().name); }
+    void onCollisionEnter(const Collision& c) override {
+        calls.push_back("collisionEnter " + c.gameObject->name);
+        enterRelativeVelocity = c.relativeVelocity;
+        if (!c.contacts.empty()) enterNormal = c.contacts.front().normal;
+        enterThisCollider = c.thisCollider ? c.thisCollider->gameObject().name : "";
+    }
+    void onCollisionStay(const Collision& c) override { calls.push_back("collisionStay " + c.gameObject->name); }
+    void onCollisionExit(const Collision& c) override { calls.push_back("collisionExit " + c.gameObject->name); }
+
+    int count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
+    std::vector<std::string> take() { return std::exchange(calls, {}); }
+};
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    PhysicsTest() { physics.attach(world); }
+
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) {
+            world.runStarts();
+            world.fixedUpdate();
+            physics.step(0.02f);
+        }
+    }
+
+    GameObject& box(const std::string& name, Vec3 pos, Vec3 size = Vec3{1}, int layer = 0, bool trigger = false) {
+        GameObject& go = world.create(name);
+        go.transform().setPosition(pos);
+        go.layer = layer;
+        auto& c = go.add<BoxCollider>();
+        c.size = size;
+        c.isTrigger = trigger;
+        return go;
+    }
+
+    GameObject& ball(const std::string& name, Vec3 pos, float radius = 0.5f, bool kinematic = false) {
+        GameObject& go = world.create(name);
+        go.transform().setPosition(pos);
+        go.add<SphereCollider>().radius = radius;
+        go.add<Rigidbody>().isKinematic = kinematic;
+        return go;
+    }
+
+    World world;
+    PhysicsWorld physics;
+};
+
+// ---------------------------------------------------------------- layers and tags
+
+TEST(PhysicsLayers, NamesAndIndicesRoundTrip) {
+    struct Case {
+        const char* name;
+        int index;
+    };
+    const Case cases[] = {{"Default", 0},       {"TransparentFX", 1},   {"Ignore Raycast", 2}, {"Water", 4},
+                          {"UI", 5},            {"PlayerAni", 8},       {"MoveLand", 9},       {"Tree", 10},
+                          {"Item", 11},         {"Player", 12},         {"Animal", 13},        {"Car", 14},
+                          {"Firehydrant", 15},  {"FracturedObject", 16}, {"WalkLayer", 17},    {"CoinCollector", 20},
+                          {"GoatHit", 21},      {"GoatHit2", 22}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Layers::nameToLayer(c.name), c.index) << c.name;
+        EXPECT_EQ(Layers::layerToName(c.index), c.name) << c.index;
+    }
+}
+
+TEST(PhysicsLayers, UnknownNamesAreLoggedAndLeftOutOfMasks) {
+    log::Capture cap;
+    EXPECT_EQ(Layers::nameToLayer("Trees"), -1);
+    EXPECT_EQ(Layers::nameToLayer(""), -1);
+    EXPECT_TRUE(cap.contains("unknown layer \"Trees\""));
+    EXPECT_EQ(Layers::layerToName(3), "");
+    EXPECT_EQ(Layers::layerToName(32), "");
+    EXPECT_EQ(Layers::layerToName(-1), "");
+    EXPECT_EQ(Layers::mask({"Tree", "Nope", "Item"}), (1 << 10) | (1 << 11));
+    EXPECT_EQ(Layers::mask({}), 0);
+}
+
+TEST(PhysicsLayers, KnownTags) {
+    for (const char* t : {"Untagged", "MainCamera", "Player", "Wall", "PLayerCrash", "ItemHolder", "Water", "ball"})
+        EXPECT_TRUE(Tags::isKnown(t)) << t;
+    for (const char* t : {"TouchTarget", "player", "Ball", ""}) EXPECT_FALSE(Tags::isKnown(t)) << t;
+}
+
+// ---------------------------------------------------------------- triggers
+
+TEST_F(PhysicsTest, TriggerEnterStayExitReachBothSides) {
+    GameObject& zone = box("Zone", {0, 0, 0}, Vec3{2}, 0, true);
+    GameObject& mover = ball("Mover", {5, 0, 0}, 0.5f, /*kinematic*/ true);
+    auto& zoneRec = zone.add<Recorder>();
+    auto& moverRec = mover.add<Recorder>();
+
+    steps(2);
+    EXPECT_TRUE(zoneRec.calls.empty());
+
+    mover.transform().setPosition({0.5f, 0, 0});
+    steps(1);
+    EXPECT_EQ(zoneRec.take(), std::vector<std::string>{"triggerEnter Mover"});
+    EXPECT_EQ(moverRec.take(), std::vector<std::string>{"triggerEnter Zone"});
+
+    steps(3);
+    EXPECT_EQ(zoneRec.count("triggerStay Mover"), 3);
+    EXPECT_EQ(zoneRec.calls.size(), 3u);
+    zoneRec.take();
+    moverRec.take();
+
+    mover.transform().setPosition({5, 0, 0});
+    steps(2);
+    EXPECT_EQ(zoneRec.take(), std::vector<std::string>{"triggerExit Mover"});
+    EXPECT_EQ(moverRec.take(), std::vector<std::string>{"triggerExit Zone"});
+}
+
+TEST_F(PhysicsTest, StaticTriggerIgnoresStaticColliders) {
+    GameObject& zone = box("Zone", {0, 0, 0}, Vec3{2}, 0, true);
+    box("Wall", {0.5f, 0, 0});
+    auto& rec = zone.add<Recorder>();
+    steps(3);
+    EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST_F(PhysicsTest, TriggerCarriedByFallingBodyMeetsTheGround) {
+    box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject& body = world.create("Body");
+    body.transform().setPosition({0, 3, 0});
+    body.add<Rigidbody>();
+    body.add<BoxCollider>();
+    GameObject& sensor = world.create("Sensor", &body);
+    sensor.transform().setLocalPosition({0, -0.5f, 0});
+    auto& s = sensor.add<SphereCollider>();
+    s.radius = 0.3f;
+    s.isTrigger = true;
+    auto& rec = sensor.add<Recorder>();
+    auto& bodyRec = body.add<Recorder>();
+
+    steps(100);
+    EXPECT_EQ(rec.count("triggerEnter Ground"), 1);
+    EXPECT_GT(rec.count("triggerStay Ground"), 0);
+    // The body's own object hears of its sensor too, and of its own landing.
+    EXPECT_EQ(bodyRec.count("triggerEnter Ground"), 1);
+    EXPECT_EQ(bodyRec.count("collisionEnter Ground"), 1);
+    EXPECT_NEAR(body.transform().position().y, 0.5f, 0.02f);
+}
+
+struct LeaveCase {
+    const char* name;
+    void (*leave)(World&, GameObject& mover);
+    bool moverHears;  // the mover's object is still alive and active
+};
+
+class PhysicsTriggerLeave : public PhysicsTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(PhysicsTriggerLeave, ReportsExitOnceToTheLivingSide) {
+    GameObject& zone = box("Zone", {0, 0, 0}, Vec3{2}, 0, true);
+    GameObject& mover = ball("Mover", {0, 0, 0}, 0.5f, true);
+    auto& zoneRec = zone.add<Recorder>();
+    auto& moverRec = mover.add<Recorder>();
+    steps(2);
+    ASSERT_EQ(zoneRec.count("triggerEnter Mover"), 1);
+    zoneRec.take();
+    moverRec.take();
+
+    GetParam().leave(world, mover);
+    world.flushDestroyed();
+    steps(3);
+    EXPECT_EQ(zoneRec.take(), std::vector<std::string>{"triggerExit Mover"});
+    EXPECT_EQ(moverRec.take(), GetParam().moverHears ? std::vector<std::string>{"triggerExit Zone"}
+                                                     : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leave, PhysicsTriggerLeave,
+    ::testing::Values(
+        LeaveCase{"ColliderDisabled", [](World&, GameObject& m) { m.get<SphereCollider>()->setEnabled(false); }, true},
+        LeaveCase{"ObjectDeactivated", [](World&, GameObject& m) { m.setActive(false); }, false},
+        LeaveCase{"ObjectDestroyed", [](World& w, GameObject& m) { w.destroy(m); }, false},
+        LeaveCase{"ColliderDestroyed", [](World& w, GameObject& m) { w.destroy(*m.get<SphereCollider>()); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, DisabledColliderInsideTriggerTellsItsOwnObjectAndReentersWhenEnabled) {
+    GameObject& zone = box("Zone", {0, 0, 0}, Vec3{2}, 0, true);
+    GameObject& mover = ball("Mover", {0, 0, 0}, 0.5f, true);
+    auto& zoneRec = zone.add<Recorder>();
+    auto& moverRec = mover.add<Recorder>();
+    steps(1);
+    zoneRec.take();
+    moverRec.take();
+
+    auto* col = mover.get<SphereCollider>();
+    col->setEnabled(false);
+    steps(1);
+    EXPECT_EQ(moverRec.take(), std::vector<std::string>{"triggerExit Zone"});
+    col->setEnabled(true);
+    steps(1);
+    EXPECT_EQ(zoneRec.take(), (std::vector<std::string>{"triggerExit Mover", "triggerEnter Mover"}));
+}
+
+// A receiver that destroys the other side mid-dispatch must not break the step.
+struct Eater : Component {
+    int eaten = 0;
+    void onTriggerEnter(Collider& o) override {
+        ++eaten;
+        world().destroy(o.gameObject());
+    }
+};
+
+TEST_F(PhysicsTest, DestroyingTheOtherSideInACallbackIsSafe) {
+    GameObject& mouth = box("Mouth", {0, 0, 0}, Vec3{2}, 0, true);
+    auto& eater = mouth.add<Eater>();
+    auto& rec = mouth.add<Recorder>();
+    for (int i = 0; i < 3; ++i) ball("Food" + std::to_string(i), {0.1f * static_cast<float>(i), 0, 0}, 0.2f, true);
+    steps(1);
+    EXPECT_EQ(eater.eaten, 3);
+    world.flushDestroyed();
+    steps(1);
+    EXPECT_EQ(rec.count("triggerExit Food0") + rec.count("triggerExit Food1") + rec.count("triggerExit Food2"), 3);
+    EXPECT_EQ(physics.bodyCount(), 0);
+    EXPECT_EQ(physics.colliderCount(), 1);
+}
+
+// ---------------------------------------------------------------- collisions and bodies
+
+TEST_F(PhysicsTest, FallingBodyEntersCollisionOnceWithImpactVelocity) {
+    GameObject& ground = box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject& b = ball("Ball", {0, 2.5f, 0});
+    auto& groundRec = ground.add<Recorder>();
+    auto& ballRec = b.add<Recorder>();
+
+    steps(150);
+    EXPECT_EQ(ballRec.count("collisionEnter Ground"), 1);
+    EXPECT_EQ(groundRec.count("collisionEnter Ball"), 1);
+    EXPECT_GT(ballRec.count("collisionStay Ground"), 50);
+    EXPECT_EQ(ballRec.count("collisionExit Ground"), 0);
+    // Fell about 2 m: impact speed near sqrt(2 g h); the ground sees the ball coming down.
+    float impact = std::sqrt(2 * 9.81f * 2.0f);
+    EXPECT_NEAR(groundRec.enterRelativeVelocity.y, -impact, 0.4f);
+    EXPECT_NEAR(ballRec.enterRelativeVelocity.y, impact, 0.4f);
+    EXPECT_NEAR(ballRec.enterNormal.y, 1, 1e-3f);
+    EXPECT_NEAR(groundRec.enterNormal.y, -1, 1e-3f);
+    EXPECT_EQ(ballRec.enterThisCollider, "Ball");
+    EXPECT_NEAR(b.transform().position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(b.get<Rigidbody>()->velocity().y, 0, 0.05f);
+
+    // Lifted away, it reports the end of the contact once, to both.
+    b.get<Rigidbody>()->useGravity = false;
+    b.transform().setPosition({0, 5, 0});
+    steps(3);
+    EXPECT_EQ(groundRec.count("collisionExit Ball"), 1);
+    EXPECT_EQ(ballRec.count("collisionExit Ground"), 1);
+}
+
+TEST_F(PhysicsTest, KinematicAgainstStaticRaisesNoCollision) {
+    GameObject& ground = box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    auto& rec = ground.add<Recorder>();
+    GameObject& k = ball("Kinematic", {0, 0.3f, 0}, 0.5f, true);
+    k.get<Rigidbody>()->addForce({0, 100, 0}, ForceMode::VelocityChange);
+    steps(20);
+    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_EQ(k.transform().position(), (Vec3{0, 0.3f, 0}));
+    EXPECT_EQ(k.get<Rigidbody>()->velocity(), Vec3{0});
+}
+
+TEST_F(PhysicsTest, KinematicBodyPushesDynamicBodyAndReportsIt) {
+    box("Ground", {0, -0.5f, 0}, {40, 1, 40});
+    GameObject& pusher = box("Pusher", {-2, 0.5f, 0});
+    pusher.add<Rigidbody>().isKinematic = true;
+    GameObject& crate = box("Crate", {0, 0.5f, 0});
+    crate.add<Rigidbody>();
+    auto& rec = crate.add<Recorder>();
+    steps(5);
+    for (int i = 0; i < 50; ++i) {
+        pusher.transform().translate({0.05f, 0, 0}, Space::World);
+        steps(1);
+    }
+    EXPECT_GE(rec.count("collisionEnter Pusher"), 1);
+    EXPECT_GT(crate.transform().position().x, 0.4f);
+    EXPECT_NEAR(pusher.transform().position().x, 0.5f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, GravityFlagAndWorldGravity) {
+    GameObject& floating = ball("Floating", {0, 10, 0});
+    GameObject& falling = ball("Falling", {5, 10, 0});
+    floating.get<Rigidbody>()->useGravity = false;
+    steps(50);  // one second
+    EXPECT_EQ(floating.transform().position(), (Vec3{0, 10, 0}));
+    EXPECT_NEAR(falling.transform().position().y, 10 - 0.5f * 9.81f, 0.25f);
+    EXPECT_NEAR(falling.get<Rigidbody>()->velocity().y, -9.81f, 0.05f);
+
+    physics.setGravity({0, 0, 0});
+    falling.get<Rigidbody>()->setVelocity({1, 0, 0});
+    floating.get<Rigidbody>()->useGravity = true;
+    steps(50);
+    EXPECT_NEAR(falling.transform().position().x, 6, 1e-3f);
+    EXPECT_EQ(floating.transform().position(), (Vec3{0, 10, 0}));
+}
+
+TEST_F(PhysicsTest, ForceModes) {
+    struct Case {
+        ForceMode mode;
+        Vec3 expected;  // velocity after one step, mass 2, applied (2, 0, 0)
+    };
+    const Case cases[] = {{ForceMode::Force, {0.02f, 0, 0}},
+                          {ForceMode::Acceleration, {0.04f, 0, 0}},
+                          {ForceMode::Impulse, {1, 0, 0}},
+                          {ForceMode::VelocityChange, {2, 0, 0}}};
+    physics.setGravity({0, 0, 0});
+    for (const Case& c : cases) {
+        GameObject& go = ball("B", {0, 0, 100.0f * static_cast<float>(c.mode)});
+        auto* rb = go.get<Rigidbody>();
+        rb->mass = 2;
+        rb->addForce({2, 0, 0}, c.mode);
+        steps(1);
+        EXPECT_NEAR(rb->velocity().x, c.expected.x, 1e-4f) << static_cast<int>(c.mode);
+        steps(1);  // a force acts for one step only
+        EXPECT_NEAR(rb->velocity().x, c.expected.x, 1e-4f) << static_cast<int>(c.mode);
+    }
+}
+
+TEST_F(PhysicsTest, DragSlowsTheBody) {
+    physics.setGravity({0, 0, 0});
+    GameObject& go = ball("B", {0, 0, 0});
+    auto* rb = go.get<Rigidbody>();
+    rb->drag = 5;
+    rb->setVelocity({10, 0, 0});
+    steps(1);
+    EXPECT_NEAR(rb->velocity().x, 10 / (1 + 5 * 0.02f), 1e-3f);
+}
+
+TEST_F(PhysicsTest, ConstraintsFreezeWorldAxes) {
+    using C = RigidbodyConstraints;
+    struct Case {
+        C constraints;
+        bool xMoves, yMoves, rotates;
+    };
+    const Case cases[] = {{C::None, true, true, true},
+                          {C::FreezePositionY, true, false, true},
+                          {C::FreezePositionY | C::FreezeRotation, true, false, false},
+                          {C::FreezeRotation, true, true, false},
+                          {C::FreezePositionX, false, true, true},
+                          {C::FreezeAll, false, false, false}};
+    for (const Case& c : cases) {
+        GameObject& go = box("B", {0, 10, 0});
+        auto& rb = go.add<Rigidbody>();
+        rb.constraints = c.constraints;
+        rb.setVelocity({1, 1, 0});  // up, against gravity, as a frozen-height body may be told
+        rb.setAngularVelocity({0, 2, 1});
+        steps(25);
+        Vec3 p = go.transform().position();
+        EXPECT_EQ(p.x != 0, c.xMoves) << static_cast<int>(c.constraints);
+        EXPECT_EQ(p.y != 10, c.yMoves) << static_cast<int>(c.constraints);
+        EXPECT_EQ(go.transform().rotation() != math::identity(), c.rotates) << static_cast<int>(c.constraints);
+        world.destroyImmediate(go);
+    }
+}
+
+TEST_F(PhysicsTest, MovingADynamicBodyTeleportsIt) {
+    physics.setGravity({0, 0, 0});
+    GameObject& go = ball("B", {0, 0, 0});
+    go.get<Rigidbody>()->setVelocity({1, 0, 0});
+    steps(10);
+    go.transform().setPosition({0, 50, 0});
+    steps(10);
+    EXPECT_NEAR(go.transform().position().x, 0.2f, 1e-4f);
+    EXPECT_NEAR(go.transform().position().y, 50, 1e-4f);
+}
+
+TEST_F(PhysicsTest, RemovingTheBodyLeavesItsCollidersStatic) {
+    GameObject& go = ball("B", {0, 10, 0});
+    steps(10);
+    float y = go.transform().position().y;
+    EXPECT_LT(y, 10);
+    world.destroyImmediate(*go.get<Rigidbody>());
+    steps(10);
+    EXPECT_EQ(go.transform().position().y, y);
+    RaycastHit hit;
+    EXPECT_TRUE(physics.raycast({{0, 20, 0}, {0, -1, 0}}, hit, 50, kAllLayers, TriggerQuery::Collide));
+    EXPECT_NEAR(hit.point.y, y + 0.5f, 1e-3f);
+    EXPECT_EQ(hit.rigidbody(), nullptr);
+}
+
+TEST_F(PhysicsTest, SameSceneRunsIdentically) {
+    auto run = [](std::vector<Vec3>& out) {
+        World w;
+        PhysicsWorld p;
+        p.attach(w);
+        GameObject& g = w.create("Ground");
+        g.add<BoxCollider>().size = {20, 1, 20};
+        g.transform().setPosition({0, -0.5f, 0});
+        std::vector<GameObject*> bodies;
+        for (int i = 0; i < 6; ++i) {
+            GameObject& b = w.create("B");
+            b.transform().setPosition({0.3f * static_cast<float>(i), 1.0f + 1.1f * static_cast<float>(i), 0});
+            b.transform().setEulerAngles({10.0f * static_cast<float>(i), 0, 5});
+            b.add<BoxCollider>();
+            b.add<Rigidbody>();
+            bodies.push_back(&b);
+        }
+        for (int s = 0; s < 200; ++s) p.step(0.02f);
+        for (auto* b : bodies) out.push_back(b->transform().position());
+    };
+    std::vector<Vec3> a, b;
+    run(a);
+    run(b);
+    EXPECT_EQ(a, b);
+}
+
+// ---------------------------------------------------------------- queries
+
+class PhysicsRayTest : public PhysicsTest {
+protected:
+    PhysicsRayTest() {
+        box("TreeBox", {0, 0, 2}, Vec3{1}, Layers::kTree);
+        box("LandBox", {0, 0, 4}, Vec3{1}, Layers::kMoveLand);
+        box("ItemBox", {0, 0, 6}, Vec3{1}, Layers::kItem);
+    }
+    const Ray forward{{0, 0, 0}, {0, 0, 1}};
+};
+
+TEST_F(PhysicsRayTest, NearestHitOnTheMaskedLayersWithinDistance) {
+    struct Case {
+        int mask;
+        float maxDistance;
+        const char* expected;  // nullptr: no hit
+        float distance;
+    };
+    const Case cases[] = {
+        {kAllLayers, 800, "TreeBox", 1.5f},
+        {Layers::mask({"Tree", "MoveLand"}), 800, "TreeBox", 1.5f},
+        {Layers::mask({"MoveLand", "Item"}), 800, "LandBox", 3.5f},
+        {Layers::mask({"Item"}), 800, "ItemBox", 5.5f},
+        {Layers::mask({"Item"}), 5, nullptr, 0},
+        {Layers::mask({"Item"}), 5.6f, "ItemBox", 5.5f},
+        {Layers::mask({"PlayerAni"}), 800, nullptr, 0},
+        {0, 800, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        RaycastHit hit;
+        bool got = Physics::raycast(forward, hit, c.maxDistance, c.mask);
+        ASSERT_EQ(got, c.expected != nullptr) << c.mask << " " << c.maxDistance;
+        if (!got) continue;
+        EXPECT_EQ(hit.gameObject()->name, c.expected);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        EXPECT_NEAR(hit.point.z, c.distance, 1e-3f);
+        EXPECT_NEAR(hit.normal.z, -1, 1e-3f);
+    }
+}
+
+TEST_F(PhysicsRayTest, DefaultMaskSkipsIgnoreRaycast) {
+    world.find("TreeBox")->layer = Layers::kIgnoreRaycast;
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast(forward, hit));
+    EXPECT_EQ(hit.gameObject()->name, "LandBox");
+    ASSERT_TRUE(Physics::raycast(forward, hit, 800, kAllLayers));
+    EXPECT_EQ(hit.gameObject()->name, "TreeBox");
+}
+
+TEST_F(PhysicsRayTest, TriggersAreHitUnlessTheCallIgnoresThem) {
+    world.find("TreeBox")->get<BoxCollider>()->isTrigger = true;
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast(forward, hit, 800, kAllLayers, TriggerQuery::Collide));
+    EXPECT_EQ(hit.gameObject()->name, "TreeBox");
+    ASSERT_TRUE(Physics::raycast(forward, hit, 800, kAllLayers, TriggerQuery::Ignore));
+    EXPECT_EQ(hit.gameObject()->name, "LandBox");
+}
+
+TEST_F(PhysicsRayTest, SeesChangesMadeThisFrame) {
+    GameObject* tree = world.find("TreeBox");
+    tree->transform().setPosition({0, 0, 8});
+    box("New", {0, 0, 1}, Vec3{0.5f}, Layers::kItem);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast(forward, hit, 800, Layers::mask({"Tree"})));
+    EXPECT_NEAR(hit.distance, 7.5f, 1e-3f);
+    ASSERT_TRUE(Physics::raycast(forward, hit, 800, Layers::mask({"Item"})));
+    EXPECT_EQ(hit.gameObject()->name, "New");
+    world.find("New")->layer = Layers::kDefault;
+    ASSERT_TRUE(Physics::raycast(forward, hit, 800, Layers::mask({"Item"})));
+    EXPECT_EQ(hit.gameObject()->name, "ItemBox");
+    world.find("ItemBox")->get<BoxCollider>()->setEnabled(false);
+    EXPECT_FALSE(Physics::raycast(forward, hit, 800, Layers::mask({"Item"})));
+}
+
+TEST_F(PhysicsRayTest, RaycastAllNearestFirst) {
+    auto hits = Physics::raycastAll(forward, 800, kAllLayers);
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0].gameObject()->name, "TreeBox");
+    EXPECT_EQ(hits[1].gameObject()->name, "LandBox");
+    EXPECT_EQ(hits[2].gameObject()->name, "ItemBox");
+    EXPECT_EQ(Physics::raycastAll(forward, 4, kAllLayers).size(), 2u);
+}
+
+TEST_F(PhysicsTest, RayStartingInsideAColliderPassesThroughIt) {
+    GameObject& wall = box("Wall", {0, 0, 4}, {4, 4, 0.2f});
+    wall.tag = "Wall";
+    GameObject& self = world.create("Self");
+    self.add<CapsuleCollider>();
+    self.add<Rigidbody>().useGravity = false;
+    GameObject& shell = box("Shell", {0, 0, 0}, Vec3{2});
+    (void)shell;
+    world.create("Ball").add<SphereCollider>().radius = 1.5f;
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 5, kAllLayers));
+    EXPECT_EQ(hit.gameObject()->name, "Wall");
+    EXPECT_NE(hit.gameObject()->tag.find("Wall"), std::string::npos);
+}
+
+TEST_F(PhysicsTest, RayHitsTheChildZoneOfABodyByItsOwnLayer) {
+    GameObject& pet = world.create("Pet");
+    pet.layer = Layers::kCoinCollector;
+    pet.add<Rigidbody>().useGravity = false;
+    pet.add<BoxCollider>().size = {1, 1, 2};
+    GameObject& head = world.create("Head", &pet);
+    head.layer = Layers::kPlayerAni;
+    head.transform().setLocalPosition({0, 1, 1});
+    head.add<SphereCollider>().radius = 0.3f;
+    pet.transform().setPosition({0, 0, 10});
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast(Ray{{0, 1, 0}, {0, 0, 1}}, hit, 800, Layers::mask({"PlayerAni"})));
+    EXPECT_EQ(hit.gameObject()->name, "Head");
+    EXPECT_EQ(hit.rigidbody(), pet.get<Rigidbody>());
+    EXPECT_NEAR(hit.distance, 10.7f, 1e-3f);
+    // The body's own box is on another layer and lies nearer on a lower ray.
+    ASSERT_TRUE(Physics::raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 800, kAllLayers));
+    EXPECT_EQ(hit.gameObject()->name, "Pet");
+    EXPECT_FALSE(Physics::raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 800, Layers::mask({"PlayerAni"})));
+}
+
+TEST_F(PhysicsTest, OverlapSphereFindsTouchingCollidersByMask) {
+    box("Near", {1, 0, 0}, Vec3{1}, Layers::kCar);
+    box("Far", {5, 0, 0}, Vec3{1}, Layers::kCar);
+    box("Zone", {-1, 0, 0}, Vec3{1}, Layers::kTree, true);
+    GameObject& body = ball("Body", {0, 1.2f, 0});
+    body.get<Rigidbody>()->useGravity = false;
+
+    auto names = [](const std::vector<Collider*>& cs) {
+        std::vector<std::string> out;
+        for (auto* c : cs) out.push_back(c->gameObject().name);
+        return out;
+    };
+    EXPECT_EQ(names(Physics::overlapSphere({0, 0, 0}, 1)), (std::vector<std::string>{"Near", "Zone", "Body"}));
+    EXPECT_EQ(names(Physics::overlapSphere({0, 0, 0}, 1, kAllLayers, TriggerQuery::Ignore)),
+              (std::vector<std::string>{"Near", "Body"}));
+    EXPECT_EQ(names(Physics::overlapSphere({0, 0, 0}, 1, Layers::mask({"Car"}))), std::vector<std::string>{"Near"});
+    EXPECT_TRUE(Physics::overlapSphere({0, 0, 0}, 0.2f).empty());
+}
+
+TEST_F(PhysicsTest, IgnoredLayerPairsNeitherCollideNorReport) {
+    GameObject& ground = box("Ground", {0, -0.5f, 0}, {20, 1, 20}, Layers::kMoveLand);
+    auto& rec = ground.add<Recorder>();
+    GameObject& b = ball("Ghost", {0, 1, 0});
+    b.layer = Layers::kAnimal;
+    physics.ignoreLayerCollision(Layers::kMoveLand, Layers::kAnimal);
+    EXPECT_TRUE(physics.getIgnoreLayerCollision(Layers::kAnimal, Layers::kMoveLand));
+    steps(50);
+    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_LT(b.transform().position().y, -1);
+}
+
+TEST_F(PhysicsTest, BoundsFollowTransformAndShape) {
+    GameObject& go = world.create("Box");
+    go.transform().setPosition({1, 2, 3});
+    go.transform().setLocalScale({2, 1, 1});
+    go.transform().setEulerAngles({0, 90, 0});
+    auto& c = go.add<BoxCollider>();
+    c.size = {1, 2, 4};
+    c.center = {0, 1, 0};
+    Bounds b = c.bounds();
+    EXPECT_NEAR(b.center.y, 3, 1e-4f);
+    EXPECT_NEAR(b.extents.x, 2, 1e-4f);  // the 4-long z side turned onto x
+    EXPECT_NEAR(b.extents.y, 1, 1e-4f);
+    EXPECT_NEAR(b.extents.z, 1, 1e-4f);   // x side, doubled by scale
+}
+
+TEST(PhysicsNoService, QueriesLogAndFindNothing) {
+    World world;
+    world.create("Box").add<BoxCollider>();
+    log::Capture cap;
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::raycast(Ray{{0, 0, -5}, {0, 0, 1}}, hit, 10));
+    EXPECT_TRUE(Physics::overlapSphere({0, 0, 0}, 1).empty());
+    EXPECT_FALSE(hit.collider);
+    EXPECT_TRUE(cap.contains("raycast without a PhysicsWorld"));
+    EXPECT_TRUE(cap.contains("overlapSphere without a PhysicsWorld"));
+}
+
+}  // namespace
+}  // namespace pf
