@@ -14,10 +14,10 @@ namespace {
 std::shared_ptr<pf::AudioClip> tone(float hz, int frequency, int channels, float seconds) {
     const int frames = static_cast<int>(seconds * static_cast<float>(frequency));
     std::vector<float> v(static_cast<size_t>(frames * channels));
+    size_t at = 0;
     for (int f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c)
-            v[static_cast<size_t>(f * channels + c)] =
-                0.1f * static_cast<float>(std::sin(2 * std::numbers::pi * hz * f / frequency));
+            v[at++] = 0.1f * static_cast<float>(std::sin(2 * std::numbers::pi * hz * f / frequency));
     return pf::AudioClip::fromSamples("tone", std::move(v), channels, frequency);
 }
 
@@ -46,7 +46,7 @@ void BM_MixEightPlayers(benchmark::State& state) {
         players.push_back(&p);
     }
     auto click = tone(1000, 48000, 1, 0.05f);
-    const int framesPerSecond = state.range(0);
+    const auto framesPerSecond = static_cast<int>(state.range(0));
     for (auto _ : state) {
         for (int f = 0; f < framesPerSecond; ++f) {
             if (f % 10 == 0) players[f % 8]->playOneShot(click, 0.5f);

@@ -58,7 +58,7 @@ public:
     void queueTone(float hz, float amplitude, float seconds);  // sine
     void queueNoise(float amplitude, float seconds);           // seeded, uniform in ±amplitude
     bool queueWav(const std::string& path);                    // mixed to mono, resampled on read
-    void queueClip(std::shared_ptr<AudioClip> clip);
+    void queueClip(const std::shared_ptr<AudioClip>& clip);
     // One script line: "silence S", "tone HZ AMP S", "noise AMP S" or "wav FILE".
     bool queue(std::string_view command);
     double queuedSeconds() const;  // from now until the queue runs dry

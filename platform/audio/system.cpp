@@ -18,7 +18,8 @@ using audio_detail::SampleClock;
 namespace {
 
 // A single mix call is capped so a stalled frame cannot ask for hours of audio at once.
-constexpr int64_t kMaxMixNs = 60 * audio_detail::kNsPerSecond;
+constexpr int kMaxMixSeconds = 60;
+constexpr int64_t kMaxMixNs = kMaxMixSeconds * audio_detail::kNsPerSecond;
 
 // Positions are sums of fractional steps; a hair short of the end counts as the end, so a
 // clip resampled by an exact ratio lasts exactly its length.
@@ -113,7 +114,7 @@ AudioSystem::AudioSystem(AudioSettings settings) : settings_(settings), impl_(st
     output_ = std::make_unique<VirtualOutput>(false);
     capture_ = std::make_unique<VirtualCapture>();
     impl_->clock = SampleClock(settings_.sampleRate);
-    impl_->history.assign(static_cast<size_t>(kSpectrumWindow * settings_.channels), 0.0f);
+    impl_->history.assign(static_cast<size_t>(kSpectrumWindow) * static_cast<size_t>(settings_.channels), 0.0f);
     impl_->fft = kiss_fftr_alloc(kSpectrumWindow, 0, nullptr, nullptr);
 }
 
@@ -155,10 +156,9 @@ void AudioSystem::mix(float unscaledDeltaSeconds) {
     int64_t ns = audio_detail::toNanoseconds(unscaledDeltaSeconds);
     float seconds = unscaledDeltaSeconds;
     if (ns > kMaxMixNs) {
-        log::warning("audio: a frame of {:.1f} s; mixing only the last {} s", unscaledDeltaSeconds,
-                     kMaxMixNs / audio_detail::kNsPerSecond);
+        log::warning("audio: a frame of {:.1f} s; mixing only the last {} s", unscaledDeltaSeconds, kMaxMixSeconds);
         ns = kMaxMixNs;
-        seconds = static_cast<float>(kMaxMixNs / audio_detail::kNsPerSecond);
+        seconds = static_cast<float>(kMaxMixSeconds);
     }
     Impl& m = *impl_;
     const int channels = settings_.channels;

@@ -2,7 +2,6 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
-#include <sstream>
 
 #include "platform/audio/backends.h"
 #include "platform/audio/sample_clock.h"
@@ -84,7 +83,7 @@ void VirtualCapture::queueNoise(float amplitude, float seconds) {
     push(std::move(it), secondsToNs(seconds));
 }
 
-void VirtualCapture::queueClip(std::shared_ptr<AudioClip> clip) {
+void VirtualCapture::queueClip(const std::shared_ptr<AudioClip>& clip) {
     if (!clip) return;
     // Mixed down to mono here, once; reads then only interpolate.
     std::vector<float> mono(static_cast<size_t>(clip->samples()));
@@ -105,7 +104,7 @@ void VirtualCapture::queueClip(std::shared_ptr<AudioClip> clip) {
 bool VirtualCapture::queueWav(const std::string& path) {
     auto clip = loadWav(path);
     if (!clip) return false;
-    queueClip(std::move(clip));
+    queueClip(clip);
     return true;
 }
 
@@ -172,7 +171,8 @@ float VirtualCapture::sampleAt(int64_t ns) const {
             return 0;
         case Kind::Tone: {
             // Phase from whole seconds plus the rest keeps long tones exact.
-            double cycles = std::fmod(static_cast<double>(it->hz) * static_cast<double>(local / kNsPerSecond), 1.0) +
+            const int64_t wholeSeconds = local / kNsPerSecond;
+            double cycles = std::fmod(static_cast<double>(it->hz) * static_cast<double>(wholeSeconds), 1.0) +
                             static_cast<double>(it->hz) * static_cast<double>(local % kNsPerSecond) / 1e9;
             return it->amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * cycles));
         }

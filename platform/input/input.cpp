@@ -11,20 +11,34 @@ namespace pf {
 namespace {
 
 constexpr std::array<std::pair<Key, std::string_view>, 28> kKeyNames{{
-    {Key::Back, "Back"},         {Key::F9, "F9"},
-    {Key::Return, "Return"},     {Key::Backspace, "Backspace"},
-    {Key::Space, "Space"},       {Key::Tab, "Tab"},
-    {Key::LeftShift, "LeftShift"}, {Key::LeftControl, "LeftControl"},
-    {Key::LeftAlt, "LeftAlt"},   {Key::Up, "Up"},
-    {Key::Down, "Down"},         {Key::Left, "Left"},
-    {Key::Right, "Right"},       {Key::W, "W"},
-    {Key::A, "A"},               {Key::S, "S"},
-    {Key::D, "D"},               {Key::Alpha0, "Alpha0"},
-    {Key::Alpha1, "Alpha1"},     {Key::Alpha2, "Alpha2"},
-    {Key::Alpha3, "Alpha3"},     {Key::Alpha4, "Alpha4"},
-    {Key::Alpha5, "Alpha5"},     {Key::Alpha6, "Alpha6"},
-    {Key::Alpha7, "Alpha7"},     {Key::Alpha8, "Alpha8"},
-    {Key::Alpha9, "Alpha9"},     {Key::None, "None"},
+    {Key::Back, "Back"},
+    {Key::F9, "F9"},
+    {Key::Return, "Return"},
+    {Key::Backspace, "Backspace"},
+    {Key::Space, "Space"},
+    {Key::Tab, "Tab"},
+    {Key::LeftShift, "LeftShift"},
+    {Key::LeftControl, "LeftControl"},
+    {Key::LeftAlt, "LeftAlt"},
+    {Key::Up, "Up"},
+    {Key::Down, "Down"},
+    {Key::Left, "Left"},
+    {Key::Right, "Right"},
+    {Key::W, "W"},
+    {Key::A, "A"},
+    {Key::S, "S"},
+    {Key::D, "D"},
+    {Key::Alpha0, "Alpha0"},
+    {Key::Alpha1, "Alpha1"},
+    {Key::Alpha2, "Alpha2"},
+    {Key::Alpha3, "Alpha3"},
+    {Key::Alpha4, "Alpha4"},
+    {Key::Alpha5, "Alpha5"},
+    {Key::Alpha6, "Alpha6"},
+    {Key::Alpha7, "Alpha7"},
+    {Key::Alpha8, "Alpha8"},
+    {Key::Alpha9, "Alpha9"},
+    {Key::None, "None"},
 }};
 
 // Keys and mouse buttons behind the built-in named buttons.
@@ -116,11 +130,21 @@ void Input::tapKey(Key key) {
     keyUp(key);
 }
 
-void Input::scroll(float dx, float dy) { push({.kind = Queued::Kind::Scroll, .pos = {dx, dy}}); }
-void Input::typeText(std::string utf8) { push({.kind = Queued::Kind::Text, .text = std::move(utf8)}); }
-void Input::buttonDown(std::string name) { push({.kind = Queued::Kind::Button, .down = true, .text = std::move(name)}); }
-void Input::buttonUp(std::string name) { push({.kind = Queued::Kind::Button, .down = false, .text = std::move(name)}); }
-void Input::gyroRate(Vec3 r) { push({.kind = Queued::Kind::Gyro, .rate = r}); }
+void Input::scroll(float dx, float dy) {
+    push({.kind = Queued::Kind::Scroll, .pos = {dx, dy}});
+}
+void Input::typeText(std::string utf8) {
+    push({.kind = Queued::Kind::Text, .text = std::move(utf8)});
+}
+void Input::buttonDown(std::string name) {
+    push({.kind = Queued::Kind::Button, .down = true, .text = std::move(name)});
+}
+void Input::buttonUp(std::string name) {
+    push({.kind = Queued::Kind::Button, .down = false, .text = std::move(name)});
+}
+void Input::gyroRate(Vec3 r) {
+    push({.kind = Queued::Kind::Gyro, .rate = r});
+}
 
 // ---- Frame.
 
@@ -138,8 +162,12 @@ void Input::beginFrame() {
     events.swap(queue_);
     for (const Queued& q : events) {
         switch (q.kind) {
-            case Queued::Kind::Pointer: applyPointer(q); break;
-            case Queued::Kind::Touch: touchPending_.push_back({q.id, q.phase, q.pos}); break;
+            case Queued::Kind::Pointer:
+                applyPointer(q);
+                break;
+            case Queued::Kind::Touch:
+                touchPending_.push_back({q.id, q.phase, q.pos});
+                break;
             case Queued::Kind::Key:
                 if (q.down) {
                     if (keysHeld_.insert(q.key).second) keysDown_.insert(q.key);
@@ -147,10 +175,18 @@ void Input::beginFrame() {
                     keysUp_.insert(q.key);
                 }
                 break;
-            case Queued::Kind::Scroll: scroll_ += q.pos; break;
-            case Queued::Kind::Text: text_ += q.text; break;
-            case Queued::Kind::Button: setNamed(q.text, q.down); break;
-            case Queued::Kind::Gyro: gyro_ = q.rate; break;
+            case Queued::Kind::Scroll:
+                scroll_ += q.pos;
+                break;
+            case Queued::Kind::Text:
+                text_ += q.text;
+                break;
+            case Queued::Kind::Button:
+                setNamed(q.text, q.down);
+                break;
+            case Queued::Kind::Gyro:
+                gyro_ = q.rate;
+                break;
         }
     }
     applyTouches();
@@ -183,7 +219,8 @@ void Input::applyPointer(const Queued& e) {
 }
 
 void Input::applyTouches() {
-    std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    std::erase_if(touches_,
+                  [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
     for (auto& t : touches_) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = {0, 0};
@@ -216,16 +253,25 @@ void Input::applyTouches() {
         }
     }
     touchPending_.erase(touchPending_.begin(), touchPending_.begin() + static_cast<std::ptrdiff_t>(used));
-    std::stable_sort(touches_.begin(), touches_.end(), [](const Touch& a, const Touch& b) { return a.fingerId < b.fingerId; });
+    std::stable_sort(touches_.begin(), touches_.end(),
+                     [](const Touch& a, const Touch& b) { return a.fingerId < b.fingerId; });
 }
 
-void Input::reset() { *this = Input{}; }
+void Input::reset() {
+    *this = Input{};
+}
 
 // ---- Reading.
 
-bool Input::getMouseButtonDown(int b) const { return b >= 0 && b < kButtons && down_[b]; }
-bool Input::getMouseButton(int b) const { return b >= 0 && b < kButtons && held_[b]; }
-bool Input::getMouseButtonUp(int b) const { return b >= 0 && b < kButtons && up_[b]; }
+bool Input::getMouseButtonDown(int b) const {
+    return b >= 0 && b < kButtons && down_[b];
+}
+bool Input::getMouseButton(int b) const {
+    return b >= 0 && b < kButtons && held_[b];
+}
+bool Input::getMouseButtonUp(int b) const {
+    return b >= 0 && b < kButtons && up_[b];
+}
 
 const Touch& Input::getTouch(int index) const {
     if (index >= 0 && index < touchCount()) return touches_[static_cast<size_t>(index)];
@@ -251,7 +297,9 @@ void Input::setNamed(std::string_view name, bool down) {
     }
 }
 
-void Input::setVirtualButton(std::string_view name, bool down) { setNamed(name, down); }
+void Input::setVirtualButton(std::string_view name, bool down) {
+    setNamed(name, down);
+}
 
 bool Input::getButtonDown(std::string_view name) const {
     if (const ButtonMap* m = builtIn(name))
@@ -302,7 +350,9 @@ void Input::clearVirtualAxis(std::string_view name) {
     if (auto it = virtualAxes_.find(name); it != virtualAxes_.end()) virtualAxes_.erase(it);
 }
 
-Input* inputOf(const World& world) { return world.service<Input>(); }
+Input* inputOf(const World& world) {
+    return world.service<Input>();
+}
 
 const Input& input() {
     if (World* w = World::currentOrNull())

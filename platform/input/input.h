@@ -93,7 +93,7 @@ public:
     void touchEnd(int fingerId, float x, float y);
     void keyDown(Key key);  // held until keyUp
     void keyUp(Key key);
-    void tapKey(Key key);   // down and up in the same frame
+    void tapKey(Key key);  // down and up in the same frame
     void scroll(float dx, float dy);
     void typeText(std::string utf8);
     void buttonDown(std::string name);  // a named button ("Jump", "Fire1") pressed from outside

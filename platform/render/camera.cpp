@@ -1,7 +1,7 @@
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/world.h"
@@ -12,12 +12,18 @@ namespace pf {
 
 std::string_view orientationName(ScreenOrientation o) {
     switch (o) {
-        case ScreenOrientation::Portrait: return "Portrait";
-        case ScreenOrientation::PortraitUpsideDown: return "PortraitUpsideDown";
-        case ScreenOrientation::LandscapeLeft: return "LandscapeLeft";
-        case ScreenOrientation::LandscapeRight: return "LandscapeRight";
-        case ScreenOrientation::AutoRotation: return "AutoRotation";
-        case ScreenOrientation::Unknown: break;
+        case ScreenOrientation::Portrait:
+            return "Portrait";
+        case ScreenOrientation::PortraitUpsideDown:
+            return "PortraitUpsideDown";
+        case ScreenOrientation::LandscapeLeft:
+            return "LandscapeLeft";
+        case ScreenOrientation::LandscapeRight:
+            return "LandscapeRight";
+        case ScreenOrientation::AutoRotation:
+            return "AutoRotation";
+        case ScreenOrientation::Unknown:
+            break;
     }
     return "Unknown";
 }
@@ -58,8 +64,12 @@ std::vector<Camera*> Camera::allCameras(const World& world) {
 
 // ---- Size.
 
-int Camera::pixelWidth() const { return screenOf(world()).width; }
-int Camera::pixelHeight() const { return screenOf(world()).height; }
+int Camera::pixelWidth() const {
+    return screenOf(world()).width;
+}
+int Camera::pixelHeight() const {
+    return screenOf(world()).height;
+}
 
 float Camera::aspect() const {
     int h = pixelHeight();
@@ -89,7 +99,9 @@ Vec3 Camera::viewportToWorldPoint(Vec3 v) const {
     return t.position() + t.rotation() * localAt(v.x, v.y, v.z);
 }
 
-Vec3 Camera::screenToWorldPoint(Vec3 p) const { return viewportToWorldPoint(screenToViewportPoint(p)); }
+Vec3 Camera::screenToWorldPoint(Vec3 p) const {
+    return viewportToWorldPoint(screenToViewportPoint(p));
+}
 
 Vec3 Camera::worldToViewportPoint(Vec3 world) const {
     const Transform& t = transform();
@@ -104,7 +116,9 @@ Vec3 Camera::worldToViewportPoint(Vec3 world) const {
     return {(local.x / (z * tanHalf * aspect()) + 1) * 0.5f, (local.y / (z * tanHalf) + 1) * 0.5f, local.z};
 }
 
-Vec3 Camera::worldToScreenPoint(Vec3 world) const { return viewportToScreenPoint(worldToViewportPoint(world)); }
+Vec3 Camera::worldToScreenPoint(Vec3 world) const {
+    return viewportToScreenPoint(worldToViewportPoint(world));
+}
 
 Ray Camera::viewportPointToRay(Vec3 v) const {
     const Transform& t = transform();
@@ -113,7 +127,9 @@ Ray Camera::viewportPointToRay(Vec3 v) const {
     return {origin, dir};
 }
 
-Ray Camera::screenPointToRay(Vec3 p) const { return viewportPointToRay(screenToViewportPoint(p)); }
+Ray Camera::screenPointToRay(Vec3 p) const {
+    return viewportPointToRay(screenToViewportPoint(p));
+}
 
 glm::mat4 Camera::viewMatrix() const {
     const Transform& t = transform();

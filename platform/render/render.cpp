@@ -1,8 +1,8 @@
 #include "platform/render/render.h"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "platform/core/gameobject.h"
 #include "platform/core/world.h"
@@ -57,7 +57,9 @@ void ParticleSystem::onEnable() {
     if (playOnAwake) play();
 }
 
-void ParticleSystem::update() { tick(world().clock().deltaTime()); }
+void ParticleSystem::update() {
+    tick(world().clock().deltaTime());
+}
 
 void ParticleSystem::play() {
     if (playing_) return;

@@ -44,7 +44,7 @@ public:
 
     Ray screenPointToRay(Vec3 screenPoint) const;
     Ray viewportPointToRay(Vec3 viewportPoint) const;
-    Vec3 worldToScreenPoint(Vec3 world) const;     // (x px, y px, depth along forward)
+    Vec3 worldToScreenPoint(Vec3 world) const;  // (x px, y px, depth along forward)
     Vec3 screenToWorldPoint(Vec3 screenPoint) const;
     Vec3 worldToViewportPoint(Vec3 world) const;
     Vec3 viewportToWorldPoint(Vec3 viewportPoint) const;
@@ -86,7 +86,7 @@ private:
 // and are not clamped. The scene lists the shape names; weights start at 0.
 class SkinnedMeshRenderer : public Component {
 public:
-    std::string mesh;                         // asset name
+    std::string mesh;  // asset name
     std::vector<std::string> blendShapeNames;
 
     int blendShapeCount() const { return static_cast<int>(blendShapeNames.size()); }
@@ -116,7 +116,7 @@ public:
     void emit(int count);
     bool isPlaying() const { return playing_; }
     bool isStopped() const { return !playing_; }
-    float time() const { return time_; }       // seconds into the current cycle
+    float time() const { return time_; }  // seconds into the current cycle
     int64_t emittedCount() const { return emitted_; }
     int64_t playCount() const { return plays_; }
 

@@ -52,7 +52,9 @@ Vec2 UIRect::size() const {
     return {l->px.width / l->scale.x, l->px.height / l->scale.y};
 }
 
-Canvas* UIRect::canvas() const { return uidetail::rootCanvasOf(gameObject()); }
+Canvas* UIRect::canvas() const {
+    return uidetail::rootCanvasOf(gameObject());
+}
 
 void UIRect::stretch() {
     anchorMin = {0, 0};
@@ -115,7 +117,8 @@ std::vector<Canvas*> canvasesInHitOrder(const World& world) {
     std::vector<Canvas*> out;
     for (Canvas* c : world.findObjectsOfType<Canvas>())
         if (c->enabled() && c->isRootCanvas()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
     return out;
 }
 

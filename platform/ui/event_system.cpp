@@ -37,7 +37,8 @@ T* enabledOn(GameObject& go) {
 // widget that takes presses.
 GameObject* handlerOf(GameObject* hit) {
     for (GameObject* g = hit; g; g = g->transform().parent() ? &g->transform().parent()->gameObject() : nullptr)
-        if (enabledOn<Button>(*g) || enabledOn<Toggle>(*g) || enabledOn<Slider>(*g) || enabledOn<InputField>(*g)) return g;
+        if (enabledOn<Button>(*g) || enabledOn<Toggle>(*g) || enabledOn<Slider>(*g) || enabledOn<InputField>(*g))
+            return g;
     return nullptr;
 }
 
@@ -79,7 +80,9 @@ bool EventSystem::isPointerOverGameObject(int fingerId) const {
     return false;
 }
 
-bool EventSystem::kitIsPointerOver() const { return inputOf(*world_) && kitRaycast(*world_, pointer()) != nullptr; }
+bool EventSystem::kitIsPointerOver() const {
+    return inputOf(*world_) && kitRaycast(*world_, pointer()) != nullptr;
+}
 
 GameObject* EventSystem::hitAt(Vec2 p) const {
     if (GameObject* g = raycast(*world_, p)) return g;
@@ -96,9 +99,15 @@ void EventSystem::process() {
     for (const PointerEvent& e : events) {
         if (e.button != 0) continue;
         switch (e.type) {
-            case PointerEventType::Press: pointerPress(e.position); break;
-            case PointerEventType::Move: pointerMove(e.position); break;
-            case PointerEventType::Release: pointerRelease(e.position); break;
+            case PointerEventType::Press:
+                pointerPress(e.position);
+                break;
+            case PointerEventType::Move:
+                pointerMove(e.position);
+                break;
+            case PointerEventType::Release:
+                pointerRelease(e.position);
+                break;
         }
     }
 

@@ -37,9 +37,13 @@ KitCamera* KitRoot::camera() const {
     return nullptr;
 }
 
-Camera* KitCamera::camera() const { return gameObject().get<Camera>(); }
+Camera* KitCamera::camera() const {
+    return gameObject().get<Camera>();
+}
 
-KitRoot* KitWidget::root() const { return gameObject().getInParent<KitRoot>(); }
+KitRoot* KitWidget::root() const {
+    return gameObject().getInParent<KitRoot>();
+}
 
 std::optional<float> KitWidget::intersect(const Ray& ray) const {
     glm::mat4 m = transform().localToWorld();

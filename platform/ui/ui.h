@@ -15,13 +15,12 @@
 // hierarchy order.
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/component.h"
 #include "platform/core/event.h"
@@ -77,9 +76,7 @@ public:
     void bind(Component& target, std::string method, Arg arg = {}) {
         bindings.push_back({Ref<Component>(target), std::move(method), std::move(arg), false});
     }
-    void bindValue(Component& target, std::string method)
-        requires(sizeof...(A) == 1)
-    {
+    void bindValue(Component& target, std::string method) requires(sizeof...(A) == 1) {
         bindings.push_back({Ref<Component>(target), std::move(method), Arg{}, true});
     }
     uint64_t add(std::function<void(A...)> fn) { return listeners_.add(std::move(fn)); }
@@ -172,7 +169,17 @@ public:
 
 class Text : public Component {
 public:
-    enum class Alignment { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+    enum class Alignment {
+        UpperLeft,
+        UpperCenter,
+        UpperRight,
+        MiddleLeft,
+        MiddleCenter,
+        MiddleRight,
+        LowerLeft,
+        LowerCenter,
+        LowerRight
+    };
     std::string text;  // UTF-8
     int fontSize = 14;
     Color color{0.2f, 0.2f, 0.2f, 1};
@@ -346,8 +353,8 @@ class KitRoot : public Component {
 public:
     int manualWidth = 480;
     int manualHeight = 800;
-    bool fitWidth = true;   // keep manualWidth units across the screen width
-    bool fitHeight = false; // keep manualHeight units across the height (both: fit the larger)
+    bool fitWidth = true;    // keep manualWidth units across the screen width
+    bool fitHeight = false;  // keep manualHeight units across the height (both: fit the larger)
 
     float activeHeight() const;
     float pixelSizeAdjustment() const;  // kit units per screen pixel
@@ -424,8 +431,8 @@ private:
     GameObject* hitAt(Vec2 p) const;
 
     World* world_;
-    Ref<GameObject> pressed_;   // the handler the press went to
-    Ref<ScrollRect> scroll_;    // scroll view around the press
+    Ref<GameObject> pressed_;  // the handler the press went to
+    Ref<ScrollRect> scroll_;   // scroll view around the press
     Ref<GameObject> selected_;
     Vec2 pressPos_{0}, lastPos_{0};
     bool pressActive_ = false;

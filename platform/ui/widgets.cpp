@@ -1,8 +1,8 @@
 // Widget behaviour: bindings, buttons, toggles, sliders, progress bars, scroll views, fields.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "platform/core/world.h"
 #include "platform/input/input.h"
@@ -76,7 +76,9 @@ float Text::preferredWidth() const {
     return *std::max_element(w.begin(), w.end());
 }
 
-float Text::preferredHeight() const { return preferredHeight(0); }
+float Text::preferredHeight() const {
+    return preferredHeight(0);
+}
 
 float Text::preferredHeight(float maxWidth) const {
     float lines = 0;
@@ -127,8 +129,12 @@ void ToggleGroup::setAllTogglesOff() {
     for (Toggle* t : toggles()) t->setIsOn(false);
 }
 
-void Toggle::setIsOn(bool on) { set(on, true); }
-void Toggle::setIsOnWithoutNotify(bool on) { set(on, false); }
+void Toggle::setIsOn(bool on) {
+    set(on, true);
+}
+void Toggle::setIsOnWithoutNotify(bool on) {
+    set(on, false);
+}
 
 void Toggle::set(bool on, bool notify) {
     if (on == isOn_) return;
@@ -164,14 +170,18 @@ void Slider::setValue(float v) {
     onValueChanged.invoke(nv);
 }
 
-void Slider::setValueWithoutNotify(float v) { value_ = clampValue(v); }
+void Slider::setValueWithoutNotify(float v) {
+    value_ = clampValue(v);
+}
 
 float Slider::normalizedValue() const {
     if (maxValue == minValue) return 0;
     return math::clamp01((value() - minValue) / (maxValue - minValue));
 }
 
-void Slider::setNormalizedValue(float n) { setValue(minValue + (maxValue - minValue) * math::clamp01(n)); }
+void Slider::setNormalizedValue(float n) {
+    setValue(minValue + (maxValue - minValue) * math::clamp01(n));
+}
 
 void Slider::setFromScreenX(float x) {
     auto r = screenRectOf(gameObject());
@@ -179,7 +189,9 @@ void Slider::setFromScreenX(float x) {
     setNormalizedValue((x - r->x) / r->width);
 }
 
-std::string Slider::dumpState() const { return fmt::format("{}", value()); }
+std::string Slider::dumpState() const {
+    return fmt::format("{}", value());
+}
 
 // ---- Progress bar.
 
@@ -194,7 +206,9 @@ void ProgressBar::setValue(float v) {
     onChange(v);
 }
 
-std::string ProgressBar::dumpState() const { return fmt::format("{}", value_); }
+std::string ProgressBar::dumpState() const {
+    return fmt::format("{}", value_);
+}
 
 // ---- Scroll view.
 
@@ -284,7 +298,9 @@ void ScrollRect::drag(Vec2 deltaPixels) {
     if (dragging_) frameMoved_ += moveContent(deltaPixels);
 }
 
-void ScrollRect::endDrag() { dragging_ = false; }
+void ScrollRect::endDrag() {
+    dragging_ = false;
+}
 
 void ScrollRect::update() {
     float dt = world().clock().unscaledDeltaTime();
@@ -340,7 +356,9 @@ void InputField::deactivate() {
     onEndEdit.invoke(text_);
 }
 
-void InputField::onDisable() { focused_ = false; }
+void InputField::onDisable() {
+    focused_ = false;
+}
 
 void InputField::update() {
     if (!focused_) return;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/anim/anim.h"
 #include "platform/core/world.h"
@@ -25,9 +26,15 @@ public:
     void IdleAnimation(int type) { note("IdleAnimation " + std::to_string(type)); }
     void EyeClose() { note("EyeClose"); }
     void Note(std::string s) { note("Note " + s); }
+    void Replay() { getComponent<Animator>()->play("Listen"); }
+    void Vanish() { world().destroyImmediate(gameObject()); }
 };
-const Methods<Receiver> kReceiverMethods{
-    "Receiver", {{"IdleAnimation", &Receiver::IdleAnimation}, {"EyeClose", &Receiver::EyeClose}, {"Note", &Receiver::Note}}};
+const Methods<Receiver> kReceiverMethods{"Receiver",
+                                         {{"IdleAnimation", &Receiver::IdleAnimation},
+                                          {"EyeClose", &Receiver::EyeClose},
+                                          {"Note", &Receiver::Note},
+                                          {"Replay", &Receiver::Replay},
+                                          {"Vanish", &Receiver::Vanish}}};
 
 class Recorder : public StateBehaviour {
 public:
@@ -354,6 +361,26 @@ TEST_F(AnimTest, EventsCallNamedOperationsOnEveryPassAndInTheTargetState) {
     a.play("action1");
     step(0.25f, 3);
     EXPECT_EQ(cap.count("\"Nobody\" has no receiver"), 1) << "an event without receiver is logged once";
+}
+
+TEST_F(AnimTest, AnEventMayReplayOrDestroyTheAnimatorMidUpdate) {
+    const char* json = R"({"layers":[{"states":[
+        {"name":"A","length":1,"events":[{"time":0.5,"function":"%s"},{"time":0.6,"function":"EyeClose"}]},
+        {"name":"Listen","length":1,"loop":true}]}]})";
+    char text[512];
+    std::snprintf(text, sizeof text, json, "Replay");
+    Animator& a = pet(text);
+    step(1.0f);
+    EXPECT_EQ(state(a), "Listen");
+    EXPECT_FLOAT_EQ(a.getCurrentStateInfo(0).normalizedTime, 0.0f) << "the rest of that update was dropped";
+    EXPECT_TRUE(notes.empty()) << "the old state's later events do not fire";
+
+    std::snprintf(text, sizeof text, json, "Vanish");
+    Ref<Animator> doomed = pet(text, "Doomed");
+    step(1.0f);
+    EXPECT_FALSE(doomed);
+    EXPECT_TRUE(notes.empty());
+    step(1.0f);
 }
 
 TEST_F(AnimTest, PlaySwitchesAtOnceFromTheStart) {

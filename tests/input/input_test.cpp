@@ -1,12 +1,12 @@
 // Input: queued events applied at the frame start, pointer flags across frames, touches that
 // never lose a phase, keys and named buttons, and the SDL translation of the desktop.
-#include <gtest/gtest.h>
+#include "platform/input/input.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 
-#include "platform/input/input.h"
 #include "platform/log/log.h"
 
 using namespace pf;
@@ -17,11 +17,13 @@ struct Flags {
     bool down, held, up;
 };
 
-Flags flags(const Input& in) { return {in.getMouseButtonDown(0), in.getMouseButton(0), in.getMouseButtonUp(0)}; }
+Flags flags(const Input& in) {
+    return {in.getMouseButtonDown(0), in.getMouseButton(0), in.getMouseButtonUp(0)};
+}
 
 }  // namespace
 
-TEST(InputPointer, FlagsAcrossFrames) {
+TEST(InputPointerTest, FlagsAcrossFrames) {
     Input in;
     in.press(100, 200);
     // Nothing is visible before a frame applies the queue.
@@ -52,7 +54,7 @@ TEST(InputPointer, FlagsAcrossFrames) {
     EXPECT_EQ(in.mouseDelta(), Vec2(0, 0));
 }
 
-TEST(InputPointer, PressMoveReleaseInOneFrame) {
+TEST(InputPointerTest, PressMoveReleaseInOneFrame) {
     Input in;
     in.press(10, 20);
     in.move(40, 80);
@@ -85,7 +87,7 @@ TEST(InputPointer, PressMoveReleaseInOneFrame) {
     EXPECT_TRUE(in.pointerEvents().empty());
 }
 
-TEST(InputTouch, PhasesAndExtraFingers) {
+TEST(InputTouchTest, PhasesAndExtraFingers) {
     Input in;
     in.press(100, 100);
     in.beginFrame();
@@ -120,7 +122,7 @@ TEST(InputTouch, PhasesAndExtraFingers) {
     EXPECT_EQ(in.touchCount(), 0);
 }
 
-TEST(InputKeys, HeldTappedAndNamed) {
+TEST(InputKeysTest, HeldTappedAndNamed) {
     Input in;
     in.keyDown(Key::Back);
     in.beginFrame();
@@ -160,7 +162,7 @@ TEST(InputKeys, HeldTappedAndNamed) {
     EXPECT_EQ(keyName(Key::F9), "F9");
 }
 
-TEST(InputKeys, AxesDoNotAddUpAndVirtualWins) {
+TEST(InputKeysTest, AxesDoNotAddUpAndVirtualWins) {
     Input in;
     in.keyDown(Key::Right);
     in.keyDown(Key::D);
@@ -175,11 +177,11 @@ TEST(InputKeys, AxesDoNotAddUpAndVirtualWins) {
     EXPECT_EQ(in.getAxis("Unknown"), 0.0f);
 }
 
-TEST(InputErrors, MalformedSequencesAreLoggedAndIgnored) {
+TEST(InputErrorsTest, MalformedSequencesAreLoggedAndIgnored) {
     log::Capture cap;
     Input in;
-    in.release(1, 1);     // never pressed
-    in.press(1, 1, 7);    // no such button
+    in.release(1, 1);        // never pressed
+    in.press(1, 1, 7);       // no such button
     in.touchBegin(0, 1, 1);  // finger 0 belongs to the pointer
     in.beginFrame();
     EXPECT_FALSE(in.getMouseButtonUp(0));
@@ -227,7 +229,7 @@ SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
 
 }  // namespace
 
-TEST(SdlInput, MouseIsFlippedAndScaledToScreenPixels) {
+TEST(SdlInputTest, MouseIsFlippedAndScaledToScreenPixels) {
     Input in;
     SdlInputBackend sdl(in);
     // A 540 × 960 window showing a 1080 × 1920 screen.
@@ -253,13 +255,16 @@ TEST(SdlInput, MouseIsFlippedAndScaledToScreenPixels) {
     EXPECT_FALSE(sdl.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)));
 }
 
-TEST(SdlInput, KeysMapToTheGameKeys) {
+TEST(SdlInputTest, KeysMapToTheGameKeys) {
     struct Case {
         SDL_Keycode sym;
         Key expect;
     };
-    const Case cases[] = {
-        {SDLK_ESCAPE, Key::Back}, {SDLK_AC_BACK, Key::Back}, {SDLK_F9, Key::F9}, {SDLK_5, Key::Alpha5}, {SDLK_w, Key::W}};
+    const Case cases[] = {{SDLK_ESCAPE, Key::Back},
+                          {SDLK_AC_BACK, Key::Back},
+                          {SDLK_F9, Key::F9},
+                          {SDLK_5, Key::Alpha5},
+                          {SDLK_w, Key::W}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sym);
         Input in;
@@ -278,7 +283,7 @@ TEST(SdlInput, KeysMapToTheGameKeys) {
     EXPECT_FALSE(sdl.handle(key(SDL_KEYDOWN, SDLK_F1)));
 }
 
-TEST(SdlInput, FirstFingerIsThePointerOthersAreExtraTouches) {
+TEST(SdlInputTest, FirstFingerIsThePointerOthersAreExtraTouches) {
     Input in;
     SdlInputBackend sdl(in);
     sdl.setWindowSize(100, 200, 100, 200);

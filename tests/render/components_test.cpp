@@ -8,7 +8,7 @@
 
 using namespace pf;
 
-TEST(BlendShapes, WeightsByIndexAndName) {
+TEST(BlendShapesTest, WeightsByIndexAndName) {
     World world;
     auto& face = world.create("Face").add<SkinnedMeshRenderer>();
     face.blendShapeNames = {"Blink_L", "Blink_R", "Smile", "Jaw", "EyeClose"};

@@ -230,19 +230,20 @@ TEST_F(EventSystemTest, ScrollViewDragsInsteadOfClicking) {
         frame();
         EXPECT_GT(scroll.velocity.y, 0) << "frame " << i;
     }
+    EXPECT_NEAR(cr.anchoredPosition.y, 150, 1e-3f);
+    EXPECT_NEAR(scroll.verticalNormalizedPosition(), 1.0f - 150.0f / 600.0f, 1e-4f);
     input.release(300, 350);
     frame();
     EXPECT_TRUE(clicks.empty());
-    EXPECT_NEAR(cr.anchoredPosition.y, 150, 1e-3f);
-    EXPECT_NEAR(scroll.verticalNormalizedPosition(), 1.0f - 150.0f / 600.0f, 1e-4f);
 
-    // It coasts on, slowing down, and stops at the bottom end.
+    // Let go fast, it coasts on and stops at the bottom end of the content.
     for (int i = 0; i < 120; ++i) frame();
     EXPECT_EQ(scroll.velocity, Vec2(0, 0));
-    EXPECT_GE(scroll.verticalNormalizedPosition(), 0.0f);
-
-    scroll.setVerticalNormalizedPosition(0);
+    EXPECT_NEAR(scroll.verticalNormalizedPosition(), 0.0f, 1e-5f);
     EXPECT_NEAR(cr.anchoredPosition.y, 600, 1e-3f);
+
+    scroll.setVerticalNormalizedPosition(0.5f);
+    EXPECT_NEAR(cr.anchoredPosition.y, 300, 1e-3f);
     scroll.setVerticalNormalizedPosition(1);
     EXPECT_NEAR(cr.anchoredPosition.y, 0, 1e-3f);
     // A short press on it is still a click.
@@ -301,9 +302,27 @@ TEST_F(EventSystemTest, PointerOverScreenUi) {
         {"over the label", [] {}, {700, 50}, true},
         {"outside both", [] {}, {550, 800}, false},
         {"image no raycast target", [&] { img.raycastTarget = false; }, {100, 100}, false},
-        {"image disabled", [&] { img.raycastTarget = true; img.setEnabled(false); }, {100, 100}, false},
-        {"panel hidden", [&] { img.setEnabled(true); panel.setActive(false); }, {100, 100}, false},
-        {"canvas disabled", [&] { panel.setActive(true); root->get<ui::Canvas>()->setEnabled(false); }, {100, 100}, false},
+        {"image disabled",
+         [&] {
+             img.raycastTarget = true;
+             img.setEnabled(false);
+         },
+         {100, 100},
+         false},
+        {"panel hidden",
+         [&] {
+             img.setEnabled(true);
+             panel.setActive(false);
+         },
+         {100, 100},
+         false},
+        {"canvas disabled",
+         [&] {
+             panel.setActive(true);
+             root->get<ui::Canvas>()->setEnabled(false);
+         },
+         {100, 100},
+         false},
         {"canvas back", [&] { root->get<ui::Canvas>()->setEnabled(true); }, {100, 100}, true},
     };
     for (const Case& c : cases) {

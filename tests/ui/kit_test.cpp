@@ -90,8 +90,14 @@ TEST_F(KitTest, PointerOverNeedsAnActiveWidgetWithACollider) {
         {"off every widget", [] {}, {100, 100}, false},
         {"widget hidden", [&] { solid.gameObject().setActive(false); }, {540, 960}, false},
         {"widget shown", [&] { solid.gameObject().setActive(true); }, {540, 960}, true},
-        {"camera off", [&] { root->transform().find("Camera")->gameObject().get<Camera>()->setEnabled(false); }, {540, 960}, false},
-        {"camera on", [&] { root->transform().find("Camera")->gameObject().get<Camera>()->setEnabled(true); }, {540, 960}, true},
+        {"camera off",
+         [&] { root->transform().find("Camera")->gameObject().get<Camera>()->setEnabled(false); },
+         {540, 960},
+         false},
+        {"camera on",
+         [&] { root->transform().find("Camera")->gameObject().get<Camera>()->setEnabled(true); },
+         {540, 960},
+         true},
         {"root hidden", [&] { root->setActive(false); }, {540, 960}, false},
     };
     for (const Case& c : cases) {
