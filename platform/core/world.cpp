@@ -275,9 +275,11 @@ void World::flushDestroyed() {
     }
     if (componentsDirty_) {
         componentsDirty_ = false;
+        // Raw pointers first, while every destroyed component is still owned here.
+        std::erase_if(pendingStart_, [](Component* c) { return c->isDestroyed(); });
+        std::erase_if(pendingWake_, [](GameObject* g) { return g->isDestroyed(); });
         std::erase_if(components_, [](const std::shared_ptr<Component>& c) { return c->isDestroyed(); });
         std::erase_if(objects_, [](const std::shared_ptr<GameObject>& o) { return o->isDestroyed(); });
-        std::erase_if(pendingStart_, [](Component* c) { return c->isDestroyed(); });
     }
 }
 
