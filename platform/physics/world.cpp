@@ -590,7 +590,7 @@ struct PhysicsWorld::Impl {
                 f.contacts.push_back(rc);
             }
         }
-        std::vector<Event> events = std::move(pendingExits);
+        std::vector<Event> events;
         pendingExits.clear();
         std::vector<Event> current;
         for (auto& [key, f] : found) {

@@ -36,31 +36,25 @@ bool Resources::hasTemplate(const std::string& p) { return templates().count(p) 
 void Resources::clearTemplates() { templates().clear(); }
 
 GameObject* Resources::instantiate(const std::string& p, GameObject* parent) {
-    auto it = templates().find(p);
-    if (it == templates().end()) {
-        log::warning("resource \"{}\" not found", p);
-        return nullptr;
-    }
-    World& w = World::current();
-    w.beginBuild();
-    GameObject& go = it->second(w, parent);
-    go.name += "(Clone)";
-    w.endBuild();
-    return &go;
+    return instantiate(p, std::nullopt, parent);
 }
 
 GameObject* Resources::instantiate(const std::string& p, Vec3 position, Quat rotation, GameObject* parent) {
+    return instantiate(p, std::make_pair(position, rotation), parent);
+}
+
+GameObject* Resources::instantiate(const std::string& p, std::optional<std::pair<Vec3, Quat>> pose, GameObject* parent) {
     auto it = templates().find(p);
     if (it == templates().end()) {
         log::warning("resource \"{}\" not found", p);
         return nullptr;
     }
     World& w = World::current();
+    // Built as one batch, so the copy's objects wake together once it is whole.
     w.beginBuild();
     GameObject& go = it->second(w, parent);
     go.name += "(Clone)";
-    go.transform().setPosition(position);
-    go.transform().setRotation(rotation);
+    if (pose) go.transform().setPositionAndRotation(pose->first, pose->second);
     w.endBuild();
     return &go;
 }

@@ -25,6 +25,10 @@ public:
     static GameObject* instantiate(const std::string& path, GameObject* parent = nullptr);
     static GameObject* instantiate(const std::string& path, Vec3 position, Quat rotation, GameObject* parent = nullptr);
     static void clearTemplates();
+
+private:
+    static GameObject* instantiate(const std::string& path, std::optional<std::pair<Vec3, Quat>> pose,
+                                   GameObject* parent);
 };
 
 }  // namespace pf

@@ -16,14 +16,20 @@ bool isRaycastTarget(const GameObject& go) {
     return false;
 }
 
-// Depth-first in drawing order; the last hit is the topmost.
-void walk(const GameObject& go, const uidetail::Layout& l, Vec2 p, GameObject*& hit) {
-    if (isRaycastTarget(go) && l.px.contains(p)) hit = const_cast<GameObject*>(&go);
+// Depth-first in drawing order; the last hit is the topmost. A scroll view clips what it
+// scrolls: its children are hit only inside its viewport.
+void walk(const GameObject& go, const uidetail::Layout& l, Vec2 p, bool clipped, GameObject*& hit) {
+    if (!clipped && isRaycastTarget(go) && l.px.contains(p)) hit = const_cast<GameObject*>(&go);
+    if (const ScrollRect* s = go.get<ScrollRect>(); s && s->enabled() && !clipped) {
+        std::optional<Rect> view = l.px;
+        if (const UIRect* v = s->viewport.get()) view = v->screenRect();
+        clipped = !view || !view->contains(p);
+    }
     for (Transform* ch : go.transform().children()) {
         GameObject& c = ch->gameObject();
         if (!c.activeInHierarchy() || c.isDestroyed()) continue;
         if (const Canvas* nested = c.get<Canvas>(); nested && !nested->enabled()) continue;
-        walk(c, uidetail::childLayout(l, c), p, hit);
+        walk(c, uidetail::childLayout(l, c), p, clipped, hit);
     }
 }
 
@@ -54,7 +60,7 @@ GameObject* raycast(const World& world, Vec2 p) {
     GameObject* hit = nullptr;
     for (Canvas* c : uidetail::canvasesInHitOrder(world)) {
         auto l = uidetail::layoutOf(c->gameObject());
-        if (l) walk(c->gameObject(), *l, p, hit);
+        if (l) walk(c->gameObject(), *l, p, false, hit);
     }
     return hit;
 }

@@ -176,6 +176,7 @@ TEST_P(PhysicsTriggerLeave, ReportsExitOnceToTheLivingSide) {
     GameObject& mover = ball("Mover", {0, 0, 0}, 0.5f, true);
     auto& zoneRec = zone.add<Recorder>();
     auto& moverRec = mover.add<Recorder>();
+    auto keepRecorder = moverRec.shared_from_this();  // readable after its object is destroyed
     steps(2);
     ASSERT_EQ(zoneRec.count("triggerEnter Mover"), 1);
     zoneRec.take();

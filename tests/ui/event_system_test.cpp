@@ -242,6 +242,12 @@ TEST_F(EventSystemTest, ScrollViewDragsInsteadOfClicking) {
     EXPECT_NEAR(scroll.verticalNormalizedPosition(), 0.0f, 1e-5f);
     EXPECT_NEAR(cr.anchoredPosition.y, 600, 1e-3f);
 
+    // What scrolled out of the view cannot be touched there.
+    EXPECT_TRUE(clicks.empty());
+    tap({300, 700});
+    EXPECT_FALSE(events.isPointerOverGameObject());
+    EXPECT_TRUE(clicks.empty());
+
     scroll.setVerticalNormalizedPosition(0.5f);
     EXPECT_NEAR(cr.anchoredPosition.y, 300, 1e-3f);
     scroll.setVerticalNormalizedPosition(1);
