@@ -3,6 +3,7 @@
 // SDK, default and rewarded videos from the secondary SDK, start-date gates, and the
 // "closed" callbacks turned into events on the main loop. Reached through Instance.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/ads/ads.h"
@@ -27,6 +28,7 @@ public:
     // Parameterless callback lists.
     using EventHandler = pf::Event<>;
 
+    // The live manager; a later duplicate leaves it alone, and it clears when its object goes.
     static inline MobileAdsManager* Instance = nullptr;
 
     // Settings (build settings; see AdsSettings.h for the values of this build).
@@ -35,7 +37,7 @@ public:
     std::string RewardAdId;
     std::string _videoAdUnitId;
     std::string _videoRewardAdUnitId;
-    std::string today = "2023/3/1 11:42:16";
+    std::string today = "2023/3/1 11:42:16";  // local date-time "yyyy/M/d H:mm:ss"
     int32_t adsDelayTime = 3;
     int32_t adsBannerDelayTime = 3;
     int32_t videoAdsDelatTime = 3;
@@ -54,10 +56,12 @@ public:
     std::string VideoAdsFinish;
     bool _DefaultAdReady = false;
     bool _RewardAdReady = false;
+    // Ready interstitials met so far, for the product that shows only every second one.
+    int32_t showInterstitalNum = 0;
 
     EventHandler InterstitialClosed;
     EventHandler RewardAdClosed;
-    // Raised when a banner is shown or hidden, so that layouts can make room for it.
+    // Raised when a banner view becomes visible or invisible, so that layouts can make room.
     EventHandler BannerShown;
     EventHandler BannerHidden;
 
@@ -82,7 +86,9 @@ public:
     void RequestRewardedAd();
     void ShowBannerAds(int32_t anchor);  // 1 upper-centre (top), 7 lower-centre (bottom)
     void HideBannerAds();
+    // The banner's height in units of a reference canvas 800 wide in landscape, 480 in portrait.
     float BannerHight() const;
+    // From "PlayerBirthday"; true when none is stored.
     bool IsAdult() const;
 
     // The manager's own video listener.
@@ -102,6 +108,8 @@ private:
     bool IsCanRequestVideoAds() const;
     void InitVideoAds();
     void RequestBanner(bool top);
+    void SetBannerVisible(bool top, bool visible);
+    void ShowReadyInterstitial();
     void HandleInterstitialClosed();
     void HandleRewardedClosed();
 

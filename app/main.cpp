@@ -43,6 +43,13 @@ int runDesktop(pf::Engine& engine, const std::string& firstScene) {
     auto last = clock::now();
     bool running = true;
     while (running && !engine.device().quitRequested()) {
+        // The start screen keeps the device awake; the desktop's screen saver is its counterpart.
+        if (engine.device().keepScreenAwake() == SDL_IsScreenSaverEnabled()) {
+            if (engine.device().keepScreenAwake())
+                SDL_DisableScreenSaver();
+            else
+                SDL_EnableScreenSaver();
+        }
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) running = false;

@@ -35,7 +35,8 @@ static const pf::Methods<PlayerAniController> kMethods{
      {"PlayerExploreWorld", &PlayerAniController::PlayerExploreWorld},
      {"PlayerBackTalking", &PlayerAniController::PlayerBackTalking},
      {"DisableGravityAndCollision", &PlayerAniController::DisableGravityAndCollision},
-     {"EnableGravityAndCollision", &PlayerAniController::EnableGravityAndCollision}}};
+     {"EnableGravityAndCollision", &PlayerAniController::EnableGravityAndCollision},
+     {"AdsCall", &PlayerAniController::AdsCall}}};
 
 static const pf::Methods<PlayerSoundControl> kSoundMethods{"PlayerSoundControl",
                                                            {{"ClickHeadSound", &PlayerSoundControl::ClickHeadSound},
@@ -236,11 +237,60 @@ void PlayerAniController::AnimalAniSet(std::string name) {
     }
     ActionNumber = n;
     if (stateHasTag("EnterGame") || inTransition() || isPlayTimeline) return;
-    if (actionGate)
-        actionGate(*this);
-    else
-        ActionAnimation();
+    ActionThroughAdGate();
 }
+
+void PlayerAniController::ActionThroughAdGate() {
+    int32_t& shown = PlayerPrefsKey::GameSceneAdsShowNum;
+    int32_t& maximum = PlayerPrefsKey::GameSceneAdsShowNumMax;
+    if ((ActionNumber == 4 && CurrentPlayerType == PlayerType::Goat) || maximum >= 20) {
+        ActionAnimation();
+        return;
+    }
+    if (shown < maximum) {
+        ActionAnimation();
+    } else {
+        MobileAdsManager* ads = MobileAdsManager::Instance;
+        bool adShown = false;
+        if (ads && ads->IsInterstitialReady()) {
+            ads->InterstitialClosed.add(this, &PlayerAniController::AdsCall);
+            ads->ShowInterstitialAds("");
+            adShown = true;
+        } else if (ads && ads->isDefaultAdReady()) {
+            ads->ShowVideoAds(static_cast<IVideoAdsShowListener*>(this));
+            adShown = true;
+        } else {
+            // No ad to show: the action runs and the next request asks again.
+            ActionAnimation();
+        }
+        if (adShown) {
+            shown = 0;
+            maximum = maximum + 1 + (maximum > 5 ? 1 : 0);
+        }
+    }
+    ++shown;
+}
+
+void PlayerAniController::AdsCall() {
+    if (MobileAdsManager* ads = MobileAdsManager::Instance) ads->InterstitialClosed.remove(this, &PlayerAniController::AdsCall);
+    ActionAnimation();
+}
+
+void PlayerAniController::OnVideoAdsShowComplete(const std::string&, pf::ads::ShowCompletionState state) {
+    if (state == pf::ads::ShowCompletionState::COMPLETED) ActionAnimation();
+    if (MobileAdsManager* ads = MobileAdsManager::Instance) {
+        ads->_DefaultAdReady = false;
+        ads->LoadVideoAd();
+    }
+}
+
+void PlayerAniController::OnVideoAdsShowFailure(const std::string& adUnitId, pf::ads::ShowError error,
+                                                const std::string& message) {
+    pf::log::info("Error showing Ad Unit " + adUnitId + ": " + std::string(pf::ads::errorName(error)) + " - " + message);
+}
+
+void PlayerAniController::OnVideoAdsShowStart(const std::string&) {}
+void PlayerAniController::OnVideoAdsShowClick(const std::string&) {}
 
 void PlayerAniController::ActionAnimation() {
     toVoice(AnimalsStates::PlayAction);

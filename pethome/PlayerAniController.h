@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/MobileAdsManager.h"
 #include "pethome/RepeatStateMachine.h"
 #include "platform/anim/anim.h"
 #include "platform/audio/audio.h"
@@ -16,7 +17,7 @@
 
 namespace pet {
 
-class PlayerAniController : public pf::Component {
+class PlayerAniController : public pf::Component, public IVideoAdsShowListener {
 public:
     enum class PlayerType : int32_t {
         Husky, RealDog, BigCats, Rabbits, Koala, Kids, Lion, Eagle, Wolf, Tiger, Horse,
@@ -65,10 +66,6 @@ public:
     EventHandler ListenCall{"ListenCall"};
     EventHandler TouchCall{"TouchCall"};
 
-    // Stands between an action request and the action: when set, it decides whether an ad
-    // plays first and calls ActionAnimation itself.
-    std::function<void(PlayerAniController&)> actionGate;
-
     void SetListenState(bool IsListen);
     void SetSpeakState(bool IsTalk);
     void SetThinkingState(bool IsThinking);
@@ -98,11 +95,20 @@ public:
     int32_t GetCurrentPartsType() const;
     int32_t GetCurrentAniType() const;
 
+    // The ad gate between actions: an ad is due every few requests, the gap widening.
+    void AdsCall();
+    void OnVideoAdsShowFailure(const std::string& adUnitId, pf::ads::ShowError error,
+                               const std::string& message) override;
+    void OnVideoAdsShowStart(const std::string& adUnitId) override;
+    void OnVideoAdsShowClick(const std::string& adUnitId) override;
+    void OnVideoAdsShowComplete(const std::string& adUnitId, pf::ads::ShowCompletionState state) override;
+
 private:
     void awake() override;
     void start() override;
     void update() override;
 
+    void ActionThroughAdGate();
     bool stateHasTag(const char* tag) const;
     bool inTransition() const;
     void toVoice(RepeatStateMachine::AnimalsStates s);

@@ -2,10 +2,14 @@
 
 namespace scenes {
 
+void buildStartScreen(pf::Scene& scene);
+void buildLoadScreen(pf::Scene& scene);
 void buildGameScene(pf::Scene& scene);
 
 void registerAll(pf::SceneRegistry& registry) {
     // Build order: index 0 is the scene the app opens with.
+    registry.add("StartScreen", buildStartScreen);
+    registry.add("LoadScreen", buildLoadScreen);
     registry.add("GameScene", buildGameScene);
 }
 

@@ -1,9 +1,10 @@
-// The home scene: the husky in its living room, its thought bubble, and a small menu
-// of action buttons with a label showing what the voice machine is doing.
+// The home scene: the husky in its living room, its thought bubble, a label showing what
+// the voice machine is doing, and the home menu with its panels.
 #include "pethome/HideTittleBubble.h"
 #include "pethome/PlayerStateManager.h"
 #include "platform/ui/follower.h"
 #include "scenes/BuildList.h"
+#include "scenes/prefabs/HomeMenu.h"
 #include "scenes/prefabs/Pets.h"
 #include "scenes/prefabs/Widgets.h"
 
@@ -67,23 +68,12 @@ void buildGameScene(pf::Scene& scene) {
     manager.thinkBubble = tittle;
     manager.thinkFollowObj = *pet.bubbleAnchor;
 
-    // The menu: action buttons along the bottom, the voice machine's state at the top.
+    // The voice machine's state at the top, then the menu with its panels above it.
     pf::GameObject& menu = w::canvas(scene, "Canvas", 2);
-    struct Action {
-        const char* arg;
-        const char* label;
-    };
-    const Action actions[] = {{"1", "Sit"}, {"2", "Paw"}, {"3", "Howl"}, {"4", "Roll"},
-                              {"5", "Dance"}, {"13", "Eat"}, {"14", "Sleep"}};
-    float x = -3 * 150;
-    for (const Action& a : actions) {
-        auto& b = w::button(scene, menu, std::string("AnimalAniSet ") + a.arg, {0.5f, 0}, {x, 110}, {140, 140}, a.label);
-        b.onClick.bind(*pet.controller, "AnimalAniSet", std::string(a.arg));
-        x += 150;
-    }
     auto& state = w::label(scene, menu, "StateLabel", {0.5f, 1}, {0, -90}, {600, 80}, "", 48);
     state.raycastTarget = false;
     pet.voice->statelbl = state;
+    prefabs::homeMenu(scene, menu, pet);
 }
 
 }  // namespace scenes

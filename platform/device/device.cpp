@@ -13,6 +13,8 @@
 #include <cstring>
 #include <exception>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 
@@ -226,6 +228,15 @@ void Device::reapChildren() {
             log::warning("Device: {} exited with status {}", settings_.urlOpener, WEXITSTATUS(status));
         return true;
     });
+}
+
+void Device::share(std::string_view subject, std::string_view text, std::string_view chooserTitle) {
+    log::info("share subject \"{}\" text \"{}\" chooser \"{}\"", printable(subject), printable(text),
+              printable(chooserTitle));
+    if (!settings_.desktop) return;
+    // Invalid UTF-8 is replaced rather than thrown: the text may come from content.
+    nlohmann::json j{{"subject", std::string(subject)}, {"text", std::string(text)}, {"chooserTitle", std::string(chooserTitle)}};
+    writeAll(shareFileName, j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 void Device::quit() {

@@ -1,7 +1,7 @@
 #pragma once
 // The device and application as the game sees them: identity, language, the app data
-// directory with a few file helpers, runtime permissions, keep-awake, opening links and
-// quitting. Screen metrics live with the render service's Screen.
+// directory with a few file helpers, runtime permissions, keep-awake, opening links, the
+// share sheet and quitting. Screen metrics live with the render service's Screen.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -74,6 +74,12 @@ public:
     bool openURL(std::string_view url);
     void setLauncher(Launcher launcher) { launcher_ = std::move(launcher); }
     size_t runningLaunches() const { return children_.size(); }
+
+    // The system share sheet with a chooser. There is none here: the share is logged, and on
+    // desktop the last one is also written to shareFileName in the data directory (JSON with
+    // "subject", "text" and "chooserTitle") so that a person can see what would be sent.
+    static constexpr std::string_view shareFileName = "share.json";
+    void share(std::string_view subject, std::string_view text, std::string_view chooserTitle);
 
     void quit();
     bool quitRequested() const { return quitRequested_; }

@@ -170,7 +170,8 @@ constexpr bool hasAll(RigidbodyConstraints set, RigidbodyConstraints flags) { re
 // A body simulated by the physics world. Its pose is its object's Transform: the world
 // writes dynamic bodies back after each step, and moving the Transform teleports the body.
 // Colliders on the object and its children (down to the next body) are its shape; the
-// centre of mass is the object's origin.
+// centre of mass is the object's origin. Disabling the component takes the body out of the
+// simulation and leaves its colliders static.
 class Rigidbody : public Component {
 public:
     float mass = 1;

@@ -26,6 +26,9 @@ constexpr float kTouchSlop = 0.01f;
 // Bullet multiplies the two frictions; this gives the usual 0.6 between two default surfaces.
 constexpr float kFriction = 0.7746f;
 constexpr float kMaxRayLength = 1e6f;
+// A kinematic body moved farther than this in one step was put there, not driven: it gets
+// no velocity from the jump (which would fling whatever it touches).
+constexpr float kKinematicJump = 1.0f;
 
 enum Owner : int { kNone = 0, kOwnObject = 1, kBody = 2, kProbe = 3 };
 
@@ -181,6 +184,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<btCollisionShape>> graveyard;  // shapes a compound may still name
     uint64_t nextSerial = 0;
     bool matrixChanged = false;
+    bool membersChanged = true;  // a collider or body came or went since the last refresh
     std::map<PairKey, Pair> pairs;
     std::vector<Event> pendingExits;  // from colliders that left between steps
 
@@ -243,6 +247,7 @@ struct PhysicsWorld::Impl {
         reg.slot = s.get();
         reg.physics = &owner;
         insertBySerial(colliders, std::move(s));
+        membersChanged = true;
     }
 
     void removeCollider(ColliderSlot& s) {
@@ -282,6 +287,7 @@ struct PhysicsWorld::Impl {
         reg.slot = b.get();
         reg.physics = &owner;
         insertBySerial(bodies, std::move(b));
+        membersChanged = true;
     }
 
     void removeBody(BodySlot& b) {
@@ -298,6 +304,7 @@ struct PhysicsWorld::Impl {
         b.body.reset();
         b.compound.reset();
         std::erase_if(bodies, [&](const std::unique_ptr<BodySlot>& e) { return e.get() == &b; });
+        membersChanged = true;
     }
 
     // ------------------------------------------------------------ building
@@ -427,6 +434,7 @@ struct PhysicsWorld::Impl {
             if (b->dirty) rebuildBody(*b);
         }
         matrixChanged = false;
+        membersChanged = false;
         graveyard.clear();
     }
 
@@ -441,8 +449,9 @@ struct PhysicsWorld::Impl {
             bool moved = false;
             if (p != b.lastPos || q != b.lastRot) {
                 b.body->setWorldTransform(pose);
-                // A kinematic body keeps its previous pose so that Bullet derives its velocity.
-                if (!b.kinematic) b.body->setInterpolationWorldTransform(pose);
+                // A driven kinematic body keeps its previous pose so that Bullet derives its velocity.
+                if (!b.kinematic || math::distance(p, b.lastPos) > kKinematicJump)
+                    b.body->setInterpolationWorldTransform(pose);
                 b.lastPos = p;
                 b.lastRot = q;
                 moved = true;
@@ -470,8 +479,11 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    void prepare() {
-        refreshStructure();
+    // Steps pick up every change of shape, trigger flag, layer and parent; queries, to stay
+    // cheap, only new and removed members and the Transforms' poses (layers and trigger
+    // flags they test as they are now).
+    void prepare(bool full) {
+        if (full || membersChanged || matrixChanged) refreshStructure();
         pushPoses();
     }
 
@@ -590,7 +602,7 @@ struct PhysicsWorld::Impl {
                 f.contacts.push_back(rc);
             }
         }
-        std::vector<Event> events;
+        std::vector<Event> events = std::move(pendingExits);
         pendingExits.clear();
         std::vector<Event> current;
         for (auto& [key, f] : found) {
@@ -659,7 +671,7 @@ struct PhysicsWorld::Impl {
     }
 
     void step(float dt) {
-        prepare();
+        prepare(true);
         beforeSimulate(dt);
         dyn.stepSimulation(dt, 0, dt);
         writeBack();
@@ -673,7 +685,7 @@ struct PhysicsWorld::Impl {
     // ------------------------------------------------------------ queries
 
     bool accepts(const ColliderSlot& s, int mask, TriggerQuery q) const {
-        if (q == TriggerQuery::Ignore && s.trigger) return false;
+        if (q == TriggerQuery::Ignore && s.col->isTrigger) return false;
         return Layers::inMask(s.col->gameObject().layer, mask);
     }
     bool acceptsObject(const btCollisionObject* o, int mask, TriggerQuery q) const {
@@ -727,14 +739,14 @@ struct PhysicsWorld::Impl {
     bool castRay(const Ray& ray, float maxDistance, int mask, TriggerQuery q, RayCallback& cb) {
         Vec3 dir = math::normalized(ray.direction);
         if (dir == Vec3{0} || !(maxDistance > 0)) return false;
-        prepare();
+        prepare(false);
         cb.impl = this;
         cb.mask = mask;
         cb.query = q;
         cb.from = ray.origin;
         cb.dir = dir;
         cb.length = std::min(maxDistance, kMaxRayLength);
-        cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        cb.m_flags = 0;
         btVector3 a = toBt(ray.origin), b = toBt(ray.origin + dir * cb.length);
         dyn.rayTest(a, b, cb);
         return true;
@@ -875,7 +887,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Ray& ray, float maxDistan
 std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 center, float radius, int layerMask, TriggerQuery q) {
     std::vector<Collider*> out;
     if (!(radius >= 0)) return out;
-    impl_->prepare();
+    impl_->prepare(false);
     btSphereShape sphere(std::max(radius, 1e-4f));
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);

@@ -62,6 +62,10 @@ Engine::Engine(EngineConfig config, const SceneRegistry& scenes) : config_(std::
     events_ = std::make_unique<ui::EventSystem>(world_);
     world_.setService(events_.get());
     renderer_ = std::make_unique<NullRenderer>();
+    ads::NetworkSettings adSettings = config_.ads;
+    adSettings.autoUser = config_.headless;  // on desktop the user clicks the card
+    ads_ = std::make_unique<ads::AdNetwork>(world_, std::move(adSettings));
+    world_.setService(ads_.get());
 
     scenes_ = std::make_unique<SceneManager>(world_, scenes);
     world_.setService(scenes_.get());
@@ -79,6 +83,7 @@ void Engine::frame(float unscaledDelta, float realDelta) {
     if (virtualClock_) virtualClock_->advanceSeconds(unscaledDelta);
 
     device_->tick();
+    ads_->pump();  // SDK callbacks arrive from outside the frame, before anything reads input
     input_.beginFrame();
     events_->process();
     world_.runStarts();
@@ -104,6 +109,7 @@ void Engine::frame(float unscaledDelta, float realDelta) {
     renderer_->render(world_);
     world_.flushDestroyed();
     scenes_->endOfFrame();
+    ads_->tick(unscaledDelta);
 }
 
 void Engine::stepFrames(int n) {

@@ -1,15 +1,16 @@
 #pragma once
 // The engine as one piece: the world, every service, the backends chosen at start-up
 // (desktop or headless) and the frame in its fixed order:
-//   device tick → input → UI events → starts → fixed steps (fixed calls, physics, contacts)
-//   → per-frame calls → animators → routines and delayed calls → late calls → audio mix
-//   → render → destroy queue → scene loads.
+//   device tick → ad callbacks → input → UI events → starts → fixed steps (fixed calls,
+//   physics, contacts) → per-frame calls → animators → routines and delayed calls → late calls
+//   → audio mix → render → destroy queue → scene loads → ad network tick.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/ads/ads.h"
 #include "platform/anim/anim.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/backends.h"
@@ -39,6 +40,7 @@ struct EngineConfig {
     PermissionMode microphone = PermissionMode::Granted;
     std::string language;
     std::vector<std::string> microphones{"Virtual Microphone"};  // headless capture devices
+    ads::NetworkSettings ads;                // the simulated ad network (autoUser follows headless)
 };
 
 class Engine {
@@ -59,6 +61,7 @@ public:
     Prefs& prefs() { return *prefs_; }
     Screen& screen() { return screen_; }
     Renderer& renderer() { return *renderer_; }
+    ads::AdNetwork& adNetwork() { return *ads_; }
     const EngineConfig& config() const { return config_; }
 
     // Headless only (null on desktop).
@@ -89,6 +92,7 @@ private:
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<ui::EventSystem> events_;
     std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<ads::AdNetwork> ads_;
     VirtualCapture* virtualMic_ = nullptr;
     VirtualOutput* virtualOut_ = nullptr;
     VirtualLocalClock* virtualClock_ = nullptr;

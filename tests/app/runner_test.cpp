@@ -63,7 +63,7 @@ TEST(PetappTest, RunsAScriptHeadless) {
                                     "mic silence 3\n"
                                     "wait 6\n"
                                     "dump prefs\n"
-                                    "click AnimalAniSet 14\n"
+                                    "click ClickPlayerAni 14\n"
                                     "frames 2\n"
                                     "dump ui\n"
                                     "quit\n"

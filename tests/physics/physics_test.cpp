@@ -168,6 +168,7 @@ struct LeaveCase {
     void (*leave)(World&, GameObject& mover);
     bool moverHears;  // the mover's object is still alive and active
 };
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
 
 class PhysicsTriggerLeave : public PhysicsTest, public ::testing::WithParamInterface<LeaveCase> {};
 
@@ -297,6 +298,18 @@ TEST_F(PhysicsTest, KinematicBodyPushesDynamicBodyAndReportsIt) {
     EXPECT_GE(rec.count("collisionEnter Pusher"), 1);
     EXPECT_GT(crate.transform().position().x, 0.4f);
     EXPECT_NEAR(pusher.transform().position().x, 0.5f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, TeleportedKinematicBodyFlingsNothing) {
+    box("Ground", {0, -0.5f, 0}, {40, 1, 40});
+    GameObject& pusher = box("Pusher", {0, 0.5f, 0});
+    pusher.add<Rigidbody>().isKinematic = true;
+    GameObject& crate = box("Crate", {2, 0.5f, 0});
+    crate.add<Rigidbody>();
+    steps(10);
+    pusher.transform().setPosition({1.2f, 0.5f, 0});  // put, not driven, slightly into the crate
+    steps(1);
+    EXPECT_LT(crate.get<Rigidbody>()->velocity().x, 5);
 }
 
 TEST_F(PhysicsTest, GravityFlagAndWorldGravity) {

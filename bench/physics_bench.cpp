@@ -1,0 +1,58 @@
+#include <benchmark/benchmark.h>
+
+#include "platform/core/world.h"
+#include "platform/physics/physics.h"
+
+namespace {
+
+// A home-like scene: ground, props, a few bodies, touch zones under the pet.
+struct Scene {
+    pf::World world;
+    pf::PhysicsWorld physics;
+
+    explicit Scene(int props, int bodies) {
+        physics.attach(world);
+        auto& ground = world.create("Ground");
+        ground.layer = pf::Layers::kMoveLand;
+        ground.transform().setPosition({0, -0.5f, 0});
+        ground.add<pf::BoxCollider>().size = {100, 1, 100};
+        for (int i = 0; i < props; ++i) {
+            auto& p = world.create("Prop");
+            p.layer = pf::Layers::kTree;
+            p.transform().setPosition({static_cast<float>(i % 20) * 4 - 40, 1, static_cast<float>(i / 20) * 4 - 40});
+            p.add<pf::BoxCollider>().size = {1, 2, 1};
+        }
+        for (int i = 0; i < bodies; ++i) {
+            auto& b = world.create("Body");
+            b.transform().setPosition({static_cast<float>(i) * 1.5f - 20, 2, 3});
+            b.add<pf::SphereCollider>();
+            b.add<pf::Rigidbody>();
+            for (int z = 0; z < 3; ++z) {
+                auto& zone = world.create("Zone", &b);
+                zone.layer = pf::Layers::kPlayerAni;
+                zone.transform().setLocalPosition({0, 0.2f * static_cast<float>(z), 0.3f});
+                auto& s = zone.add<pf::SphereCollider>();
+                s.radius = 0.1f;
+                s.isTrigger = true;
+            }
+        }
+        for (int i = 0; i < 10; ++i) physics.step(0.02f);
+    }
+};
+
+void BM_PhysicsStep(benchmark::State& state) {
+    Scene scene(300, static_cast<int>(state.range(0)));
+    for (auto _ : state) scene.physics.step(0.02f);
+}
+BENCHMARK(BM_PhysicsStep)->Arg(10)->Arg(50);
+
+void BM_PhysicsRaycast(benchmark::State& state) {
+    Scene scene(300, 20);
+    pf::Ray ray{{0, 10, -50}, pf::math::normalized({0.1f, -0.2f, 1})};
+    int mask = pf::Layers::mask({"Tree", "MoveLand"});
+    pf::RaycastHit hit;
+    for (auto _ : state) benchmark::DoNotOptimize(scene.physics.raycast(ray, hit, 800, mask, pf::TriggerQuery::Collide));
+}
+BENCHMARK(BM_PhysicsRaycast);
+
+}  // namespace

@@ -1,0 +1,57 @@
+// What each voice chain costs: one second of 48 kHz stereo voice-like sound in the mixer's
+// 512-frame blocks. The "cpu_per_audio_s" counter is seconds of CPU per second of audio
+// (goal: at most 0.010). The silent case is what the nine idle groups cost every frame.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "platform/audio/voice_effects.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kBlock = 512;
+
+// A buzzy 140 Hz voice with a slow glide and a little breath noise, on both channels.
+std::vector<float> voiceLike() {
+    std::vector<float> v(2 * kRate);
+    uint32_t seed = 12345;
+    double phase = 0;
+    for (int i = 0; i < kRate; ++i) {
+        const double hz = 140 + 30 * std::sin(2 * std::numbers::pi * 0.7 * i / kRate);
+        phase += hz / kRate;
+        double s = 0;
+        for (int h = 1; h <= 12; ++h) s += std::sin(2 * std::numbers::pi * h * phase) / h;
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = (static_cast<double>(seed >> 8) / (1u << 24) - 0.5) * 0.02;
+        v[2 * static_cast<size_t>(i)] = v[2 * static_cast<size_t>(i) + 1] = static_cast<float>(0.25 * s + noise);
+    }
+    return v;
+}
+
+void runChain(benchmark::State& state, bool silent) {
+    const int index = static_cast<int>(state.range(0));
+    auto chain = pf::voice::makeChain(index);
+    const std::vector<float> input = silent ? std::vector<float>(2 * kRate, 0.0f) : voiceLike();
+    std::vector<float> work(input.size());
+    for (auto _ : state) {
+        work = input;
+        if (chain)
+            for (int at = 0; at < kRate; at += kBlock)
+                chain->process(work.data() + 2 * static_cast<size_t>(at), std::min(kBlock, kRate - at), 2, kRate);
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetLabel(pf::voice::kEffectNames[static_cast<size_t>(index)]);
+    state.counters["cpu_per_audio_s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_VoiceChainSecond(benchmark::State& state) { runChain(state, false); }
+void BM_VoiceChainSilentSecond(benchmark::State& state) { runChain(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_VoiceChainSecond)->DenseRange(0, pf::voice::kEffectCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VoiceChainSilentSecond)->Arg(8)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,132 @@
+#include "frame/LoadingSceneManager.h"
+
+#include "ads/MobileAdsManager.h"
+#include "frame/FrameSettings.h"
+#include "frame/PlayerPrefsKey.h"
+#include "frame/PrefsKeys.h"
+#include "frame/UIAge.h"
+#include "platform/device/device.h"
+#include "platform/kits/tween.h"
+#include "platform/log/log.h"
+#include "platform/prefs/prefs.h"
+
+namespace pet {
+namespace {
+
+void setActive(const pf::Ref<pf::GameObject>& go, bool on) {
+    if (auto* g = go.get()) g->setActive(on);
+}
+
+}  // namespace
+
+static const pf::Methods<LoadingSceneManager> kMethods{"LoadingSceneManager",
+                                                       {{"PlayBtnClick", &LoadingSceneManager::PlayBtnClick}}};
+
+void LoadingSceneManager::awake() {
+    main = this;
+    pf::Time::setTimeScale(1);
+    if (!PlayBtn) return;
+
+    if (FrameSettings::IsManualStart(pf::device().applicationIdentifier())) {
+        setActive(PlayBtn, true);
+        setActive(LoadingObj, false);
+        autoLoading = false;
+        // No ad code may run before the age is known.
+        if (pf::prefs().getString(keys::PlayerBirthday, "").empty()) {
+            setActive(AgePanel, true);
+            setActive(AdsManager, false);
+        } else {
+            setActive(AgePanel, false);
+            setActive(AdsManager, true);
+        }
+    } else {
+        setActive(PlayBtn, false);
+        setActive(LoadingObj, true);
+        setActive(AdsManager, true);
+        autoLoading = true;
+    }
+}
+
+void LoadingSceneManager::start() {
+    if (autoLoading) startRoutine(LoadingRoutine());
+}
+
+void LoadingSceneManager::PlayBtnClick() {
+    setActive(PlayBtn, false);
+    setActive(LoadingObj, true);
+    if (auto* panel = AgePanel.get()) {
+        if (auto* age = panel->get<UIAge>()) age->SaveBirthday();
+        panel->setActive(false);
+    }
+    setActive(AdsManager, true);
+    autoLoading = true;
+    startRoutine(LoadingRoutine());
+}
+
+float LoadingSceneManager::BarValue() const {
+    if (auto* s = slider.get()) return s->value();
+    if (auto* img = LoadingProgressBar.get()) return img->fillAmount;
+    return _fillTarget;  // no bar in the scene: it is where it heads
+}
+
+void LoadingSceneManager::SetBar(float value) {
+    if (auto* s = slider.get())
+        s->setValue(value);
+    else if (auto* img = LoadingProgressBar.get())
+        img->fillAmount = value;
+}
+
+pf::Routine LoadingSceneManager::LoadingRoutine() {
+    SetBar(0);
+    _asyncOperation = pf::sceneManager().loadSceneAsync(PlayerPrefsKey::_sceneToLoad);
+    if (!_asyncOperation) co_return;  // unknown scene: logged by the scene manager, we stay
+    _asyncOperation->allowSceneActivation = false;
+    while (_asyncOperation->progress() < 0.9f) {
+        if (_asyncOperation->superseded()) co_return;
+        _fillTarget = _asyncOperation->progress();
+        co_await pf::nextFrame();
+    }
+    _fillTarget = 1;
+    while (BarValue() != 1) co_await pf::nextFrame();
+    co_await pf::kits::fadeColor(Fader, {0, 0, 0, 1}, ExitFadeDuration);
+    PlayerPrefsKey::IsShowLoadingAds = false;
+    _asyncOperation->allowSceneActivation = true;
+}
+
+void LoadingSceneManager::update() {
+    if (!autoLoading) return;
+    SetBar(pf::math::moveTowards(BarValue(), _fillTarget, ProgressBarSpeed * pf::Time::deltaTime()));
+    if (!PlayerPrefsKey::IsShowAdsBefore && !ShowAds)
+        ShowFirstLoadAd();
+    else
+        ShowLoadingAd();
+}
+
+void LoadingSceneManager::ShowFirstLoadAd() {
+    if (!FrameSettings::SkipsFirstLoadAd(pf::device().productName())) {
+        // Until the manager exists and has an interstitial, look again next frame.
+        MobileAdsManager* ads = MobileAdsManager::Instance;
+        if (_fillTarget <= 0.2f || !ads || !ads->IsInterstitialReady()) return;
+        ads->ShowInterstitialAds("");
+    }
+    PlayerPrefsKey::IsShowAdsBefore = true;
+    ShowAds = true;
+}
+
+void LoadingSceneManager::ShowLoadingAd() {
+    if (!PlayerPrefsKey::IsShowLoadingAds || ShowAds || _fillTarget <= 0.2f) return;
+    MobileAdsManager* ads = MobileAdsManager::Instance;
+    if (!ads) return;
+    // An empty scene name: the manager loads nothing, this scene switches by itself.
+    if (ads->isDefaultAdReady()) {
+        PlayerPrefsKey::IsShowLoadingAds = false;
+        ShowAds = true;
+        ads->ShowVideoAds(std::string());
+    } else if (ads->IsInterstitialReady()) {
+        PlayerPrefsKey::IsShowLoadingAds = false;
+        ShowAds = true;
+        ads->ShowInterstitialAds("");
+    }
+}
+
+}  // namespace pet

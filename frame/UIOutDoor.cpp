@@ -1,0 +1,327 @@
+#include "frame/UIOutDoor.h"
+
+#include "ads/MobileAdsManager.h"
+#include "frame/PlayerPrefsKey.h"
+#include "frame/PrefsKeys.h"
+#include "frame/UIMixer.h"
+#include "pethome/PlayerAniController.h"
+#include "pethome/PlayerStateManager.h"
+#include "pethome/RepeatStateMachine.h"
+#include "platform/device/device.h"
+#include "platform/input/input.h"
+#include "platform/log/log.h"
+#include "platform/prefs/prefs.h"
+#include "platform/render/screen.h"
+#include "platform/scene/scene.h"
+
+// The pet photo comes with its own component; until it is part of the build the menu has
+// no photo to wait for or close.
+#if __has_include("frame/ScreenShotControl.h")
+#include "frame/ScreenShotControl.h"
+#define PET_HAS_SCREENSHOT 1
+#else
+#define PET_HAS_SCREENSHOT 0
+#endif
+
+// Until the ad manager's implementation is in the build, the menu runs as without a manager.
+#if __has_include("ads/MobileAdsManager.cpp")
+#define PET_HAS_ADS 1
+#else
+#define PET_HAS_ADS 0
+#endif
+
+namespace pet {
+
+static const pf::Methods<UIOutDoor> kMethods{"UIOutDoor",
+                                             {{"ClickPlayerAni", &UIOutDoor::ClickPlayerAni},
+                                              {"ChangeStance", &UIOutDoor::ChangeStance},
+                                              {"ShowBannerAds", &UIOutDoor::ShowBannerAds},
+                                              {"ShowAds", &UIOutDoor::ShowAds},
+                                              {"ShowMoreApp", &UIOutDoor::ShowMoreApp},
+                                              {"CloseMoreApp", &UIOutDoor::CloseMoreApp},
+                                              {"ClickMoreApp", &UIOutDoor::ClickMoreApp},
+                                              {"ShowRatePanel", &UIOutDoor::ShowRatePanel},
+                                              {"CloseRatePanel", &UIOutDoor::CloseRatePanel},
+                                              {"Rate", &UIOutDoor::Rate},
+                                              {"Share", &UIOutDoor::Share},
+                                              {"SmallGames", &UIOutDoor::SmallGames},
+                                              {"StoreScene", &UIOutDoor::StoreScene},
+                                              {"PuzzleGameScene", &UIOutDoor::PuzzleGameScene},
+                                              {"FlyGameScene", &UIOutDoor::FlyGameScene},
+                                              {"OutDoorScene", &UIOutDoor::OutDoorScene},
+                                              {"OutDoorMultiScene", &UIOutDoor::OutDoorMultiScene},
+                                              {"OutDoorMulti1Scene", &UIOutDoor::OutDoorMulti1Scene},
+                                              {"ShowExitPanel", &UIOutDoor::ShowExitPanel},
+                                              {"HideExitPanel", &UIOutDoor::HideExitPanel},
+                                              {"Exit", &UIOutDoor::Exit}}};
+
+namespace {
+
+#if PET_HAS_ADS
+MobileAdsManager* adsManager() { return MobileAdsManager::Instance; }
+void adsShowBanner(MobileAdsManager* a, int32_t anchor) { a->ShowBannerAds(anchor); }
+void adsHideBanner(MobileAdsManager* a) { a->HideBannerAds(); }
+void adsInterstitial(MobileAdsManager* a, const std::string& scene) { a->ShowInterstitialAds(scene); }
+#else
+MobileAdsManager* adsManager() { return nullptr; }
+void adsShowBanner(MobileAdsManager*, int32_t) {}
+void adsHideBanner(MobileAdsManager*) {}
+void adsInterstitial(MobileAdsManager*, const std::string&) {}
+#endif
+
+constexpr int32_t kBannerTop = 1;
+constexpr int32_t kBannerBottom = 7;
+constexpr const char* kStoreLink = "market://details?id=";
+
+bool shown(const pf::Ref<pf::GameObject>& panel) {
+    const pf::GameObject* go = panel.get();
+    return go && go->activeSelf();
+}
+
+void setShown(const pf::Ref<pf::GameObject>& panel, bool on) {
+    if (pf::GameObject* go = panel.get()) go->setActive(on);
+}
+
+bool overScreenUI() { return PlayerPrefsKey::IsPointerOverScreenUI(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- lifecycle
+
+void UIOutDoor::awake() { instance = this; }
+
+void UIOutDoor::start() {
+    if (!playerSet) playerSet = world().findObjectOfType<PlayerAniController>();
+    if (!repeatSet) repeatSet = world().findObjectOfType<RepeatStateMachine>();
+#if PET_HAS_SCREENSHOT
+    if (!ScreenShot) ScreenShot = world().findObjectOfType<ScreenShotControl>();
+#endif
+    if (!playerState) playerState = world().findObjectOfType<PlayerStateManager>();
+
+    if (UIMixer* mixer = MixerSet.get()) mixer->Init();
+
+    pf::Time::setTimeScale(1);
+    showAdsNumber = 0;
+    if (isShowBanner) ShowBannerAds();
+
+    auto& prefs = pf::prefs();
+    if (prefs.getInt(keys::FirstLoadMore, 0) == 0) {
+        // The very first start of the app shows no cross-promotion.
+        prefs.setInt(keys::FirstLoadMore, 1);
+        return;
+    }
+    ICrossPromotion* promotion = world().findObjectOfType<ICrossPromotion>();
+    if (promotion && promotion->IsCatalogueLoaded() && !PlayerPrefsKey::isShowFullAds) {
+        PlayerPrefsKey::isShowFullAds = true;
+        promotion->ShowPromotionWindow(0);
+    }
+}
+
+void UIOutDoor::update() {
+    if (pf::input().getKeyDown(pf::Key::Back)) BackKey();
+}
+
+// Closes the topmost thing; only the first that applies.
+void UIOutDoor::BackKey() {
+    if (shown(MoreAppPanel)) {
+        // The bottom banner, whatever this scene's own placement says.
+        if (auto* ads = adsManager()) adsShowBanner(ads, kBannerBottom);
+        CloseMoreApp();
+    } else if (shown(RatePanel)) {
+        CloseRatePanel();
+    } else if (shown(ExitPanel)) {
+        HideExitPanel();
+    } else if (PhotoPanelShown()) {
+        CloseScreenShot();
+    } else if (UIMixer* mixer = MixerSet.get(); mixer && shown(mixer->MixerPanel)) {
+        mixer->HidePanel();
+    } else {
+        ShowExitPanel();
+    }
+}
+
+// ---------------------------------------------------------------- the pet
+
+void UIOutDoor::ClickPlayerAni(std::string name) {
+    if (overScreenUI()) return;
+    if (PlayerAniController* pet = playerSet.get())
+        pet->AnimalAniSet(std::move(name));
+    else
+        pf::log::warning("UIOutDoor: no pet for the action {}", name);
+}
+
+void UIOutDoor::ChangeStance() {
+    stance = 1 - stance;
+    std::string sprite = "Stance" + std::to_string(stance);
+    if (pf::ui::Image* image = stanceSprite.get()) {
+        image->sprite = sprite;
+        if (auto* button = image->gameObject().get<pf::ui::Button>()) button->normalSprite = sprite;
+    }
+    if (PlayerAniController* pet = playerSet.get()) pet->SetStance(stance);
+}
+
+// ---------------------------------------------------------------- ads and banner
+
+void UIOutDoor::ShowBannerAds() {
+    if (auto* ads = adsManager(); ads && isShowBanner)
+        adsShowBanner(ads, isBannerTop ? kBannerTop : kBannerBottom);
+}
+
+void UIOutDoor::HideBanner() {
+    if (auto* ads = adsManager()) adsHideBanner(ads);
+}
+
+void UIOutDoor::ShowAds() {
+    if (++showAdsNumber < 3) return;
+    showAdsNumber = 0;
+    if (auto* ads = adsManager()) adsInterstitial(ads, "");
+}
+
+// The second way of changing scene. The ad manager lives from the loading scene on; a home
+// scene opened without it (a test, a tool) still leads on, just without the ad.
+void UIOutDoor::ShowInterstitial(const std::string& scene) {
+    if (auto* ads = adsManager()) {
+        adsInterstitial(ads, scene);
+        return;
+    }
+    pf::log::warning("UIOutDoor: no ad manager; loading {} directly", scene);
+    pf::sceneManager().loadScene(scene);
+}
+
+// The third way: the loading scene loads the target and may show an ad on its way.
+void UIOutDoor::LoadThroughLoadingScene(const std::string& scene) {
+    PlayerPrefsKey::_sceneToLoad = scene;
+    PlayerPrefsKey::IsShowLoadingAds = true;
+    pf::sceneManager().loadScene("LoadScreen");
+}
+
+// ---------------------------------------------------------------- panels
+
+bool UIOutDoor::PhotoPanelShown() const {
+#if PET_HAS_SCREENSHOT
+    if (const ScreenShotControl* shot = ScreenShot.get()) return shown(shot->ScreenShotPanel);
+#endif
+    return false;
+}
+
+void UIOutDoor::CloseScreenShot() {
+#if PET_HAS_SCREENSHOT
+    if (ScreenShotControl* shot = ScreenShot.get()) shot->CloseScreenShot();
+#endif
+}
+
+void UIOutDoor::ShowMoreApp() {
+#if PET_HAS_SCREENSHOT
+    if (const ScreenShotControl* shot = ScreenShot.get(); shot && (shot->IsTakeShot || shown(shot->ScreenShotPanel)))
+        return;
+#endif
+    if (overScreenUI()) return;
+    const pf::Screen& screen = pf::screen();
+    if (screen.orientation == pf::ScreenOrientation::LandscapeLeft || screen.width > screen.height) HideBanner();
+    setShown(MoreAppPanel, true);
+}
+
+void UIOutDoor::CloseMoreApp() { setShown(MoreAppPanel, false); }
+
+void UIOutDoor::ClickMoreApp(std::string ButtonName) { pf::device().openURL(kStoreLink + ButtonName); }
+
+void UIOutDoor::ShowRatePanel() {
+    pf::Time::setTimeScale(0);
+    setShown(RatePanel, true);
+}
+
+void UIOutDoor::CloseRatePanel() {
+    pf::Time::setTimeScale(1);
+    setShown(RatePanel, false);
+}
+
+void UIOutDoor::Rate() {
+    CloseRatePanel();
+    pf::device().openURL(kStoreLink + pf::device().applicationIdentifier());
+}
+
+void UIOutDoor::Share() {
+    CloseRatePanel();
+    pf::Device& device = pf::device();
+    device.share("Share to Friends",
+                 "I find a cool Talking Game, the link is market://details?id=" + device.applicationIdentifier() +
+                     " . Wish play with you.Come join me! ",
+                 "Share via...");
+}
+
+void UIOutDoor::ShowExitPanel() {
+    pf::Time::setTimeScale(0);
+    setShown(ExitPanel, true);
+}
+
+void UIOutDoor::HideExitPanel() {
+    pf::Time::setTimeScale(1);
+    setShown(ExitPanel, false);
+}
+
+void UIOutDoor::Exit() {
+    pf::Time::setTimeScale(1);
+    pf::device().quit();
+}
+
+// ---------------------------------------------------------------- other scenes
+
+void UIOutDoor::SmallGames() {
+    if (overScreenUI()) return;
+    HideBanner();
+    ShowInterstitial("Games");
+}
+
+void UIOutDoor::StoreScene() {
+    if (overScreenUI()) return;
+    HideBanner();
+    ShowInterstitial("PlayerStore");
+}
+
+void UIOutDoor::PuzzleGameScene() {
+    if (overScreenUI()) return;
+    HideBanner();
+    ShowInterstitial("PuzzleMenu");
+}
+
+void UIOutDoor::FlyGameScene() {
+    if (overScreenUI()) return;
+    HideBanner();
+    ShowInterstitial("MainMenu");
+}
+
+void UIOutDoor::OutDoorScene() {
+    if (overScreenUI()) return;
+    HideBanner();
+    using PlayerType = PlayerAniController::PlayerType;
+    PlayerType kind = playerSet ? playerSet->CurrentPlayerType : PlayerType::Husky;
+    switch (kind) {
+        case PlayerType::Husky:
+        case PlayerType::Horse:
+        case PlayerType::Goat:
+        case PlayerType::Fox:
+        case PlayerType::Raccoon:
+            LoadThroughLoadingScene("OutDoor");
+            break;
+        case PlayerType::Bull:
+            LoadThroughLoadingScene("OutDoor" + std::to_string(pf::prefs().getInt(keys::SelectBG, 0)));
+            break;
+        default:
+            ShowInterstitial("OutDoor");
+            break;
+    }
+}
+
+void UIOutDoor::OutDoorMultiScene() {
+    if (overScreenUI()) return;
+    HideBanner();
+    LoadThroughLoadingScene("OutDoor" + std::to_string(pf::prefs().getInt(keys::SelectBG, 0)));
+}
+
+void UIOutDoor::OutDoorMulti1Scene(std::string id) {
+    if (overScreenUI()) return;
+    HideBanner();
+    LoadThroughLoadingScene("OutDoor" + id);
+}
+
+}  // namespace pet

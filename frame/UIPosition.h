@@ -1,0 +1,37 @@
+#pragma once
+// Places a UI container inside the screen's safe area and, when asked to, below the banner.
+// Works for a container of either kit: a widget-kit object (placed by its local position) or
+// an engine UI rect (placed by its anchors).
+#include <cstdint>
+
+#include "platform/core/world.h"
+#include "platform/ui/ui.h"
+
+namespace pet {
+
+class UIPosition : public pf::Component {
+public:
+    enum class UIType : int32_t { WidgetKit = 0, ScreenUI = 1 };
+
+    UIType CurrentUIType = UIType::WidgetKit;
+    float UIWidth = 480;  // reference canvas size across the shorter screen side
+    pf::Vec3 Offset{0, 0, 0};
+    bool bannerAdapt = false;
+    pf::Ref<pf::GameObject> ContainerWidget;
+    pf::Ref<pf::ui::UIRect> ContainerScreen;
+    bool isLandscapeLeft = false;
+    float bannerHight = 0;  // reference units
+
+    void OnBannerShow();
+    void OnBannerHide();
+    void SetPosition();
+
+    // Where the container's pivot goes, in reference units from the centre of its canvas.
+    pf::Vec3 LocalPosition() const;
+
+private:
+    void start() override;
+    void onDestroy() override;
+};
+
+}  // namespace pet

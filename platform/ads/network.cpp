@@ -1,0 +1,243 @@
+// The simulated ad network: its clock, timers, callback queue, full-screen cards and banner rects.
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+#include "platform/ads/ads.h"
+#include "platform/ads/internal.h"
+#include "platform/core/world.h"
+#include "platform/log/log.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
+
+namespace pf::ads {
+namespace {
+
+constexpr std::string_view kKindNames[kAdKindCount] = {"banner", "interstitial", "rewarded", "video", "rewardedVideo"};
+constexpr std::string_view kCardNames[kAdKindCount] = {"Banner", "InterstitialAd", "RewardedAd", "DefaultVideoAd",
+                                                       "RewardedVideoAd"};
+constexpr std::string_view kActionNames[] = {"complete", "skip", "close", "fail"};
+// Timers due within this much of the clock count as due: frame lengths are floats.
+constexpr double kDueSlack = 1e-6;
+
+}  // namespace
+
+std::string_view adKindName(AdKind kind) { return kKindNames[static_cast<size_t>(kind)]; }
+
+std::optional<AdKind> adKindFromName(std::string_view name) {
+    for (int i = 0; i < kAdKindCount; ++i)
+        if (kKindNames[i] == name) return static_cast<AdKind>(i);
+    return std::nullopt;
+}
+
+std::string_view userActionName(UserAction action) { return kActionNames[static_cast<size_t>(action)]; }
+
+std::optional<UserAction> userActionFromName(std::string_view name) {
+    for (size_t i = 0; i < std::size(kActionNames); ++i)
+        if (kActionNames[i] == name) return static_cast<UserAction>(i);
+    return std::nullopt;
+}
+
+void traceAd(AdKind kind, std::string_view word) { log::trace("ad {} {}", adKindName(kind), word); }
+
+AdNetwork* network() {
+    World* w = World::currentOrNull();
+    AdNetwork* n = w ? w->service<AdNetwork>() : nullptr;
+    if (!n) log::error("ads: no ad network is running; the request is dropped");
+    return n;
+}
+
+AdNetwork::AdNetwork(World& world, NetworkSettings settings) : world_(world), settings_(std::move(settings)) {}
+
+AdNetwork::~AdNetwork() = default;
+
+void AdNetwork::setFill(bool on, std::optional<AdKind> kind) {
+    for (int i = 0; i < kAdKindCount; ++i)
+        if (!kind || *kind == static_cast<AdKind>(i)) settings_.kinds[static_cast<size_t>(i)].fill = on;
+}
+
+void AdNetwork::setLatency(float seconds, std::optional<AdKind> kind) {
+    seconds = std::max(0.0f, seconds);
+    for (int i = 0; i < kAdKindCount; ++i)
+        if (!kind || *kind == static_cast<AdKind>(i)) settings_.kinds[static_cast<size_t>(i)].latency = seconds;
+}
+
+void AdNetwork::setUserAction(UserAction action, std::optional<AdKind> kind) {
+    for (int i = 0; i < kAdKindCount; ++i)
+        if (!kind || *kind == static_cast<AdKind>(i)) settings_.kinds[static_cast<size_t>(i)].user = action;
+}
+
+AdKind AdNetwork::placementKind(const std::string& placementId) const {
+    if (auto it = settings_.placements.find(placementId); it != settings_.placements.end()) return it->second;
+    std::string lower(placementId);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.find("reward") != std::string::npos ? AdKind::RewardedVideo : AdKind::DefaultVideo;
+}
+
+std::optional<std::string> AdNetwork::metaData(const std::string& category, const std::string& key) const {
+    auto c = metaData_.find(category);
+    if (c == metaData_.end()) return std::nullopt;
+    auto v = c->second.find(key);
+    if (v == c->second.end()) return std::nullopt;
+    return v->second;
+}
+
+void AdNetwork::post(std::function<void()> callback) { posted_.push_back(std::move(callback)); }
+
+void AdNetwork::after(double seconds, std::function<void()> fire) {
+    timers_.push_back({time_ + std::max(0.0, seconds), ++timerSeq_, std::move(fire)});
+}
+
+void AdNetwork::pump() {
+    std::vector<std::function<void()>> batch;
+    batch.swap(posted_);
+    for (auto& callback : batch) {
+        try {
+            callback();
+        } catch (const std::exception& e) {
+            log::error("ads: an ad callback failed: {}", e.what());
+        } catch (...) {
+            log::error("ads: an ad callback failed");
+        }
+    }
+}
+
+void AdNetwork::tick(float unscaledDelta) {
+    time_ += std::max(0.0f, unscaledDelta);
+    // Earliest first, ties in request order; a timer may start another that is already due.
+    for (;;) {
+        auto due = timers_.end();
+        for (auto it = timers_.begin(); it != timers_.end(); ++it)
+            if (it->due <= time_ + kDueSlack &&
+                (due == timers_.end() || it->due < due->due || (it->due == due->due && it->seq < due->seq)))
+                due = it;
+        if (due == timers_.end()) break;
+        auto fire = std::move(due->fire);
+        timers_.erase(due);
+        fire();
+    }
+    if (show_ && settings_.autoUser && show_->due <= time_ + kDueSlack) {
+        UserAction a = settings_.of(show_->kind).user;
+        endShow(a == UserAction::Fail ? UserAction::Close : a, false);
+    }
+}
+
+void AdNetwork::requestLoad(AdKind kind, std::function<void(bool filled)> answer) {
+    ++loadRequests_[static_cast<size_t>(kind)];
+    // The network's mind is made up when the request arrives.
+    const KindSettings& k = settings_.of(kind);
+    bool filled = k.fill;
+    after(k.latency, [this, kind, filled, answer = std::move(answer)]() mutable {
+        traceAd(kind, filled ? "loaded" : "nofill");
+        post([answer = std::move(answer), filled] { answer(filled); });
+    });
+}
+
+std::optional<AdKind> AdNetwork::showing() const {
+    if (!show_) return std::nullopt;
+    return show_->kind;
+}
+
+bool AdNetwork::beginShow(AdKind kind, Finish finish) {
+    if (show_) return false;
+    GameObject& card = world_.create(std::string(kCardNames[static_cast<size_t>(kind)]));
+    card.layer = Layers::kUI;
+    auto& canvas = card.add<ui::Canvas>();
+    canvas.scaleMode = ui::Canvas::ScaleMode::ConstantPixelSize;
+    canvas.sortOrder = kCardSortOrder;
+    card.add<ui::UIRect>().stretch();
+    auto& image = card.add<ui::Image>();
+    image.sprite = "ad_card";
+    image.color = {0.08f, 0.08f, 0.12f, 1};
+    image.raycastTarget = true;
+    std::weak_ptr<int> alive = alive_;
+    card.add<ui::Button>().onClick.add([this, alive] {
+        if (!alive.expired()) clickCard();
+    });
+    GameObject& label = world_.create("AdLabel", &card);
+    label.layer = Layers::kUI;
+    label.add<ui::UIRect>().stretch();
+    auto& text = label.add<ui::Text>();
+    text.text = std::string(adKindName(kind)) + " ad - tap to close";
+    text.fontSize = 48;
+    text.color = {1, 1, 1, 1};
+    text.alignment = ui::Text::Alignment::MiddleCenter;
+    text.raycastTarget = false;
+    world_.dontDestroyOnLoad(card);
+
+    show_ = Show{kind, Ref<GameObject>(card), time_ + std::max(0.0f, settings_.showSeconds), std::move(finish)};
+    traceAd(kind, "show");
+    return true;
+}
+
+bool AdNetwork::showFullScreen(AdKind kind, bool canShow, std::function<void(const AdError&)> failed,
+                               std::function<void()> opened, Finish finish) {
+    auto fail = [&](int code, std::string message) {
+        traceAd(kind, "fail");
+        post([failed, e = AdError{code, std::move(message)}] { failed(e); });
+        return false;
+    };
+    if (!canShow) return fail(kErrorAdAlreadyUsed, "The ad has already been shown or destroyed.");
+    if (show_) return fail(kErrorAnotherAdShowing, "Another full-screen ad is showing.");
+    if (settings_.of(kind).user == UserAction::Fail) return fail(kErrorInternal, "The ad failed to show.");
+    beginShow(kind, std::move(finish));
+    post(std::move(opened));
+    return true;
+}
+
+bool AdNetwork::clickCard() {
+    if (!show_) return false;
+    endShow(UserAction::Complete, true);
+    return true;
+}
+
+bool AdNetwork::act(UserAction action) {
+    if (!show_) return false;
+    endShow(action == UserAction::Fail ? UserAction::Close : action, false);
+    return true;
+}
+
+void AdNetwork::endShow(UserAction action, bool clicked) {
+    if (!show_) return;
+    Show s = std::move(*show_);
+    show_.reset();
+    if (GameObject* card = s.card.get()) {
+        card->setActive(false);  // gone for input and dumps now; freed with the destroy queue
+        world_.destroy(*card);
+    }
+    s.finish(action, clicked);
+}
+
+GameObject& AdNetwork::bannerRoot() {
+    if (GameObject* root = bannerRoot_.get()) return *root;
+    GameObject& root = world_.create("AdBanners");
+    root.layer = Layers::kUI;
+    auto& canvas = root.add<ui::Canvas>();
+    canvas.scaleMode = ui::Canvas::ScaleMode::ConstantPixelSize;
+    canvas.sortOrder = kBannerSortOrder;
+    root.add<ui::UIRect>().stretch();
+    world_.dontDestroyOnLoad(root);
+    bannerRoot_ = root;
+    return root;
+}
+
+GameObject* AdNetwork::makeBannerRect(AdPosition position, float heightPx) {
+    bool top = position == AdPosition::Top;
+    GameObject& go = world_.create(top ? "BannerTop" : "BannerBottom", &bannerRoot());
+    go.layer = Layers::kUI;
+    auto& r = go.add<ui::UIRect>();
+    float edge = top ? 1.0f : 0.0f;
+    r.anchorMin = {0, edge};
+    r.anchorMax = {1, edge};
+    r.pivot = {0.5f, edge};
+    r.anchoredPosition = {0, 0};
+    r.sizeDelta = {0, heightPx};  // the canvas counts in pixels
+    auto& image = go.add<ui::Image>();
+    image.sprite = "ad_banner";
+    image.color = {0.9f, 0.9f, 0.9f, 1};
+    image.raycastTarget = true;  // taps on a banner go to the ad, not to the game below
+    go.setActive(false);
+    return &go;
+}
+
+}  // namespace pf::ads

@@ -1,0 +1,463 @@
+#include "platform/audio/voice_effects.h"
+
+#include <soundtouch/SoundTouch.h>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+#include "platform/audio/ladspa_host.h"
+#include "platform/log/log.h"
+
+namespace pf::voice {
+namespace {
+
+constexpr int kChunk = 1024;  // frames per internal pass; bigger blocks go through in pieces
+
+// Below this (about -80 dBFS) a tail counts as gone.
+constexpr float kQuiet = 1e-4f;
+// How long the output must stay quiet, after the input fell silent, before the chain lets go:
+// longer than any gap inside a tail (the echo's delay, the pitch shifter's latency).
+constexpr double kQuietHoldSeconds = 0.5;
+// However a tail behaves, it is cut this long after the input fell silent.
+constexpr double kMaxTailSeconds = 5.0;
+
+struct Buffers {
+    float* mono;
+    float* left;
+    float* right;
+};
+
+class Stage {
+public:
+    virtual ~Stage() = default;
+    // Builds the stage for `sampleRate` on the chain's buffers (which never move); starts silent.
+    virtual void prepare(int sampleRate, Buffers b) = 0;
+    virtual void run(int frames) = 0;
+    virtual void reset() = 0;
+    virtual bool stereo() const { return false; }  // runs on left/right rather than the mono voice
+    virtual bool widens() const { return false; }  // reads mono, writes left/right
+};
+
+// Tempo-preserving pitch shift. SoundTouch hands its output over in bursts, so the stage holds
+// back about two bursts before it starts and then keeps an even latency; silence fed in after
+// the voice pushes the voice's end out, so nothing stays stuck inside.
+class PitchStage final : public Stage {
+public:
+    explicit PitchStage(float semitones) : semitones_(semitones) {}
+
+    void prepare(int sampleRate, Buffers b) override {
+        b_ = b;
+        st_.setSampleRate(static_cast<unsigned>(sampleRate));
+        st_.setChannels(1);
+        st_.setTempo(1.0);
+        st_.setRate(1.0);
+        st_.setPitchSemiTones(semitones_);
+        // Speech settings: shorter sequences than music's defaults keep the voice from echoing.
+        st_.setSetting(SETTING_SEQUENCE_MS, 40);
+        st_.setSetting(SETTING_SEEKWINDOW_MS, 15);
+        st_.setSetting(SETTING_OVERLAP_MS, 8);
+        st_.setSetting(SETTING_USE_QUICKSEEK, 1);
+        prime_ = static_cast<size_t>(2 * std::max(st_.getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE), 256));
+        reset();
+    }
+
+    void run(int frames) override {
+        st_.putSamples(b_.mono, static_cast<unsigned>(frames));
+        for (;;) {
+            const size_t at = fifo_.size();
+            fifo_.resize(at + kChunk);
+            const unsigned got = st_.receiveSamples(fifo_.data() + at, kChunk);
+            fifo_.resize(at + got);
+            if (got == 0) break;
+        }
+        if (!primed_ && fifo_.size() - read_ >= prime_) primed_ = true;
+        const size_t n = static_cast<size_t>(frames);
+        const size_t take = primed_ ? std::min(n, fifo_.size() - read_) : 0;
+        std::copy_n(fifo_.data() + read_, take, b_.mono);
+        std::fill(b_.mono + take, b_.mono + n, 0.0f);
+        read_ += take;
+        if (read_ > kChunk * 8) {
+            fifo_.erase(fifo_.begin(), fifo_.begin() + static_cast<ptrdiff_t>(read_));
+            read_ = 0;
+        }
+    }
+
+    void reset() override {
+        st_.clear();
+        fifo_.clear();
+        read_ = 0;
+        primed_ = false;
+    }
+
+private:
+    float semitones_;
+    soundtouch::SoundTouch st_;
+    Buffers b_{};
+    std::vector<float> fifo_;
+    size_t read_ = 0;
+    size_t prime_ = 0;
+    bool primed_ = false;
+};
+
+enum class Io { Mono, Widen, Stereo };
+
+struct Control {
+    const char* port;
+    float value;
+};
+
+struct PluginSpec {
+    const char* file;
+    const char* label;
+    Io io;
+    std::initializer_list<Control> controls;
+};
+
+// A LADSPA plugin on the chain's buffers. Missing, it passes the voice through (a widening
+// stage then puts the mono voice on both sides).
+class PluginStage final : public Stage {
+public:
+    PluginStage(const PluginSpec& spec, const std::string& chain, const std::string& path)
+        : io_(spec.io), controls_(spec.controls) {
+        std::string why;
+        d_ = ladspa::find(spec.file, spec.label, path, &why);
+        if (!d_) log::error("audio: LADSPA plugin \"{}\" ({}) missing: {}; {} goes without it", spec.label, spec.file, why,
+                            chain);
+    }
+
+    void prepare(int sampleRate, Buffers b) override {
+        b_ = b;
+        in_.reset();
+        if (!d_) return;
+        const int ins = io_ == Io::Stereo ? 2 : 1, outs = io_ == Io::Mono ? 1 : 2;
+        in_ = ladspa::Instance::create(d_, static_cast<unsigned long>(sampleRate));
+        if (!in_) return;
+        if (in_->audioInputs() != ins || in_->audioOutputs() != outs) {
+            log::error("audio: LADSPA plugin \"{}\" has {} inputs and {} outputs, not {} and {}", in_->label(),
+                       in_->audioInputs(), in_->audioOutputs(), ins, outs);
+            in_.reset();
+            return;
+        }
+        for (const Control& c : controls_) in_->setControl(c.port, c.value);
+        // Outputs go to scratch: some plugins cannot work in place.
+        outL_.assign(kChunk, 0.0f);
+        outR_.assign(outs == 2 ? kChunk : 0, 0.0f);
+        in_->connectInput(0, io_ == Io::Stereo ? b.left : b.mono);
+        if (ins == 2) in_->connectInput(1, b.right);
+        in_->connectOutput(0, outL_.data());
+        if (outs == 2) in_->connectOutput(1, outR_.data());
+    }
+
+    void run(int frames) override {
+        if (!in_) {
+            if (io_ == Io::Widen) {
+                std::copy_n(b_.mono, frames, b_.left);
+                std::copy_n(b_.mono, frames, b_.right);
+            }
+            return;
+        }
+        in_->run(static_cast<unsigned long>(frames));
+        std::copy_n(outL_.data(), frames, io_ == Io::Mono ? b_.mono : b_.left);
+        if (io_ != Io::Mono) std::copy_n(outR_.data(), frames, b_.right);
+    }
+
+    void reset() override {
+        if (in_) in_->reset();
+    }
+    bool stereo() const override { return io_ == Io::Stereo; }
+    bool widens() const override { return io_ == Io::Widen; }
+
+private:
+    Io io_;
+    std::vector<Control> controls_;
+    const _LADSPA_Descriptor* d_ = nullptr;
+    std::unique_ptr<ladspa::Instance> in_;
+    Buffers b_{};
+    std::vector<float> outL_, outR_;
+};
+
+// Below the knee as is; above it bends smoothly towards, and never reaches, 1.
+float softClip(float x) {
+    constexpr float kKnee = 0.9f;
+    const float a = std::fabs(x);
+    if (a <= kKnee) return x;
+    const float y = kKnee + (1 - kKnee) * std::tanh((a - kKnee) / (1 - kKnee));
+    return std::copysign(std::min(y, 0.9999f), x);
+}
+
+class VoiceChain final : public AudioEffect {
+public:
+    VoiceChain(std::string name, std::vector<std::unique_ptr<Stage>> stages)
+        : name_(std::move(name)), stages_(std::move(stages)) {}
+
+    const std::string& name() const { return name_; }
+
+    void process(float* io, int frames, int channels, int sampleRate) override {
+        if (!io || frames <= 0 || channels <= 0 || sampleRate <= 0) return;
+        if (sampleRate != rate_) prepare(sampleRate);
+        const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels);
+        const bool silent = std::all_of(io, io + count, [](float v) { return v == 0.0f; });
+        if (idle_ && silent) return;  // already exact silence
+        if (!silent) {
+            idle_ = false;
+            silentFor_ = quietFor_ = 0;
+        }
+        float peak = 0;
+        for (int done = 0; done < frames;) {
+            const int n = std::min(kChunk, frames - done);
+            float* block = io + static_cast<size_t>(done) * static_cast<size_t>(channels);
+            peak = std::max(peak, runChunk(block, n, channels));
+            done += n;
+        }
+        if (!std::isfinite(peak)) {
+            if (!warnedNonFinite_) log::error("audio: voice effect {} went non-finite; resetting it", name_);
+            warnedNonFinite_ = true;
+            std::fill(io, io + count, 0.0f);
+            reset();
+            return;
+        }
+        if (!silent) return;
+        silentFor_ += frames;
+        quietFor_ = peak < kQuiet ? quietFor_ + frames : 0;
+        if (quietFor_ >= static_cast<int64_t>(kQuietHoldSeconds * rate_) ||
+            silentFor_ >= static_cast<int64_t>(kMaxTailSeconds * rate_)) {
+            // Let go: fade what is left of this block, then start the next voice from silence.
+            for (int f = 0; f < frames; ++f) {
+                const float g = 1.0f - static_cast<float>(f + 1) / static_cast<float>(frames);
+                for (int c = 0; c < channels; ++c) io[static_cast<size_t>(f) * channels + c] *= g;
+            }
+            reset();
+        }
+    }
+
+    void reset() override {
+        for (auto& s : stages_) s->reset();
+        idle_ = true;
+        silentFor_ = quietFor_ = 0;
+    }
+
+private:
+    void prepare(int sampleRate) {
+        rate_ = sampleRate;
+        mono_.assign(kChunk, 0.0f);
+        left_.assign(kChunk, 0.0f);
+        right_.assign(kChunk, 0.0f);
+        const Buffers b{mono_.data(), left_.data(), right_.data()};
+        for (auto& s : stages_) s->prepare(sampleRate, b);
+        reset();
+    }
+
+    // Returns the chunk's output peak (NaN when something went non-finite).
+    float runChunk(float* io, int n, int channels) {
+        const float inv = 1.0f / static_cast<float>(channels);
+        for (int f = 0; f < n; ++f) {
+            float sum = 0;
+            for (int c = 0; c < channels; ++c) {
+                const float v = io[static_cast<size_t>(f) * channels + c];
+                sum += std::isfinite(v) ? v : 0.0f;
+            }
+            mono_[static_cast<size_t>(f)] = sum * inv;
+        }
+        bool spread = false;
+        for (auto& s : stages_) {
+            if (s->stereo() && !spread) {
+                std::copy_n(mono_.data(), n, left_.data());
+                std::copy_n(mono_.data(), n, right_.data());
+            }
+            s->run(n);
+            spread = spread || s->widens() || s->stereo();
+        }
+        if (!spread) {
+            std::copy_n(mono_.data(), n, left_.data());
+            std::copy_n(mono_.data(), n, right_.data());
+        }
+        float peak = 0;
+        for (int f = 0; f < n; ++f) {
+            const float l = softClip(left_[static_cast<size_t>(f)]), r = softClip(right_[static_cast<size_t>(f)]);
+            if (!std::isfinite(l) || !std::isfinite(r)) return NAN;
+            peak = std::max({peak, std::fabs(l), std::fabs(r)});
+            float* o = io + static_cast<size_t>(f) * channels;
+            if (channels == 1) {
+                o[0] = 0.5f * (l + r);
+                continue;
+            }
+            o[0] = l;
+            o[1] = r;
+            for (int c = 2; c < channels; ++c) o[c] = 0.5f * (l + r);
+        }
+        return peak;
+    }
+
+    std::string name_;
+    std::vector<std::unique_ptr<Stage>> stages_;
+    int rate_ = 0;
+    std::vector<float> mono_, left_, right_;
+    bool idle_ = true;
+    bool warnedNonFinite_ = false;
+    int64_t silentFor_ = 0, quietFor_ = 0;  // frames
+};
+
+std::vector<std::unique_ptr<Stage>> stagesOf(int index, const std::string& name, const std::string& path) {
+    std::vector<std::unique_ptr<Stage>> s;
+    float makeupDb = 0;  // evens the chains' loudness out before the limiter
+    auto pitch = [&](float semitones) { s.push_back(std::make_unique<PitchStage>(semitones)); };
+    auto plugin = [&](const PluginSpec& spec) { s.push_back(std::make_unique<PluginStage>(spec, name, path)); };
+    switch (index) {
+        case 1:  // Robot: a 40 Hz ring modulator and a metallic comb
+            plugin({"ringmod_1188.so",
+                    "ringmod_1i1o1l",
+                    Io::Mono,
+                    {{"Modulation depth (0=none, 1=AM, 2=RM)", 2},
+                     {"Frequency (Hz)", 40},
+                     {"Sine level", 1},
+                     {"Triangle level", 0},
+                     {"Sawtooth level", 0},
+                     {"Square level", 0}}});
+            plugin({"comb_1190.so", "comb", Io::Mono, {{"Band separation (Hz)", 150}, {"Feedback", 0.5f}}});
+            makeupDb = 5;
+            break;
+        case 2:  // Zombie: down, rough and wavering
+            pitch(-4);
+            plugin({"tap_sigmoid.so", "tap_sigmoid", Io::Mono, {{"Pre Gain [dB]", 9}, {"Post Gain [dB]", -12}}});
+            plugin({"tap_tremolo.so",
+                    "tap_tremolo",
+                    Io::Mono,
+                    {{"Frequency [Hz]", 3}, {"Depth [%]", 45}, {"Gain [dB]", 0}}});
+            break;
+        case 3:  // Child
+            pitch(5);
+            break;
+        case 4:  // Deep
+            pitch(-5);
+            break;
+        case 5:  // Giant: far down, in a large hall
+            pitch(-9);
+            plugin({"gverb_1216.so",
+                    "gverb",
+                    Io::Widen,
+                    {{"Roomsize (m)", 30},
+                     {"Reverb time (s)", 1.5f},
+                     {"Damping", 0.6f},
+                     {"Input bandwidth", 0.5f},
+                     {"Dry signal level (dB)", 0},
+                     {"Early reflection level (dB)", -12},
+                     {"Tail level (dB)", -18}}});
+            break;
+        case 6:  // Echo
+            plugin({"tap_echo.so",
+                    "tap_stereo_echo",
+                    Io::Stereo,
+                    {{"L Delay [ms]", 300},
+                     {"L Feedback [%]", 40},
+                     {"R/Haas Delay [ms]", 300},
+                     {"R/Haas Feedback [%]", 40},
+                     {"L Echo Level [dB]", -3},
+                     {"R Echo Level [dB]", -3},
+                     {"Dry Level [dB]", 0},
+                     {"Cross Mode", 0},
+                     {"Haas Effect", 0},
+                     {"Swap Outputs", 0}}});
+            break;
+        case 7:  // Ghost: a little up, warbling, swirling in a long wet plate
+            pitch(3);
+            plugin({"tap_vibrato.so",
+                    "tap_vibrato",
+                    Io::Mono,
+                    {{"Frequency [Hz]", 5}, {"Depth [%]", 3}, {"Dry Level [dB]", -90}, {"Wet Level [dB]", 0}}});
+            plugin({"gverb_1216.so",
+                    "gverb",
+                    Io::Widen,
+                    {{"Roomsize (m)", 80},
+                     {"Reverb time (s)", 3},
+                     {"Damping", 0.3f},
+                     {"Input bandwidth", 0.8f},
+                     {"Dry signal level (dB)", -4},
+                     {"Early reflection level (dB)", -8},
+                     {"Tail level (dB)", -6}}});
+            plugin({"tap_chorusflanger.so",
+                    "tap_chorusflanger",
+                    Io::Stereo,
+                    {{"Frequency [Hz]", 0.5f},
+                     {"L/R Phase Shift [deg]", 90},
+                     {"Depth [%]", 60},
+                     {"Delay [ms]", 12},
+                     {"Contour [Hz]", 100},
+                     {"Dry Level [dB]", 0},
+                     {"Wet Level [dB]", -3}}});
+            break;
+        case 8:  // Cave: a big stone room with a wall that answers
+            plugin({"gverb_1216.so",
+                    "gverb",
+                    Io::Widen,
+                    {{"Roomsize (m)", 60},
+                     {"Reverb time (s)", 3},
+                     {"Damping", 0.5f},
+                     {"Input bandwidth", 0.6f},
+                     {"Dry signal level (dB)", 0},
+                     {"Early reflection level (dB)", -6},
+                     {"Tail level (dB)", -12}}});
+            plugin({"tap_echo.so",
+                    "tap_stereo_echo",
+                    Io::Stereo,
+                    {{"L Delay [ms]", 150},
+                     {"L Feedback [%]", 25},
+                     {"R/Haas Delay [ms]", 170},
+                     {"R/Haas Feedback [%]", 25},
+                     {"L Echo Level [dB]", -8},
+                     {"R Echo Level [dB]", -8},
+                     {"Dry Level [dB]", 0},
+                     {"Cross Mode", 0},
+                     {"Haas Effect", 0},
+                     {"Swap Outputs", 0}}});
+            break;
+        case 9:  // Chipmunk
+            pitch(10);
+            break;
+        default: break;
+    }
+    // Catches peaks a few milliseconds ahead, below the soft clip.
+    plugin({"fast_lookahead_limiter_1913.so",
+            "fastLookaheadLimiter",
+            Io::Stereo,
+            {{"Input gain (dB)", makeupDb}, {"Limit (dB)", -1}, {"Release time (s)", 0.1f}}});
+    return s;
+}
+
+}  // namespace
+
+int effectIndex(std::string_view name) {
+    for (int i = 0; i < kEffectCount; ++i)
+        if (name == kEffectNames[static_cast<size_t>(i)]) return i;
+    return 0;
+}
+
+std::unique_ptr<AudioEffect> makeChain(int index, const ChainOptions& options) {
+    if (index < 0 || index >= kEffectCount) {
+        log::error("audio: no voice effect {} (there are {})", index, kEffectCount);
+        return nullptr;
+    }
+    if (index == 0) return nullptr;
+    const std::string name = kEffectNames[static_cast<size_t>(index)];
+    const std::string path = options.pluginPath.empty() ? ladspa::defaultSearchPath() : options.pluginPath;
+    return std::make_unique<VoiceChain>(name, stagesOf(index, name, path));
+}
+
+std::array<int, kEffectCount> installGroups(AudioMixer& mixer, const ChainOptions& options) {
+    std::array<int, kEffectCount> groups{};
+    for (int i = 0; i < kEffectCount; ++i) {
+        const char* name = kEffectNames[static_cast<size_t>(i)];
+        int g = mixer.findGroup(name);
+        if (g < 0) g = mixer.addGroup(name);
+        groups[static_cast<size_t>(i)] = g;
+        if (i == 0) continue;
+        const auto& effects = mixer.group(g)->effects;
+        const bool has = std::any_of(effects.begin(), effects.end(),
+                                     [](const auto& e) { return dynamic_cast<const VoiceChain*>(e.get()) != nullptr; });
+        if (!has) mixer.addEffect(g, makeChain(i, options));
+    }
+    return groups;
+}
+
+}  // namespace pf::voice

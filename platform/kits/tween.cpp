@@ -1,0 +1,35 @@
+#include "platform/kits/tween.h"
+
+#include <algorithm>
+
+#include "platform/core/world.h"
+#include "platform/ui/ui.h"
+
+namespace pf::kits {
+
+Routine tween(float duration, std::function<void(float)> apply, bool unscaled) {
+    if (duration <= 0) {
+        apply(1);
+        co_return;
+    }
+    apply(0);
+    float elapsed = 0;
+    while (elapsed < duration) {
+        co_await nextFrame();
+        const GameClock& clock = World::current().clock();
+        elapsed += unscaled ? clock.unscaledDeltaTime() : clock.deltaTime();
+        apply(std::min(1.0f, elapsed / duration));
+    }
+}
+
+Routine fadeColor(Ref<ui::Image> image, Color to, float duration, bool unscaled) {
+    Color from = image ? image->color : to;
+    co_await tween(
+        duration,
+        [image, from, to](float t) {
+            if (ui::Image* img = image.get()) img->color = t >= 1 ? to : Color::lerp(from, to, t);
+        },
+        unscaled);
+}
+
+}  // namespace pf::kits

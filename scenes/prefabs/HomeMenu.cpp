@@ -1,0 +1,167 @@
+#include "scenes/prefabs/HomeMenu.h"
+
+#include <array>
+
+#include "platform/audio/voice_effects.h"
+#include "scenes/prefabs/Widgets.h"
+
+namespace scenes::prefabs {
+namespace {
+
+namespace w = widgets;
+
+// The maker's other apps on the more-apps panel (store ids; a build setting).
+constexpr std::array<const char*, 2> kMoreApps{"com.petapp.talkingkitten", "com.petapp.petschool"};
+
+struct Modal {
+    pf::GameObject* panel;
+    pf::GameObject* box;
+};
+
+// A full-screen panel whose dimmed backdrop takes the pointer, with a titled box on it.
+Modal modalPanel(pf::Scene& scene, pf::GameObject& canvas, std::string name, pf::Vec2 boxSize, std::string title) {
+    pf::GameObject& panel = w::rect(scene, canvas, std::move(name), {0.5f, 0.5f}, {0, 0}, {0, 0});
+    panel.get<pf::ui::UIRect>()->stretch();
+    auto& dim = panel.add<pf::ui::Image>();
+    dim.sprite = "dim";
+    dim.color = {0, 0, 0, 0.6f};
+    pf::GameObject& box = w::rect(scene, panel, "Box", {0.5f, 0.5f}, {0, 0}, boxSize);
+    box.add<pf::ui::Image>().sprite = "panel";
+    w::label(scene, box, "Title", {0.5f, 1}, {0, -70}, {boxSize.x - 40, 100}, std::move(title), 56).raycastTarget =
+        false;
+    panel.setActive(false);
+    return {&panel, &box};
+}
+
+// The voice-effect panel: ten toggles in one group, two columns, and a close button.
+pf::GameObject& mixerPanel(pf::Scene& scene, pf::GameObject& canvas, pet::UIMixer& mixer) {
+    Modal m = modalPanel(scene, canvas, "MixerPanel", {900, 1300}, "Voice");
+    pf::GameObject& list = w::rect(scene, *m.box, "Effects", {0.5f, 0.5f}, {0, -20}, {820, 1000});
+    auto& group = list.add<pf::ui::ToggleGroup>();
+    for (size_t i = 0; i < pet::UIMixer::MixerNames.size(); ++i) {
+        std::string effect(pet::UIMixer::MixerNames[i]);
+        float x = i % 2 == 0 ? -205.0f : 205.0f;
+        float y = 400.0f - 200.0f * static_cast<float>(i / 2);
+        pf::GameObject& go = w::rect(scene, list, "ChangedToggle " + effect, {0.5f, 0.5f}, {x, y}, {380, 170});
+        go.add<pf::ui::Image>().sprite = "Voice" + effect;
+        w::label(scene, go, "Label", {0.5f, 0}, {0, 30}, {380, 60}, effect, 40).raycastTarget = false;
+        auto& toggle = go.add<pf::ui::Toggle>();
+        toggle.group = group;
+        toggle.onValueChanged.bind(mixer, "ChangedToggle", effect);
+        mixer.ScreenToggles.push_back(toggle);
+    }
+    w::button(scene, *m.box, "HidePanel", {1, 1}, {-70, -70}, {110, 110}, "X").onClick.bind(mixer, "HidePanel");
+    return *m.panel;
+}
+
+}  // namespace
+
+pf::ui::Button& kitButton(pf::Scene& scene, pf::GameObject& parent, std::string name, pf::Vec2 position,
+                          pf::Vec2 size, std::string caption, std::string sprite) {
+    pf::GameObject& go = scene.create(std::move(name), &parent);
+    go.layer = parent.layer;
+    go.transform().setLocalPosition({position.x, position.y, 0});
+    auto& widget = go.add<pf::ui::KitWidget>();
+    widget.width = size.x;
+    widget.height = size.y;
+    widget.depth = 1;
+    widget.collider = true;
+    auto& image = go.add<pf::ui::Image>();
+    image.sprite = sprite;
+    auto& text = go.add<pf::ui::Text>();
+    text.text = std::move(caption);
+    text.fontSize = 18;
+    text.alignment = pf::ui::Text::Alignment::LowerCenter;
+    auto& button = go.add<pf::ui::Button>();
+    button.targetGraphic = image;
+    button.normalSprite = std::move(sprite);
+    return button;
+}
+
+HomeMenuParts homeMenu(pf::Scene& scene, pf::GameObject& screenCanvas, const PetParts& pet) {
+    HomeMenuParts parts;
+
+    pf::GameObject& menuObj = scene.create("UIOutDoor");
+    auto& menu = menuObj.add<pet::UIOutDoor>();
+    menu.playerSet = *pet.controller;
+    menu.repeatSet = *pet.voice;
+    parts.menu = &menu;
+
+    pf::GameObject& mixerObj = scene.create("UIMixer");
+    auto& mixer = mixerObj.add<pet::UIMixer>();
+    mixer.UseScreenToggles = true;
+    if (pf::AudioSystem* audio = pf::AudioSystem::current()) mixer.Group = pf::voice::installGroups(audio->mixer());
+    menu.MixerSet = mixer;
+    parts.mixer = &mixer;
+
+    // The main panel on the widget kit: 480 units across the screen, origin at its centre.
+    pf::GameObject& root = pf::ui::createKitRoot(scene.world(), "UI Root");
+    parts.kitRoot = &root;
+    pf::GameObject& main = scene.create("MainPanel", &root);
+    menu.MainPanel = main;
+
+    // The pet's actions along the bottom, clear of a bottom banner.
+    struct Action {
+        const char* number;
+        const char* caption;
+    };
+    const Action actions[] = {{"1", "Sit"},   {"2", "Paw"}, {"3", "Howl"}, {"4", "Roll"},
+                              {"5", "Dance"}, {"13", "Eat"}, {"14", "Sleep"}};
+    float x = -198;
+    for (const Action& a : actions) {
+        kitButton(scene, main, std::string("ClickPlayerAni ") + a.number, {x, -280}, {60, 60}, a.caption)
+            .onClick.bind(menu, "ClickPlayerAni", std::string(a.number));
+        x += 66;
+    }
+
+    // Left column: the pet and the home scene's own panels.
+    auto& stance = kitButton(scene, main, "ChangeStance", {-205, 300}, {60, 60}, "Stance", "Stance0");
+    stance.onClick.bind(menu, "ChangeStance");
+    menu.stanceSprite = stance.targetGraphic;
+    kitButton(scene, main, "ShowPanel", {-205, 230}, {60, 60}, "Voice", "Voice").onClick.bind(mixer, "ShowPanel");
+    kitButton(scene, main, "ShowRatePanel", {-205, 160}, {60, 60}, "Rate", "Rate").onClick.bind(menu, "ShowRatePanel");
+    kitButton(scene, main, "ShowMoreApp", {-205, 90}, {60, 60}, "More", "More").onClick.bind(menu, "ShowMoreApp");
+
+    // Right column: the other scenes; the exit button in the top corner.
+    struct Exit {
+        const char* operation;
+        const char* caption;
+    };
+    const Exit exits[] = {{"SmallGames", "Games"},       {"StoreScene", "Store"},       {"PuzzleGameScene", "Puzzle"},
+                          {"FlyGameScene", "Fly"},       {"OutDoorScene", "Outdoor"}};
+    float y = 300;
+    for (const Exit& e : exits) {
+        kitButton(scene, main, e.operation, {205, y}, {60, 60}, e.caption, e.operation).onClick.bind(menu, e.operation);
+        y -= 70;
+    }
+    kitButton(scene, main, "ShowExitPanel", {205, 380}, {50, 50}, "", "Exit").onClick.bind(menu, "ShowExitPanel");
+
+    // The panels, on the engine UI above the kit.
+    Modal rate = modalPanel(scene, screenCanvas, "RatePanel", {900, 700}, "Do you like me?");
+    w::button(scene, *rate.box, "Rate", {0.5f, 0.5f}, {-200, -80}, {340, 150}, "Rate").onClick.bind(menu, "Rate");
+    w::button(scene, *rate.box, "Share", {0.5f, 0.5f}, {200, -80}, {340, 150}, "Share").onClick.bind(menu, "Share");
+    w::button(scene, *rate.box, "CloseRatePanel", {1, 1}, {-70, -70}, {110, 110}, "X")
+        .onClick.bind(menu, "CloseRatePanel");
+    menu.RatePanel = *rate.panel;
+
+    Modal exit = modalPanel(scene, screenCanvas, "ExitPanel", {900, 600}, "Leave the game?");
+    w::button(scene, *exit.box, "Exit", {0.5f, 0.5f}, {-200, -80}, {340, 150}, "Yes").onClick.bind(menu, "Exit");
+    w::button(scene, *exit.box, "HideExitPanel", {0.5f, 0.5f}, {200, -80}, {340, 150}, "No")
+        .onClick.bind(menu, "HideExitPanel");
+    menu.ExitPanel = *exit.panel;
+
+    Modal more = modalPanel(scene, screenCanvas, "MoreAppPanel", {900, 1000}, "More games");
+    y = 180;
+    for (const char* id : kMoreApps) {
+        w::button(scene, *more.box, std::string("ClickMoreApp ") + id, {0.5f, 0.5f}, {0, y}, {700, 200}, id)
+            .onClick.bind(menu, "ClickMoreApp", std::string(id));
+        y -= 260;
+    }
+    w::button(scene, *more.box, "CloseMoreApp", {1, 1}, {-70, -70}, {110, 110}, "X").onClick.bind(menu, "CloseMoreApp");
+    menu.MoreAppPanel = *more.panel;
+
+    mixer.MixerPanel = mixerPanel(scene, screenCanvas, mixer);
+    return parts;
+}
+
+}  // namespace scenes::prefabs

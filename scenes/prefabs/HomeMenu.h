@@ -1,0 +1,29 @@
+#pragma once
+// The home scene's menu: the main panel of kit buttons under "UI Root" (so that the engine
+// UI's pointer-over test, which the menu's handlers consult, does not block them), and the
+// rate, exit, more-apps and voice-effect panels on the engine UI, which do block the kit
+// buttons behind them while they are open.
+#include <string>
+
+#include "frame/UIMixer.h"
+#include "frame/UIOutDoor.h"
+#include "platform/scene/scene.h"
+#include "scenes/prefabs/Pets.h"
+
+namespace scenes::prefabs {
+
+struct HomeMenuParts {
+    pet::UIOutDoor* menu = nullptr;
+    pet::UIMixer* mixer = nullptr;
+    pf::GameObject* kitRoot = nullptr;
+};
+
+// A kit button named after its bound operation, with a sprite and a caption; the pointer
+// reaches it through its collider.
+pf::ui::Button& kitButton(pf::Scene& scene, pf::GameObject& parent, std::string name, pf::Vec2 position,
+                          pf::Vec2 size, std::string caption, std::string sprite = "button");
+
+// `screenCanvas` holds the panels; `pet` is the pet the action buttons drive.
+HomeMenuParts homeMenu(pf::Scene& scene, pf::GameObject& screenCanvas, const PetParts& pet);
+
+}  // namespace scenes::prefabs

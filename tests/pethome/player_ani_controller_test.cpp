@@ -1,0 +1,341 @@
+// The pet controller in the home scene: touch zones against swipes and ground taps per kind
+// and room, repeated touches, eyes, dropped action requests, the eat and sleep actions,
+// IsCanSpeak, and the head-sound and mirror companions.
+#include <gtest/gtest.h>
+
+#include "frame/PlayerPrefsKey.h"
+#include "platform/prefs/prefs.h"
+#include "tests/pethome/home_fixture.h"
+
+using namespace pethome_test;
+using pet::PlayerPrefsKey;
+
+namespace {
+
+// A floor spot in front of the pet, clear of its touch zones and of the menu.
+constexpr pf::Vec3 kFloorSpot{0, 0, -0.7f};
+
+Home homeOf(Kind kind, Room room) {
+    return Home(homeOptions(), [=](Home& home) {
+        home.pet.CurrentPlayerType = kind;
+        home.pet.CurrentScene = room;
+    });
+}
+
+pf::Vec2 floorPoint(Home& home) {
+    pf::Vec2 p = home.screenOf(kFloorSpot);
+    EXPECT_EQ(home.hitAt(p, "MoveLand"), "Floor");
+    EXPECT_EQ(home.hitAt(p, "PlayerAni"), "");
+    return p;
+}
+
+}  // namespace
+
+TEST(PlayerAniControllerTest, APressOnAZoneNeverBecomesASwipe) {
+    struct Case {
+        const char* zone;
+        int type;
+    };
+    const Case cases[] = {{"Head", 1}, {"Belly", 2}, {"LeftFeet", 3}, {"RightFeet", 4}};
+    for (const Case& c : cases) {
+        Home home;
+        home.settle();
+        pf::Vec2 p = home.h.screenPointOf(c.zone);
+        ASSERT_EQ(home.hitAt(p, "PlayerAni"), c.zone);
+        home.h.swipe(p, p + pf::Vec2{450, 0}, 0.3f);
+        EXPECT_EQ(home.touches, std::vector<int>{c.type}) << c.zone;
+        EXPECT_EQ(home.moves, std::vector<int>{c.type + 5}) << c.zone;
+        EXPECT_EQ(home.anim.getInteger("TouchType"), c.type) << c.zone;
+    }
+}
+
+TEST(PlayerAniControllerTest, OnlyASwipeLongerThanMoveDistanceTurnsThePet) {
+    struct Case {
+        float dx, dy;
+        std::vector<int> touches, moves;
+    };
+    // MoveDistance on a 1080-pixel-wide screen is 38400 / 1080 = 35.6 px.
+    const Case cases[] = {
+        {30, 0, {}, {}}, {-30, 0, {}, {}}, {40, 0, {6}, {11}}, {-40, 0, {5}, {10}},
+        {300, 0, {6}, {11}}, {-300, 0, {5}, {10}}, {0, 400, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Home home;
+        home.settle();
+        EXPECT_NEAR(home.pet.MoveDistance, 38400.0f / 1080.0f, 1e-3f);
+        pf::Vec2 from = floorPoint(home);
+        home.h.swipe(from, from + pf::Vec2{c.dx, c.dy}, 0.2f);
+        EXPECT_EQ(home.touches, c.touches) << "dx " << c.dx << " dy " << c.dy;
+        EXPECT_EQ(home.moves, c.moves) << "dx " << c.dx << " dy " << c.dy;
+    }
+}
+
+TEST(PlayerAniControllerTest, GroundTapsDependOnKindAndRoom) {
+    struct Case {
+        Kind kind;
+        Room room;
+        bool swipe;  // false: a tap
+        std::vector<int> moves, touches;
+    };
+    const Case cases[] = {
+        {Kind::Husky, Room::OutDoor, false, {-2}, {}},
+        {Kind::Husky, Room::OutDoor, true, {11}, {6}},
+        {Kind::Tiger, Room::OutDoor, false, {}, {}},
+        {Kind::Tiger, Room::OutDoor, true, {}, {}},  // the swipe test of the same release too
+        {Kind::Husky, Room::LivingRoom, false, {}, {}},
+        {Kind::Husky, Room::LivingRoom, true, {11}, {6}},
+        {Kind::Husky, Room::BedRoom, false, {}, {}},
+        {Kind::Tiger, Room::LivingRoom, true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Home home = homeOf(c.kind, c.room);
+        home.settle();
+        const std::string what = std::string("kind ") + std::to_string(static_cast<int>(c.kind)) + " room " +
+                                 std::to_string(static_cast<int>(c.room)) + (c.swipe ? " swipe" : " tap");
+        pf::Vec2 p = floorPoint(home);
+        if (c.swipe)
+            home.h.swipe(p, p + pf::Vec2{200, 0}, 0.2f);
+        else
+            home.h.tap(p.x, p.y);
+        EXPECT_EQ(home.moves, c.moves) << what;
+        EXPECT_EQ(home.touches, c.touches) << what;
+        auto* ring = home.h.world().find("ClickCircle")->get<pf::ParticleSystem>();
+        const bool walked = c.moves == std::vector<int>{-2};
+        EXPECT_EQ(ring->isPlaying(), walked) << what;
+        if (walked) {
+            EXPECT_NEAR(home.pet.ClickPoint.y, 0, 1e-3f) << "the floor's top";
+            EXPECT_NEAR(home.pet.ClickPoint.z, kFloorSpot.z, 0.02f);
+            pf::Vec3 at = ring->transform().position();
+            EXPECT_NEAR(at.y, home.pet.ClickPoint.y + 0.1f, 1e-4f) << "the ring sits 0.1 above the hit";
+            EXPECT_NEAR(at.z, home.pet.ClickPoint.z, 1e-4f);
+        }
+    }
+}
+
+TEST(PlayerAniControllerTest, TheSameZoneAgainDuringItsReactionIsSilent) {
+    struct Case {
+        const char* second;
+        int type;
+        bool newReaction;
+    };
+    const Case cases[] = {{"Head", 1, false}, {"Belly", 2, true}};
+    for (const Case& c : cases) {
+        Home home;
+        home.settle();
+        home.h.tapObject("Head");
+        home.h.seconds(0.4f);
+        ASSERT_EQ(home.pet.GetCurrentPartsType(), 1);
+        ASSERT_FALSE(home.petSounds().isPlaying()) << "the head sound is short";
+        home.clearEvents();
+        // Knocked slightly off its idle spot; any touch puts it back.
+        home.pet.transform().setRotation(pf::math::euler(0, 172, 0));
+
+        home.h.tapObject(c.second);
+        EXPECT_EQ(home.moves, std::vector<int>{c.type + 5}) << c.second;
+        EXPECT_EQ(home.touches, c.newReaction ? std::vector<int>{c.type} : std::vector<int>{}) << c.second;
+        EXPECT_EQ(home.petSounds().isPlaying(), c.newReaction) << c.second;
+        pf::Quat idle = home.h.world().find("PlayerPos")->transform().localRotation();
+        EXPECT_NEAR(std::abs(glm::dot(home.pet.transform().localRotation(), idle)), 1.0f, 1e-4f) << c.second;
+        EXPECT_EQ(home.state(), Voice::PlayAction);
+    }
+}
+
+TEST(PlayerAniControllerTest, KoalaEyesOpenOnEntryAndOnEveryAction) {
+    struct Case {
+        Kind kind;
+        float openWeight;  // what blend shape 4 reads after EyeOpen would have run
+    };
+    const Case cases[] = {{Kind::Koala, 0}, {Kind::Husky, 100}};
+    for (const Case& c : cases) {
+        Home home(homeOptions(), [&](Home& h) {
+            h.pet.CurrentPlayerType = c.kind;
+            h.pet.BlendShapes->setBlendShapeWeight(4, 100);
+        });
+        auto& face = *home.pet.BlendShapes.get();
+        home.h.frames(1);
+        EXPECT_EQ(face.getBlendShapeWeight(4), c.openWeight) << "entering the screen";
+        EXPECT_EQ(home.moves, std::vector<int>{-1});
+        EXPECT_EQ(home.prologues, std::vector<int>{0});
+        home.settle();
+
+        for (const char* action : {"1", "13", "14", "11"}) {
+            face.setBlendShapeWeight(4, 100);
+            home.pet.AnimalAniSet(action);
+            EXPECT_EQ(face.getBlendShapeWeight(4), c.openWeight) << "action " << action;
+            home.settle();
+        }
+        face.setBlendShapeWeight(4, 100);
+        home.pet.EnterScreen();
+        EXPECT_EQ(face.getBlendShapeWeight(4), c.openWeight) << "entering the screen again";
+    }
+}
+
+TEST(PlayerAniControllerTest, ActionRequestsDuringTheEntryAnimationAreDropped) {
+    Home home;
+    home.h.frames(1);
+    for (float at : {0.3f, 1.2f, 2.2f}) {
+        home.h.runUntil([&] { return pf::Time::time() >= at; }, 3);
+        ASSERT_TRUE(home.tagged("EnterGame") || home.anim.isInTransition(0)) << at;
+        home.pet.AnimalAniSet("1");
+        EXPECT_EQ(home.anim.getInteger("ActionType"), 0) << at;
+    }
+    home.settle();
+    home.h.seconds(1);
+    EXPECT_TRUE(home.moves.empty()) << "dropped, not queued";
+    EXPECT_FALSE(home.anim.getCurrentStateInfo(0).isName("action1"));
+
+    home.pet.AnimalAniSet("1");
+    EXPECT_EQ(home.moves, std::vector<int>{1});
+    home.h.seconds(0.3f);
+    EXPECT_TRUE(home.anim.getCurrentStateInfo(0).isName("action1"));
+}
+
+TEST(PlayerAniControllerTest, ActionRequestsDuringATransitionOrTimelineAreDropped) {
+    struct Case {
+        const char* what;
+        std::function<void(Home&)> busy;
+    };
+    const Case cases[] = {
+        {"timeline", [](Home& h) { h.pet.isPlayTimeline = true; }},
+        {"transition",
+         [](Home& h) {
+             h.pet.AnimalAniSet("2");
+             h.h.frames(1);
+             ASSERT_TRUE(h.anim.isInTransition(0));
+             h.clearEvents();
+         }},
+    };
+    for (const Case& c : cases) {
+        Home home;
+        home.settle();
+        c.busy(home);
+        home.pet.AnimalAniSet("4");
+        EXPECT_TRUE(home.moves.empty()) << c.what;
+        EXPECT_NE(home.anim.getInteger("ActionType"), 4) << c.what;
+        home.h.seconds(1);
+        EXPECT_FALSE(home.anim.getCurrentStateInfo(0).isName("action4")) << c.what;
+    }
+}
+
+TEST(PlayerAniControllerTest, EatAndSleepButtonsRestoreTheirNeed) {
+    struct Case {
+        const char* button;
+        int action;
+        const char* valueKey;
+        const char* stampKey;
+        int before, after;
+    };
+    const Case cases[] = {
+        {"AnimalAniSet 13", 13, "HungerValue", "HungerEatTime", 50, 80},
+        {"AnimalAniSet 13", 13, "HungerValue", "HungerEatTime", 85, 100},
+        {"AnimalAniSet 14", 14, "SleepValue", "SleepTime", 20, 100},
+    };
+    for (const Case& c : cases) {
+        Home home;
+        home.settle();
+        pf::prefs().setInt(c.valueKey, c.before);
+        pf::prefs().setString(c.stampKey, PlayerPrefsKey::TickText(PlayerPrefsKey::NowTicks() - 20 * pf::kTicksPerSecond));
+        home.h.clickUi(c.button);
+        EXPECT_EQ(pf::prefs().getInt(c.valueKey, -1), c.after) << c.button << " from " << c.before;
+        EXPECT_EQ(PlayerPrefsKey::ReadTicks(c.stampKey, 0), PlayerPrefsKey::NowTicks()) << c.stampKey;
+        EXPECT_EQ(home.moves, std::vector<int>{c.action});
+        EXPECT_EQ(home.anim.getInteger("ActionType"), c.action);
+        EXPECT_EQ(home.state(), Voice::PlayAction);
+    }
+}
+
+TEST(PlayerAniControllerTest, IsCanSpeakOnlyWhenQuietAndIdleOrTalking) {
+    struct Case {
+        const char* what;
+        std::function<void(Home&)> make;
+    };
+    const Case cases[] = {
+        {"the pet's sound plays", [](Home& h) { h.pet.PlayAudio(h.pet.TouchActions[6], true); }},
+        {"a timeline plays", [](Home& h) { h.pet.isPlayTimeline = true; }},
+        {"a big action plays", [](Home& h) {
+             h.pet.BigActions.clear();  // silent, so only the pose counts
+             h.pet.AnimalAniSet("3");
+             h.h.seconds(0.5f);
+             ASSERT_TRUE(h.tagged("BigAction"));
+         }},
+    };
+    for (const Case& c : cases) {
+        Home home;
+        home.settle();
+        EXPECT_TRUE(home.pet.IsCanSpeak()) << c.what;
+        c.make(home);
+        EXPECT_FALSE(home.pet.IsCanSpeak()) << c.what;
+        home.h.frames(2);
+        EXPECT_NE(home.state(), Voice::Idle) << c.what << ": the voice machine waits";
+    }
+    // Once the greeting-length sound is over the pet may speak again.
+    Home home;
+    home.settle();
+    home.pet.PlayAudio(home.pet.TouchActions[6], true);
+    EXPECT_TRUE(home.h.runUntil([&] { return home.pet.IsCanSpeak(); }, 1.0f));
+    EXPECT_FALSE(home.petSounds().isPlaying());
+}
+
+TEST(PlayerAniControllerTest, HeadReactionPlaysTheHeadSoundAndKeepsThePetBusy) {
+    Home home;
+    home.settle();
+    home.h.tapObject("Head");
+    ASSERT_TRUE(home.h.runUntil(
+        [&] { return home.petSounds().clip && home.petSounds().clip->name == "click_head"; }, 1.5f))
+        << "the touchHead clip calls ClickHeadSound";
+    EXPECT_TRUE(home.petSounds().isPlaying());
+
+    home.settle();
+    auto* head = home.h.find<pet::PlayerSoundControl>();
+    ASSERT_NE(head, nullptr);
+    head->ClickHeadSound();
+    EXPECT_EQ(home.state(), Voice::PlayAction);
+    EXPECT_EQ(home.petSounds().clip, head->ClickHeadAudio);
+    EXPECT_TRUE(home.petSounds().isPlaying());
+}
+
+TEST(PlayerAniControllerTest, ASecondAnimalMirrorsActionsTouchesAndPoses) {
+    pf::Animator* mirror = nullptr;
+    Home home(homeOptions(), [&](Home& h) {
+        pf::GameObject& panda = h.h.world().create("Panda");
+        mirror = &panda.add<pf::Animator>();
+        mirror->setController(pf::AnimatorController::loadResource("PlayerAnimator"));
+        panda.add<pet::PandaPlayer>().PlayerAni = *mirror;
+    });
+    home.settle();
+    auto& pet = home.pet;
+
+    pet.IdleAnimation(3);
+    EXPECT_EQ(mirror->getInteger("ActionType"), 3);
+    EXPECT_TRUE(mirror->getBool("EnterAction"));
+    mirror->resetTrigger("EnterAction");
+    for (int ignored : {0, 6, 11, 13, -1}) {
+        pet.IdleAnimation(ignored);
+        EXPECT_EQ(mirror->getInteger("ActionType"), 3) << ignored;
+        EXPECT_FALSE(mirror->getBool("EnterAction")) << ignored;
+    }
+    // While the mirror is in a big action it only takes the new number.
+    mirror->play("action1");
+    home.h.frames(1);
+    pet.IdleAnimation(5);
+    EXPECT_EQ(mirror->getInteger("ActionType"), 5);
+    EXPECT_FALSE(mirror->getBool("EnterAction"));
+
+    pet.TouchCall.raise(&pet, 4);
+    EXPECT_EQ(mirror->getInteger("TouchType"), 4);
+    EXPECT_TRUE(mirror->getBool("EnterTouch"));
+    mirror->resetTrigger("EnterTouch");
+    pet.TouchCall.raise(&pet, 8);
+    EXPECT_EQ(mirror->getInteger("TouchType"), 4);
+    EXPECT_FALSE(mirror->getBool("EnterTouch"));
+
+    struct Pose {
+        int code;
+        bool listen, speak;
+    };
+    for (Pose p : {Pose{0, true, false}, Pose{2, true, true}, Pose{1, false, true}, Pose{3, false, false}}) {
+        pet.ListenCall.raise(&pet, p.code);
+        EXPECT_EQ(mirror->getBool("Listen"), p.listen) << p.code;
+        EXPECT_EQ(mirror->getBool("Speak"), p.speak) << p.code;
+    }
+}

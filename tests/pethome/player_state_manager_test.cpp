@@ -1,0 +1,298 @@
+// The pet's needs and moods in the home scene: decay by whole minutes from the stored stamps,
+// long absences, a clock set back, the mood priority and the thought bubble's prompts, taps
+// and delayed close.
+#include <gtest/gtest.h>
+
+#include "frame/PlayerPrefsKey.h"
+#include "pethome/HideTittleBubble.h"
+#include "pethome/PlayerStateManager.h"
+#include "platform/prefs/prefs.h"
+#include "tests/pethome/home_fixture.h"
+
+using namespace pethome_test;
+using pet::HideTittleBubble;
+using pet::PlayerPrefsKey;
+using Mood = pet::PlayerStateManager::EnumStatus;
+
+namespace {
+
+constexpr int64_t kSecond = pf::kTicksPerSecond;
+
+struct Need {
+    const char* valueKey;
+    const char* stampKey;
+    int rate;
+};
+const Need kHunger{"HungerValue", "HungerEatTime", 4};
+const Need kSleep{"SleepValue", "SleepTime", 2};
+const Need kHappy{"HappyValue", "HappyTime", 5};
+const Need kNeeds[] = {kHunger, kSleep, kHappy};
+
+struct Needs {
+    explicit Needs(Home& home)
+        : home(home),
+          manager(*home.h.find<pet::PlayerStateManager>()),
+          bubble(*manager.thinkBubble.get()) {}
+    Home& home;
+    pet::PlayerStateManager& manager;
+    HideTittleBubble& bubble;
+
+    int value(const Need& n) const { return pf::prefs().getInt(n.valueKey, -1); }
+    int64_t stamp(const Need& n) const { return PlayerPrefsKey::ReadTicks(n.stampKey, -1); }
+    void setStamp(const Need& n, int64_t ticks) { pf::prefs().setString(n.stampKey, PlayerPrefsKey::TickText(ticks)); }
+    // Local-clock ticks one frame takes.
+    int64_t frameTicks() {
+        int64_t before = PlayerPrefsKey::NowTicks();
+        home.h.frames(1);
+        return PlayerPrefsKey::NowTicks() - before;
+    }
+    // Writes the three values with fresh stamps and runs a frame.
+    void set(int hunger, int sleep, int happy) {
+        pf::prefs().setInt(kHunger.valueKey, hunger);
+        pf::prefs().setInt(kSleep.valueKey, sleep);
+        pf::prefs().setInt(kHappy.valueKey, happy);
+        for (const Need& n : kNeeds) setStamp(n, PlayerPrefsKey::NowTicks());
+        home.h.frames(1);
+    }
+    bool thinkShown() const { return bubble.Think->activeSelf() && bubble.gameObject().activeSelf(); }
+    // The prompt shown, -1 when none is, -2 when more than one is.
+    int prompt() const {
+        int shown = -1;
+        for (size_t i = 0; i < bubble.States.size(); ++i)
+            if (bubble.States[i]->activeSelf()) shown = shown == -1 ? static_cast<int>(i) : -2;
+        return shown;
+    }
+};
+
+}  // namespace
+
+TEST(PlayerStateManagerTest, FreshInstallWritesTheStampsAndIsHappyWithNoBubble) {
+    Home home;
+    Needs needs(home);
+    const int64_t start = PlayerPrefsKey::NowTicks();
+    EXPECT_EQ(pf::prefs().getInt("InitState", 0), 1);
+    for (const Need& n : kNeeds) {
+        EXPECT_EQ(needs.stamp(n), start) << n.stampKey;
+        EXPECT_EQ(PlayerPrefsKey::HungerValue(), 80);
+    }
+    home.h.seconds(1);
+    EXPECT_EQ(needs.manager._CurrentStatus, Mood::Happy);
+    EXPECT_EQ(home.pet.IDInt, 1);
+    EXPECT_EQ(home.anim.getInteger("IDInt"), 1);
+    EXPECT_FALSE(needs.thinkShown());
+    EXPECT_EQ(needs.prompt(), -1);
+    for (const Need& n : kNeeds) EXPECT_EQ(needs.value(n), -1) << n.valueKey << ": nothing decayed, nothing written";
+}
+
+TEST(PlayerStateManagerTest, ANeedDropsByWholeMinutesAndItsStampMovesToThatMoment) {
+    struct Case {
+        int elapsed;  // seconds since the stamp
+        int minutes;  // whole minutes charged
+    };
+    const Case cases[] = {{59, 0}, {60, 1}, {119, 1}, {150, 2}};
+    for (const Need& n : kNeeds) {
+        for (const Case& c : cases) {
+            Home home;
+            Needs needs(home);
+            const int64_t step = needs.frameTicks();
+            const int64_t next = PlayerPrefsKey::NowTicks() + step;  // "now" during the next frame
+            for (const Need& other : kNeeds) needs.setStamp(other, next);
+            const int64_t stamp = next - c.elapsed * kSecond;
+            needs.setStamp(n, stamp);
+            home.h.frames(1);
+            ASSERT_EQ(PlayerPrefsKey::NowTicks(), next);
+            const int64_t movedTo = c.minutes > 0 ? next : stamp;
+            EXPECT_EQ(PlayerPrefsKey::ReadTicks(n.valueKey, 0), 0) << "values are ints, not stamps";
+            EXPECT_EQ(pf::prefs().getInt(n.valueKey, 80), 80 - n.rate * c.minutes) << n.valueKey << " " << c.elapsed;
+            EXPECT_EQ(needs.stamp(n), movedTo) << n.stampKey << " " << c.elapsed;
+            EXPECT_EQ(needs.manager.reduceValue, kHappy.valueKey == n.valueKey ? n.rate * c.minutes : 0)
+                << "the last need of the frame is happiness";
+            for (const Need& other : kNeeds)
+                if (other.valueKey != n.valueKey) EXPECT_EQ(pf::prefs().getInt(other.valueKey, 80), 80);
+        }
+    }
+}
+
+TEST(PlayerStateManagerTest, TwentyMinutesOfPlayFollowTheMoodsInOrder) {
+    Home home;
+    Needs needs(home);
+    const int64_t start = PlayerPrefsKey::NowTicks();
+    auto minute = [&] { return static_cast<int>((PlayerPrefsKey::NowTicks() - start) / (60 * kSecond)); };
+    struct Change {
+        Mood mood;
+        int minute;
+        bool operator==(const Change&) const = default;
+    };
+    std::vector<Change> changes;
+    int hungerAt10 = -1, promptAt10 = -1, sleepAt19 = -1;
+    while (PlayerPrefsKey::NowTicks() - start < 20 * 60 * kSecond + 2 * kSecond) {
+        const Mood before = needs.manager._CurrentStatus;
+        const int m = minute();
+        home.h.frames(1);
+        if (needs.manager._CurrentStatus != before || changes.empty()) changes.push_back({needs.manager._CurrentStatus, minute()});
+        if (m == 10 && hungerAt10 < 0) {
+            home.h.seconds(0.5f);  // the bubble opens
+            hungerAt10 = PlayerPrefsKey::HungerValue();
+            promptAt10 = needs.prompt();
+            EXPECT_TRUE(needs.thinkShown());
+        }
+        if (m == 19) sleepAt19 = PlayerPrefsKey::SleepValue();
+    }
+    // Happiness 80 → 65 at the third minute, 40 at the eighth; hunger 40 at the tenth.
+    EXPECT_EQ(changes, (std::vector<Change>{{Mood::Happy, 0}, {Mood::Default, 3}, {Mood::NoHappy, 8}, {Mood::Hunger, 10}}));
+    EXPECT_EQ(hungerAt10, 40);
+    EXPECT_EQ(promptAt10, 0) << "the bubble asks for food";
+    EXPECT_EQ(sleepAt19, 42);
+    EXPECT_EQ(PlayerPrefsKey::SleepValue(), 40);
+    EXPECT_TRUE(needs.manager.isSleep);
+    EXPECT_EQ(needs.manager._CurrentStatus, Mood::Hunger) << "hungry and sleepy, not asleep: hunger wins";
+    EXPECT_EQ(PlayerPrefsKey::HungerValue(), 0);
+    EXPECT_EQ(PlayerPrefsKey::HappyValue(), 0);
+    EXPECT_EQ(needs.manager.HungerRange, 0);
+    EXPECT_EQ(needs.manager.SleepRange, 40);
+    EXPECT_EQ(home.anim.getInteger("IDInt"), 3);
+}
+
+TEST(PlayerStateManagerTest, ADayAwayEmptiesEveryNeed) {
+    auto dir = testing_support::makeTempDir("needs-day");
+    {
+        auto o = homeOptions();
+        o.dataDir = dir;
+        Home home(o);
+        home.h.seconds(1);
+        home.h.clockJump(86400);
+        home.h.frames(1);
+        EXPECT_EQ(PlayerPrefsKey::HungerValue(), 0);
+        EXPECT_EQ(PlayerPrefsKey::SleepValue(), 0);
+        EXPECT_EQ(PlayerPrefsKey::HappyValue(), 0);
+        EXPECT_EQ(home.h.find<pet::PlayerStateManager>()->_CurrentStatus, Mood::Hunger);
+        PlayerPrefsKey::HungerValue(90);
+        PlayerPrefsKey::WriteTicksNow("HungerEatTime");
+    }
+    {
+        // The next run opens a day later: the stamps of the first run are charged in full.
+        auto o = homeOptions();
+        o.dataDir = dir;
+        o.date = pf::DateTime{2026, 12, 24, 9, 0, 2, 0};
+        Home home(o);
+        home.h.frames(1);
+        EXPECT_EQ(PlayerPrefsKey::HungerValue(), 0);
+        EXPECT_EQ(pf::prefs().getInt("InitState", 0), 1);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(PlayerStateManagerTest, AStampInTheFutureStopsDecayUntilTheClockPassesIt) {
+    Home home;
+    Needs needs(home);
+    home.h.frames(1);
+    const int64_t future = PlayerPrefsKey::NowTicks() + 120 * kSecond;
+    needs.setStamp(kHunger, future);
+    home.h.seconds(2);
+    EXPECT_EQ(PlayerPrefsKey::HungerValue(), 80);
+    EXPECT_EQ(needs.stamp(kHunger), future);
+    EXPECT_EQ(needs.manager.passTime, 0.0f) << "the last need (happiness) is fresh";
+
+    home.h.clockJump(118 + 61);  // 61 s past the stamp
+    home.h.frames(1);
+    EXPECT_EQ(PlayerPrefsKey::HungerValue(), 76);
+    EXPECT_EQ(needs.stamp(kHunger), PlayerPrefsKey::NowTicks());
+}
+
+TEST(PlayerStateManagerTest, MoodFollowsThePriorityOfTheNeeds) {
+    struct Case {
+        int hunger, sleep, happy;
+        Mood before;
+        Mood mood;
+        int prompt;  // -1: bubble hidden
+    };
+    const Case cases[] = {
+        {80, 80, 80, Mood::Default, Mood::Happy, -1},
+        {80, 80, 70, Mood::Default, Mood::Happy, -1},
+        {80, 80, 69, Mood::Happy, Mood::Default, -1},
+        {41, 41, 41, Mood::Happy, Mood::Default, -1},
+        {80, 80, 40, Mood::Default, Mood::NoHappy, 2},
+        {40, 80, 80, Mood::Default, Mood::Hunger, 0},
+        {80, 40, 80, Mood::Default, Mood::Sleep, 1},
+        {80, 40, 10, Mood::Default, Mood::Sleep, 1},
+        {40, 40, 80, Mood::Default, Mood::Hunger, 0},
+        {40, 40, 80, Mood::NoHappy, Mood::Hunger, 0},
+        {40, 40, 80, Mood::Sleep, Mood::Sleep, 1},  // a sleeping pet is not woken by hunger
+        {40, 80, 80, Mood::Sleep, Mood::Hunger, 0},
+    };
+    for (const Case& c : cases) {
+        Home home;
+        Needs needs(home);
+        home.h.frames(2);
+        if (c.before != needs.manager._CurrentStatus) {
+            needs.manager.newStatus = c.before;
+            needs.manager.ChangeState();
+        }
+        needs.set(c.hunger, c.sleep, c.happy);
+        home.h.seconds(0.5f);
+        const std::string what = std::to_string(c.hunger) + "/" + std::to_string(c.sleep) + "/" +
+                                 std::to_string(c.happy) + " from " + std::to_string(static_cast<int>(c.before));
+        EXPECT_EQ(needs.manager._CurrentStatus, c.mood) << what;
+        EXPECT_EQ(home.anim.getInteger("IDInt"), static_cast<int>(c.mood)) << what;
+        EXPECT_EQ(needs.prompt(), c.prompt) << what;
+        EXPECT_EQ(needs.thinkShown(), c.prompt >= 0) << what;
+        if (c.prompt >= 0) EXPECT_EQ(needs.bubble.CurrentState, c.prompt) << what;
+    }
+}
+
+TEST(PlayerStateManagerTest, TappingTheBubbleRequestsWhatThePetWishes) {
+    struct Case {
+        Kind kind;
+        int hunger, sleep, happy;
+        const char* action;
+        int event;  // MoveComplete raised by the request
+    };
+    const Case cases[] = {
+        {Kind::Husky, 30, 80, 80, "13", 13},
+        {Kind::Husky, 80, 30, 80, "14", 14},
+        {Kind::Husky, 80, 80, 30, "11", 11},
+        {Kind::Raccoon, 80, 80, 30, "-2", -3},  // climbs a tree instead of playing ball
+    };
+    for (const Case& c : cases) {
+        Home home(homeOptions(), [&](Home& h) { h.pet.CurrentPlayerType = c.kind; });
+        home.settle();
+        Needs needs(home);
+        needs.set(c.hunger, c.sleep, c.happy);
+        home.h.seconds(0.6f);
+        ASSERT_TRUE(needs.thinkShown()) << c.action;
+        home.clearEvents();
+        home.h.clickUi("Think");
+        EXPECT_TRUE(home.h.log().contains("           -------------str = " + std::string(c.action))) << c.action;
+        EXPECT_EQ(home.moves, std::vector<int>{c.event}) << c.action;
+        if (c.event == 13) EXPECT_EQ(PlayerPrefsKey::HungerValue(), 60);
+        if (c.event == 14) EXPECT_EQ(PlayerPrefsKey::SleepValue(), 100);
+        if (c.event == -3) EXPECT_TRUE(home.pet.canClimb);
+    }
+}
+
+TEST(PlayerStateManagerTest, TheBubbleClosesAFractionOfASecondAfterItIsHidden) {
+    Home home;
+    home.settle();
+    Needs needs(home);
+    needs.set(30, 80, 80);
+    home.h.seconds(0.6f);
+    ASSERT_TRUE(needs.thinkShown());
+
+    needs.set(80, 80, 80);  // happy again: HidePrompts
+    ASSERT_EQ(needs.manager._CurrentStatus, Mood::Happy);
+    home.h.seconds(0.3f);
+    EXPECT_TRUE(needs.thinkShown()) << "the close animation is still playing";
+    home.h.seconds(0.1f);
+    EXPECT_FALSE(needs.bubble.Think->activeSelf());
+    EXPECT_FALSE(needs.bubble.gameObject().activeSelf());
+
+    // Showing again before the close is due cancels it.
+    needs.set(30, 80, 80);
+    home.h.seconds(0.5f);
+    needs.set(80, 80, 80);
+    home.h.seconds(0.2f);
+    needs.set(80, 30, 80);
+    home.h.seconds(0.5f);
+    EXPECT_TRUE(needs.thinkShown());
+    EXPECT_EQ(needs.prompt(), 1);
+}
