@@ -153,6 +153,16 @@ bool Runner::exec(const Command& c) {
             engine_.prefs().setFloat(key, num(a[3]));
         else
             engine_.prefs().setString(key, a[3]);
+    } else if (v == "ads") {
+        pf::ads::AdNetwork& net = engine_.adNetwork();
+        std::optional<pf::ads::AdKind> kind;
+        if (a.size() == 3) kind = pf::ads::adKindFromName(a[2]);
+        if (a[0] == "fill")
+            net.setFill(a[1] == "on", kind);
+        else if (a[0] == "latency")
+            net.setLatency(num(a[1]));
+        else if (auto action = pf::ads::userActionFromName(a[1]))
+            net.setUserAction(*action, kind);
     } else if (v == "dump") {
         std::string text = a[0] == "prefs" ? dumpPrefs(engine_) : a[0] == "scene" ? dumpScene(engine_) : dumpUi(engine_);
         out_ << text << std::endl;

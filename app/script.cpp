@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/ads/ads.h"
+
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -78,6 +80,34 @@ std::string check(const Command& c) {
             return {};
         }
         return "prefs takes: set KEY int|float|text VALUE";
+    }
+    if (v == "ads") {
+        // ads fill on|off [KIND] · ads latency S · ads user complete|skip|close|fail [KIND]
+        constexpr const char* kKinds = "banner, interstitial, rewarded, video or rewardedVideo";
+        auto kindOk = [&](size_t at) -> std::string {
+            if (c.args.size() == at) return {};
+            if (c.args.size() > at + 1) return fmt::format("ads {}: too many words", c.args[0]);
+            if (!pf::ads::adKindFromName(c.args[at]))
+                return fmt::format("ads {}: unknown kind \"{}\" (use {})", c.args[0], c.args[at], kKinds);
+            return {};
+        };
+        if (c.args.empty()) return "ads takes fill, latency or user";
+        const std::string& what = c.args[0];
+        if (what == "fill") {
+            if (c.args.size() < 2 || (c.args[1] != "on" && c.args[1] != "off")) return "ads fill takes on|off [KIND]";
+            return kindOk(2);
+        }
+        if (what == "latency") {
+            if (c.args.size() != 2 || !isNumber(c.args[1]) || std::strtod(c.args[1].c_str(), nullptr) < 0)
+                return "ads latency takes SECONDS (0 or more)";
+            return {};
+        }
+        if (what == "user") {
+            if (c.args.size() < 2 || !pf::ads::userActionFromName(c.args[1]))
+                return "ads user takes complete|skip|close|fail [KIND]";
+            return kindOk(2);
+        }
+        return fmt::format("ads: unknown setting \"{}\" (use fill, latency or user)", what);
     }
     if (v == "dump") {
         if (c.args.size() == 1 && (c.args[0] == "prefs" || c.args[0] == "scene" || c.args[0] == "ui")) return {};

@@ -45,11 +45,16 @@ void runChain(benchmark::State& state, bool silent) {
         benchmark::DoNotOptimize(work.data());
     }
     state.SetLabel(pf::voice::kEffectNames[static_cast<size_t>(index)]);
-    state.counters["cpu_per_audio_s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["cpu_per_audio_s"] =
+        benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_VoiceChainSecond(benchmark::State& state) { runChain(state, false); }
-void BM_VoiceChainSilentSecond(benchmark::State& state) { runChain(state, true); }
+void BM_VoiceChainSecond(benchmark::State& state) {
+    runChain(state, false);
+}
+void BM_VoiceChainSilentSecond(benchmark::State& state) {
+    runChain(state, true);
+}
 
 }  // namespace
 

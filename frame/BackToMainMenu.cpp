@@ -4,8 +4,11 @@
 
 namespace pet {
 
-static const pf::Methods<BackToMainMenu> kMethods{"BackToMainMenu", {{"OnButtonClick", &BackToMainMenu::OnButtonClick}}};
+static const pf::Methods<BackToMainMenu> kMethods{"BackToMainMenu",
+                                                  {{"OnButtonClick", &BackToMainMenu::OnButtonClick}}};
 
-void BackToMainMenu::OnButtonClick() { pf::sceneManager().loadScene(sceneName); }
+void BackToMainMenu::OnButtonClick() {
+    pf::sceneManager().loadScene(sceneName);
+}
 
 }  // namespace pet

@@ -11,7 +11,8 @@ void CameraAdjust::start() {
     rate1 = height / width;
     rate2 = static_cast<float>(s.height) / static_cast<float>(s.width);
     if (!IsSetBg) return;
-    if (auto* bg = BgTrans.get()) bg->transform().setLocalScale(BgScale * (std::max(rate1, rate2) / std::min(rate1, rate2)));
+    if (auto* bg = BgTrans.get())
+        bg->transform().setLocalScale(BgScale * (std::max(rate1, rate2) / std::min(rate1, rate2)));
 }
 
 }  // namespace pet

@@ -19,7 +19,7 @@ inline constexpr std::array<std::string_view, 3> ManualStartIdentifiers{
 // Product names of the builds that never show the first-load ad.
 inline constexpr std::array<std::string_view, 2> NoFirstLoadAdProducts{
     "Talking Pet Classroom",
-    "Talking Pet Lite",
+    "Talking Pet Junior",
 };
 
 inline constexpr std::string_view PrivacyPolicyUrl = "https://www.petapp.example/privacy-policy.html";

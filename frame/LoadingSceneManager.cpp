@@ -54,7 +54,9 @@ void LoadingSceneManager::start() {
 void LoadingSceneManager::PlayBtnClick() {
     setActive(PlayBtn, false);
     setActive(LoadingObj, true);
-    if (auto* panel = AgePanel.get()) {
+    // Only a panel on show has a birthday picked in it; a hidden one would store its
+    // initial date over the birthday already kept.
+    if (auto* panel = AgePanel.get(); panel && panel->activeInHierarchy()) {
         if (auto* age = panel->get<UIAge>()) age->SaveBirthday();
         panel->setActive(false);
     }

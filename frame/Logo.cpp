@@ -4,7 +4,9 @@
 
 namespace pet {
 
-void Logo::start() { startRoutine(LoadMain()); }
+void Logo::start() {
+    startRoutine(LoadMain());
+}
 
 pf::Routine Logo::LoadMain() {
     co_await pf::waitSeconds(sleepTime);

@@ -57,6 +57,8 @@ pf::Routine PanelAnim::PlayClip(std::string clip) {
 }
 
 // Switched off from outside while a clip ran: its routine dies here, so the count is settled now.
-void PanelAnim::onDisable() { isPlaying(false); }
+void PanelAnim::onDisable() {
+    isPlaying(false);
+}
 
 }  // namespace pet

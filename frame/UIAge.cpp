@@ -25,10 +25,9 @@ bool parseNumber(const std::string& text, int32_t& out) {
 
 }  // namespace
 
-static const pf::Methods<UIAge> kMethods{"UIAge",
-                                         {{"SaveBirthday", &UIAge::SaveBirthday},
-                                          {"PrivateUrl", &UIAge::PrivateUrl},
-                                          {"PlayClick", &UIAge::PlayClick}}};
+static const pf::Methods<UIAge> kMethods{
+    "UIAge",
+    {{"SaveBirthday", &UIAge::SaveBirthday}, {"PrivateUrl", &UIAge::PrivateUrl}, {"PlayClick", &UIAge::PlayClick}}};
 
 bool UIAge::CenterNumber(const pf::kits::WheelList* wheel, int32_t& out) {
     const pf::kits::WheelItem* item = wheel ? wheel->centerItem() : nullptr;
@@ -81,7 +80,9 @@ void UIAge::PrivateUrl() {
     pf::device().openURL(FrameSettings::PrivacyPolicyUrl);
 }
 
-void UIAge::PlayClick() { PlayClip(ClickClip); }
+void UIAge::PlayClick() {
+    PlayClip(ClickClip);
+}
 
 void UIAge::PlayClip(const std::shared_ptr<pf::AudioClip>& clip) {
     auto* player = AudioSet.get();

@@ -7,26 +7,7 @@
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
 
-// Until the ad manager's implementation is in the build, the menu runs as without a manager.
-#if __has_include("ads/MobileAdsManager.cpp")
-#define PET_HAS_ADS 1
-#else
-#define PET_HAS_ADS 0
-#endif
-
 namespace pet {
-namespace {
-
-#if PET_HAS_ADS
-MobileAdsManager* adsManager() { return MobileAdsManager::Instance; }
-void adsShowBanner(MobileAdsManager* a, int32_t anchor) { a->ShowBannerAds(anchor); }
-void adsHideBanner(MobileAdsManager* a) { a->HideBannerAds(); }
-#else
-MobileAdsManager* adsManager() { return nullptr; }
-void adsShowBanner(MobileAdsManager*, int32_t) {}
-void adsHideBanner(MobileAdsManager*) {}
-#endif
-}  // namespace
 
 static const pf::Methods<UIMixer> kMethods{"UIMixer",
                                            {{"Init", &UIMixer::Init},
@@ -45,7 +26,8 @@ void UIMixer::Init() {
     RepeatStateMachine* voice = world().findObjectOfType<RepeatStateMachine>();
     if (voice) {
         // The machine takes its own player at its start, which may come after ours.
-        AudioSet = voice->AudioSouceSet ? voice->AudioSouceSet : pf::Ref<pf::AudioSource>(voice->getComponent<pf::AudioSource>());
+        AudioSet = voice->AudioSouceSet ? voice->AudioSouceSet
+                                        : pf::Ref<pf::AudioSource>(voice->getComponent<pf::AudioSource>());
     }
     if (!AudioSet) pf::log::warning("UIMixer: no voice player in the scene; the voice effect is only stored");
     ChangedToggle(pf::prefs().getString(keys::MixerName, defaultMixer));
@@ -60,7 +42,7 @@ void UIMixer::ChangedToggle(std::string mixerName) {
 }
 
 void UIMixer::ShowPanel() {
-    if (auto* ads = adsManager()) adsHideBanner(ads);
+    if (auto* ads = MobileAdsManager::Instance) ads->HideBannerAds();
     if (pf::GameObject* panel = MixerPanel.get()) panel->setActive(true);
     SetToggle();
 }
@@ -80,8 +62,8 @@ void UIMixer::SetToggle() {
 void UIMixer::HidePanel() {
     if (pf::GameObject* panel = MixerPanel.get()) panel->setActive(false);
     UIOutDoor* menu = UIOutDoor::instance.get();
-    if (auto* ads = adsManager(); ads && menu && menu->isShowBanner)
-        adsShowBanner(ads, menu->isBannerTop ? 1 : 7);
+    if (auto* ads = MobileAdsManager::Instance; ads && menu && menu->isShowBanner)
+        ads->ShowBannerAds(menu->isBannerTop ? 1 : 7);
 }
 
 }  // namespace pet

@@ -16,8 +16,8 @@ namespace pet {
 class UIMixer : public pf::Component {
 public:
     // Index in Group and in the toggle arrays; any other name means 0.
-    static constexpr std::array<std::string_view, 10> MixerNames{
-        "Common", "Robot", "Zombie", "Child", "Deep", "Giant", "Echo", "Ghost", "Cave", "Chipmunk"};
+    static constexpr std::array<std::string_view, 10> MixerNames{"Common", "Robot", "Zombie", "Child", "Deep",
+                                                                 "Giant",  "Echo",  "Ghost",  "Cave",  "Chipmunk"};
 
     std::vector<pf::Ref<pf::ui::Toggle>> Toggles;        // the panel on the widget kit
     std::vector<pf::Ref<pf::ui::Toggle>> ScreenToggles;  // the panel on the engine UI

@@ -14,21 +14,8 @@
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 
-// The pet photo comes with its own component; until it is part of the build the menu has
-// no photo to wait for or close.
-#if __has_include("frame/ScreenShotControl.h")
-#include "frame/ScreenShotControl.h"
-#define PET_HAS_SCREENSHOT 1
-#else
-#define PET_HAS_SCREENSHOT 0
-#endif
-
-// Until the ad manager's implementation is in the build, the menu runs as without a manager.
-#if __has_include("ads/MobileAdsManager.cpp")
-#define PET_HAS_ADS 1
-#else
-#define PET_HAS_ADS 0
-#endif
+// The pet photo is a component of its own that is not part of the build yet: while it is
+// absent the menu has no photo to wait for or close.
 
 namespace pet {
 
@@ -57,18 +44,6 @@ static const pf::Methods<UIOutDoor> kMethods{"UIOutDoor",
 
 namespace {
 
-#if PET_HAS_ADS
-MobileAdsManager* adsManager() { return MobileAdsManager::Instance; }
-void adsShowBanner(MobileAdsManager* a, int32_t anchor) { a->ShowBannerAds(anchor); }
-void adsHideBanner(MobileAdsManager* a) { a->HideBannerAds(); }
-void adsInterstitial(MobileAdsManager* a, const std::string& scene) { a->ShowInterstitialAds(scene); }
-#else
-MobileAdsManager* adsManager() { return nullptr; }
-void adsShowBanner(MobileAdsManager*, int32_t) {}
-void adsHideBanner(MobileAdsManager*) {}
-void adsInterstitial(MobileAdsManager*, const std::string&) {}
-#endif
-
 constexpr int32_t kBannerTop = 1;
 constexpr int32_t kBannerBottom = 7;
 constexpr const char* kStoreLink = "market://details?id=";
@@ -82,20 +57,21 @@ void setShown(const pf::Ref<pf::GameObject>& panel, bool on) {
     if (pf::GameObject* go = panel.get()) go->setActive(on);
 }
 
-bool overScreenUI() { return PlayerPrefsKey::IsPointerOverScreenUI(); }
+bool overScreenUI() {
+    return PlayerPrefsKey::IsPointerOverScreenUI();
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------- lifecycle
 
-void UIOutDoor::awake() { instance = this; }
+void UIOutDoor::awake() {
+    instance = this;
+}
 
 void UIOutDoor::start() {
     if (!playerSet) playerSet = world().findObjectOfType<PlayerAniController>();
     if (!repeatSet) repeatSet = world().findObjectOfType<RepeatStateMachine>();
-#if PET_HAS_SCREENSHOT
-    if (!ScreenShot) ScreenShot = world().findObjectOfType<ScreenShotControl>();
-#endif
     if (!playerState) playerState = world().findObjectOfType<PlayerStateManager>();
 
     if (UIMixer* mixer = MixerSet.get()) mixer->Init();
@@ -125,7 +101,7 @@ void UIOutDoor::update() {
 void UIOutDoor::BackKey() {
     if (shown(MoreAppPanel)) {
         // The bottom banner, whatever this scene's own placement says.
-        if (auto* ads = adsManager()) adsShowBanner(ads, kBannerBottom);
+        if (auto* ads = MobileAdsManager::Instance) ads->ShowBannerAds(kBannerBottom);
         CloseMoreApp();
     } else if (shown(RatePanel)) {
         CloseRatePanel();
@@ -163,25 +139,25 @@ void UIOutDoor::ChangeStance() {
 // ---------------------------------------------------------------- ads and banner
 
 void UIOutDoor::ShowBannerAds() {
-    if (auto* ads = adsManager(); ads && isShowBanner)
-        adsShowBanner(ads, isBannerTop ? kBannerTop : kBannerBottom);
+    if (auto* ads = MobileAdsManager::Instance; ads && isShowBanner)
+        ads->ShowBannerAds(isBannerTop ? kBannerTop : kBannerBottom);
 }
 
 void UIOutDoor::HideBanner() {
-    if (auto* ads = adsManager()) adsHideBanner(ads);
+    if (auto* ads = MobileAdsManager::Instance) ads->HideBannerAds();
 }
 
 void UIOutDoor::ShowAds() {
     if (++showAdsNumber < 3) return;
     showAdsNumber = 0;
-    if (auto* ads = adsManager()) adsInterstitial(ads, "");
+    if (auto* ads = MobileAdsManager::Instance) ads->ShowInterstitialAds("");
 }
 
 // The second way of changing scene. The ad manager lives from the loading scene on; a home
 // scene opened without it (a test, a tool) still leads on, just without the ad.
 void UIOutDoor::ShowInterstitial(const std::string& scene) {
-    if (auto* ads = adsManager()) {
-        adsInterstitial(ads, scene);
+    if (auto* ads = MobileAdsManager::Instance) {
+        ads->ShowInterstitialAds(scene);
         return;
     }
     pf::log::warning("UIOutDoor: no ad manager; loading {} directly", scene);
@@ -197,33 +173,24 @@ void UIOutDoor::LoadThroughLoadingScene(const std::string& scene) {
 
 // ---------------------------------------------------------------- panels
 
-bool UIOutDoor::PhotoPanelShown() const {
-#if PET_HAS_SCREENSHOT
-    if (const ScreenShotControl* shot = ScreenShot.get()) return shown(shot->ScreenShotPanel);
-#endif
-    return false;
-}
+bool UIOutDoor::PhotoPanelShown() const { return false; }  // no photo component yet
 
-void UIOutDoor::CloseScreenShot() {
-#if PET_HAS_SCREENSHOT
-    if (ScreenShotControl* shot = ScreenShot.get()) shot->CloseScreenShot();
-#endif
-}
+void UIOutDoor::CloseScreenShot() {}  // no photo component yet
 
 void UIOutDoor::ShowMoreApp() {
-#if PET_HAS_SCREENSHOT
-    if (const ScreenShotControl* shot = ScreenShot.get(); shot && (shot->IsTakeShot || shown(shot->ScreenShotPanel)))
-        return;
-#endif
     if (overScreenUI()) return;
     const pf::Screen& screen = pf::screen();
     if (screen.orientation == pf::ScreenOrientation::LandscapeLeft || screen.width > screen.height) HideBanner();
     setShown(MoreAppPanel, true);
 }
 
-void UIOutDoor::CloseMoreApp() { setShown(MoreAppPanel, false); }
+void UIOutDoor::CloseMoreApp() {
+    setShown(MoreAppPanel, false);
+}
 
-void UIOutDoor::ClickMoreApp(std::string ButtonName) { pf::device().openURL(kStoreLink + ButtonName); }
+void UIOutDoor::ClickMoreApp(std::string ButtonName) {
+    pf::device().openURL(kStoreLink + ButtonName);
+}
 
 void UIOutDoor::ShowRatePanel() {
     pf::Time::setTimeScale(0);

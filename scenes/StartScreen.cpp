@@ -1,5 +1,6 @@
 // The scene the app opens with: a splash while the microphone permission is asked for.
 #include "frame/StartScreen.h"
+
 #include "platform/render/render.h"
 #include "scenes/prefabs/Widgets.h"
 

@@ -56,15 +56,24 @@ float defaultValue(const LADSPA_PortRangeHint& r, unsigned long rate) {
         return logScale ? std::exp(std::log(lo) * (1 - t) + std::log(hi) * t) : lo * (1 - t) + hi * t;
     };
     switch (h & LADSPA_HINT_DEFAULT_MASK) {
-        case LADSPA_HINT_DEFAULT_MINIMUM: return lo;
-        case LADSPA_HINT_DEFAULT_LOW: return between(0.25f);
-        case LADSPA_HINT_DEFAULT_MIDDLE: return between(0.5f);
-        case LADSPA_HINT_DEFAULT_HIGH: return between(0.75f);
-        case LADSPA_HINT_DEFAULT_MAXIMUM: return hi;
-        case LADSPA_HINT_DEFAULT_1: return 1;
-        case LADSPA_HINT_DEFAULT_100: return 100;
-        case LADSPA_HINT_DEFAULT_440: return 440;
-        default: break;
+        case LADSPA_HINT_DEFAULT_MINIMUM:
+            return lo;
+        case LADSPA_HINT_DEFAULT_LOW:
+            return between(0.25f);
+        case LADSPA_HINT_DEFAULT_MIDDLE:
+            return between(0.5f);
+        case LADSPA_HINT_DEFAULT_HIGH:
+            return between(0.75f);
+        case LADSPA_HINT_DEFAULT_MAXIMUM:
+            return hi;
+        case LADSPA_HINT_DEFAULT_1:
+            return 1;
+        case LADSPA_HINT_DEFAULT_100:
+            return 100;
+        case LADSPA_HINT_DEFAULT_440:
+            return 440;
+        default:
+            break;
     }
     if (LADSPA_IS_HINT_BOUNDED_BELOW(h)) return std::max(lo, 0.0f);
     if (LADSPA_IS_HINT_BOUNDED_ABOVE(h)) return std::min(hi, 0.0f);
@@ -140,7 +149,9 @@ Instance::~Instance() {
     d_->cleanup(handle_);
 }
 
-std::string_view Instance::label() const { return d_->Label; }
+std::string_view Instance::label() const {
+    return d_->Label;
+}
 
 bool Instance::setControl(std::string_view portName, float value) {
     for (unsigned long p = 0; p < d_->PortCount; ++p) {
@@ -167,7 +178,9 @@ void Instance::connectOutput(int i, float* data) {
     d_->connect_port(handle_, p, data);
 }
 
-void Instance::run(unsigned long frames) { d_->run(handle_, frames); }
+void Instance::run(unsigned long frames) {
+    d_->run(handle_, frames);
+}
 
 void Instance::reset() {
     // A fresh instance: activate() alone leaves some plugins' delay lines full.

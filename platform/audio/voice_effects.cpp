@@ -40,9 +40,10 @@ public:
     virtual bool widens() const { return false; }  // reads mono, writes left/right
 };
 
-// Tempo-preserving pitch shift. SoundTouch hands its output over in bursts, so the stage holds
-// back about two bursts before it starts and then keeps an even latency; silence fed in after
-// the voice pushes the voice's end out, so nothing stays stuck inside.
+// Tempo-preserving pitch shift. SoundTouch hands its output over in bursts, so the stage runs
+// at a fixed latency (counted in frames fed, so any block size gives the same output) that
+// covers SoundTouch's own backlog and one of our chunks. Silence fed in after the voice pushes
+// the voice's end out, so nothing stays stuck inside.
 class PitchStage final : public Stage {
 public:
     explicit PitchStage(float semitones) : semitones_(semitones) {}
@@ -59,7 +60,7 @@ public:
         st_.setSetting(SETTING_SEEKWINDOW_MS, 15);
         st_.setSetting(SETTING_OVERLAP_MS, 8);
         st_.setSetting(SETTING_USE_QUICKSEEK, 1);
-        prime_ = static_cast<size_t>(2 * std::max(st_.getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE), 256));
+        latency_ = st_.getSetting(SETTING_INITIAL_LATENCY) + st_.getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE) + kChunk;
         reset();
     }
 
@@ -72,11 +73,14 @@ public:
             fifo_.resize(at + got);
             if (got == 0) break;
         }
-        if (!primed_ && fifo_.size() - read_ >= prime_) primed_ = true;
+        const int64_t before = fed_;
+        fed_ += frames;
+        const auto wait = static_cast<size_t>(std::clamp<int64_t>(latency_ - before, 0, frames));
         const size_t n = static_cast<size_t>(frames);
-        const size_t take = primed_ ? std::min(n, fifo_.size() - read_) : 0;
-        std::copy_n(fifo_.data() + read_, take, b_.mono);
-        std::fill(b_.mono + take, b_.mono + n, 0.0f);
+        const size_t take = std::min(n - wait, fifo_.size() - read_);
+        std::fill_n(b_.mono, wait, 0.0f);
+        std::copy_n(fifo_.data() + read_, take, b_.mono + wait);
+        std::fill(b_.mono + wait + take, b_.mono + n, 0.0f);
         read_ += take;
         if (read_ > kChunk * 8) {
             fifo_.erase(fifo_.begin(), fifo_.begin() + static_cast<ptrdiff_t>(read_));
@@ -88,7 +92,7 @@ public:
         st_.clear();
         fifo_.clear();
         read_ = 0;
-        primed_ = false;
+        fed_ = 0;
     }
 
 private:
@@ -97,8 +101,7 @@ private:
     Buffers b_{};
     std::vector<float> fifo_;
     size_t read_ = 0;
-    size_t prime_ = 0;
-    bool primed_ = false;
+    int64_t fed_ = 0, latency_ = 0;  // frames
 };
 
 enum class Io { Mono, Widen, Stereo };
@@ -123,8 +126,9 @@ public:
         : io_(spec.io), controls_(spec.controls) {
         std::string why;
         d_ = ladspa::find(spec.file, spec.label, path, &why);
-        if (!d_) log::error("audio: LADSPA plugin \"{}\" ({}) missing: {}; {} goes without it", spec.label, spec.file, why,
-                            chain);
+        if (!d_)
+            log::error("audio: LADSPA plugin \"{}\" ({}) missing: {}; {} goes without it", spec.label, spec.file, why,
+                       chain);
     }
 
     void prepare(int sampleRate, Buffers b) override {
@@ -144,10 +148,9 @@ public:
         // Outputs go to scratch: some plugins cannot work in place.
         outL_.assign(kChunk, 0.0f);
         outR_.assign(outs == 2 ? kChunk : 0, 0.0f);
-        in_->connectInput(0, io_ == Io::Stereo ? b.left : b.mono);
-        if (ins == 2) in_->connectInput(1, b.right);
         in_->connectOutput(0, outL_.data());
         if (outs == 2) in_->connectOutput(1, outR_.data());
+        settle();
     }
 
     void run(int frames) override {
@@ -164,12 +167,25 @@ public:
     }
 
     void reset() override {
-        if (in_) in_->reset();
+        if (!in_) return;
+        in_->reset();
+        settle();
     }
     bool stereo() const override { return io_ == Io::Stereo; }
     bool widens() const override { return io_ == Io::Widen; }
 
 private:
+    // Some plugins glide their controls in from zero over their first run; a run on silence
+    // gets that over with before the voice arrives.
+    void settle() {
+        static const std::vector<float> zeros(kChunk, 0.0f);
+        in_->connectInput(0, zeros.data());
+        if (io_ == Io::Stereo) in_->connectInput(1, zeros.data());
+        in_->run(kChunk);
+        in_->connectInput(0, io_ == Io::Stereo ? b_.left : b_.mono);
+        if (io_ == Io::Stereo) in_->connectInput(1, b_.right);
+    }
+
     Io io_;
     std::vector<Control> controls_;
     const _LADSPA_Descriptor* d_ = nullptr;
@@ -192,8 +208,6 @@ public:
     VoiceChain(std::string name, std::vector<std::unique_ptr<Stage>> stages)
         : name_(std::move(name)), stages_(std::move(stages)) {}
 
-    const std::string& name() const { return name_; }
-
     void process(float* io, int frames, int channels, int sampleRate) override {
         if (!io || frames <= 0 || channels <= 0 || sampleRate <= 0) return;
         if (sampleRate != rate_) prepare(sampleRate);
@@ -205,13 +219,16 @@ public:
             silentFor_ = quietFor_ = 0;
         }
         float peak = 0;
+        bool finite = true;
         for (int done = 0; done < frames;) {
             const int n = std::min(kChunk, frames - done);
             float* block = io + static_cast<size_t>(done) * static_cast<size_t>(channels);
-            peak = std::max(peak, runChunk(block, n, channels));
+            const float p = runChunk(block, n, channels);
+            finite = finite && std::isfinite(p);
+            peak = std::max(peak, p);
             done += n;
         }
-        if (!std::isfinite(peak)) {
+        if (!finite) {
             if (!warnedNonFinite_) log::error("audio: voice effect {} went non-finite; resetting it", name_);
             warnedNonFinite_ = true;
             std::fill(io, io + count, 0.0f);
@@ -415,7 +432,8 @@ std::vector<std::unique_ptr<Stage>> stagesOf(int index, const std::string& name,
         case 9:  // Chipmunk
             pitch(10);
             break;
-        default: break;
+        default:
+            break;
     }
     // Catches peaks a few milliseconds ahead, below the soft clip.
     plugin({"fast_lookahead_limiter_1913.so",

@@ -15,8 +15,8 @@
 namespace pf::voice {
 
 constexpr int kEffectCount = 10;
-constexpr std::array<const char*, kEffectCount> kEffectNames = {
-    "Common", "Robot", "Zombie", "Child", "Deep", "Giant", "Echo", "Ghost", "Cave", "Chipmunk"};
+constexpr std::array<const char*, kEffectCount> kEffectNames = {"Common", "Robot", "Zombie", "Child", "Deep",
+                                                                "Giant",  "Echo",  "Ghost",  "Cave",  "Chipmunk"};
 
 // The index of an effect name (exact, case-sensitive); 0 ("Common") for any other name.
 int effectIndex(std::string_view name);

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/core/world.h"
@@ -235,7 +234,8 @@ void Device::share(std::string_view subject, std::string_view text, std::string_
               printable(chooserTitle));
     if (!settings_.desktop) return;
     // Invalid UTF-8 is replaced rather than thrown: the text may come from content.
-    nlohmann::json j{{"subject", std::string(subject)}, {"text", std::string(text)}, {"chooserTitle", std::string(chooserTitle)}};
+    nlohmann::json j{
+        {"subject", std::string(subject)}, {"text", std::string(text)}, {"chooserTitle", std::string(chooserTitle)}};
     writeAll(shareFileName, j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 

@@ -24,12 +24,13 @@ Routine tween(float duration, std::function<void(float)> apply, bool unscaled) {
 
 Routine fadeColor(Ref<ui::Image> image, Color to, float duration, bool unscaled) {
     Color from = image ? image->color : to;
-    co_await tween(
-        duration,
-        [image, from, to](float t) {
-            if (ui::Image* img = image.get()) img->color = t >= 1 ? to : Color::lerp(from, to, t);
-        },
-        unscaled);
+    // Built outside the co_await: g++ 12 destroys a closure temporary of a co_await
+    // expression twice when its captures have destructors (the Ref here).
+    std::function<void(float)> apply = [image, from, to](float t) {
+        if (ui::Image* img = image.get()) img->color = t >= 1 ? to : Color::lerp(from, to, t);
+    };
+    Routine run = tween(duration, std::move(apply), unscaled);
+    co_await std::move(run);
 }
 
 }  // namespace pf::kits

@@ -10,6 +10,15 @@
 namespace pf::kits {
 namespace {
 
+// Switched on below the wheel: the wheel may wake before its children's activity is
+// brought up to date, so the children's own flags are what counts.
+bool activeBelow(const GameObject& go, const GameObject& root) {
+    for (const GameObject* g = &go; g && g != &root;
+         g = g->transform().parent() ? &g->transform().parent()->gameObject() : nullptr)
+        if (!g->activeSelf()) return false;
+    return true;
+}
+
 bool isSelfOrBelow(const GameObject* hit, const GameObject& root) {
     for (const GameObject* g = hit; g; g = g->transform().parent() ? &g->transform().parent()->gameObject() : nullptr)
         if (g == &root) return true;
@@ -77,21 +86,27 @@ void WheelList::jumpTo(int index) {
     layout();
 }
 
-void WheelList::scrollTo(int index) { target_ = static_cast<float>(clampIndex(index)); }
+void WheelList::scrollTo(int index) {
+    target_ = static_cast<float>(clampIndex(index));
+}
 
-void WheelList::step(int delta) { scrollTo(static_cast<int>(std::lround(target_)) + delta); }
+void WheelList::step(int delta) {
+    scrollTo(static_cast<int>(std::lround(target_)) + delta);
+}
 
 void WheelList::awake() {
     if (items_.empty() && !hasPending_) {
         std::vector<WheelItem*> found;
-        for (WheelItem* it : gameObject().getAllInChildren<WheelItem>())
-            if (&it->gameObject() != &gameObject()) found.push_back(it);
+        for (WheelItem* it : gameObject().getAllInChildren<WheelItem>(true))
+            if (&it->gameObject() != &gameObject() && activeBelow(it->gameObject(), gameObject())) found.push_back(it);
         setItems(found);
     }
     restart(0);
 }
 
-void WheelList::onDisable() { pressed_ = dragging_ = false; }
+void WheelList::onDisable() {
+    pressed_ = dragging_ = false;
+}
 
 float WheelList::pixelsPerUnit() const {
     auto px = ui::screenRectOf(gameObject());

@@ -44,9 +44,9 @@ private:
 
 class WheelList : public Component {
 public:
-    float itemSpacing = 80;     // between two items' centres, in the units of the wheel's rect
-    float snapTime = 0.08f;     // time constant of settling on an item, unscaled seconds
-    float dragThreshold = 10;   // pixels a press moves before it drags rather than taps
+    float itemSpacing = 80;         // between two items' centres, in the units of the wheel's rect
+    float snapTime = 0.08f;         // time constant of settling on an item, unscaled seconds
+    float dragThreshold = 10;       // pixels a press moves before it drags rather than taps
     ui::UiEvent<> onCenterChanged;  // another item came to the centre (a tick sound)
 
     // Top to bottom. Unless a set was given, the wheel takes the active WheelItems among its
@@ -70,9 +70,9 @@ public:
     bool isDragging() const { return dragging_; }
     bool isSettled() const { return !pressed_ && position_ == target_; }
 
-    void jumpTo(int index);   // centred at once (clamped)
-    void scrollTo(int index); // settles there over the next frames (clamped)
-    void step(int delta);     // scrollTo(current target + delta)
+    void jumpTo(int index);    // centred at once (clamped)
+    void scrollTo(int index);  // settles there over the next frames (clamped)
+    void step(int delta);      // scrollTo(current target + delta)
 
 private:
     void awake() override;

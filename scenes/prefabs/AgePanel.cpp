@@ -78,7 +78,8 @@ pet::UIAge& agePanel(pf::Scene& scene, pf::GameObject& parent, pf::ui::Button* s
     age.DayManager = *day.list;
     for (auto* item : day.items) age.dateItems.emplace_back(item);
 
-    w::button(scene, panel, "PrivateUrl", {0.5f, 0}, {0, 50}, {420, 70}, "Privacy policy").onClick.bind(age, "PrivateUrl");
+    w::button(scene, panel, "PrivateUrl", {0.5f, 0}, {0, 50}, {420, 70}, "Privacy policy")
+        .onClick.bind(age, "PrivateUrl");
     return age;
 }
 

@@ -56,8 +56,8 @@ pf::GameObject& mixerPanel(pf::Scene& scene, pf::GameObject& canvas, pet::UIMixe
 
 }  // namespace
 
-pf::ui::Button& kitButton(pf::Scene& scene, pf::GameObject& parent, std::string name, pf::Vec2 position,
-                          pf::Vec2 size, std::string caption, std::string sprite) {
+pf::ui::Button& kitButton(pf::Scene& scene, pf::GameObject& parent, std::string name, pf::Vec2 position, pf::Vec2 size,
+                          std::string caption, std::string sprite) {
     pf::GameObject& go = scene.create(std::move(name), &parent);
     go.layer = parent.layer;
     go.transform().setLocalPosition({position.x, position.y, 0});
@@ -105,7 +105,7 @@ HomeMenuParts homeMenu(pf::Scene& scene, pf::GameObject& screenCanvas, const Pet
         const char* number;
         const char* caption;
     };
-    const Action actions[] = {{"1", "Sit"},   {"2", "Paw"}, {"3", "Howl"}, {"4", "Roll"},
+    const Action actions[] = {{"1", "Sit"},   {"2", "Paw"},  {"3", "Howl"},  {"4", "Roll"},
                               {"5", "Dance"}, {"13", "Eat"}, {"14", "Sleep"}};
     float x = -198;
     for (const Action& a : actions) {
@@ -122,19 +122,22 @@ HomeMenuParts homeMenu(pf::Scene& scene, pf::GameObject& screenCanvas, const Pet
     kitButton(scene, main, "ShowRatePanel", {-205, 160}, {60, 60}, "Rate", "Rate").onClick.bind(menu, "ShowRatePanel");
     kitButton(scene, main, "ShowMoreApp", {-205, 90}, {60, 60}, "More", "More").onClick.bind(menu, "ShowMoreApp");
 
-    // Right column: the other scenes; the exit button in the top corner.
+    // Right column: the exit button, then the other scenes; all clear of a top banner.
     struct Exit {
         const char* operation;
         const char* caption;
     };
-    const Exit exits[] = {{"SmallGames", "Games"},       {"StoreScene", "Store"},       {"PuzzleGameScene", "Puzzle"},
-                          {"FlyGameScene", "Fly"},       {"OutDoorScene", "Outdoor"}};
-    float y = 300;
+    const Exit exits[] = {{"SmallGames", "Games"},
+                          {"StoreScene", "Store"},
+                          {"PuzzleGameScene", "Puzzle"},
+                          {"FlyGameScene", "Fly"},
+                          {"OutDoorScene", "Outdoor"}};
+    kitButton(scene, main, "ShowExitPanel", {205, 300}, {60, 60}, "Exit", "Exit").onClick.bind(menu, "ShowExitPanel");
+    float y = 230;
     for (const Exit& e : exits) {
         kitButton(scene, main, e.operation, {205, y}, {60, 60}, e.caption, e.operation).onClick.bind(menu, e.operation);
         y -= 70;
     }
-    kitButton(scene, main, "ShowExitPanel", {205, 380}, {50, 50}, "", "Exit").onClick.bind(menu, "ShowExitPanel");
 
     // The panels, on the engine UI above the kit.
     Modal rate = modalPanel(scene, screenCanvas, "RatePanel", {900, 700}, "Do you like me?");

@@ -20,8 +20,8 @@ struct HomeMenuParts {
 
 // A kit button named after its bound operation, with a sprite and a caption; the pointer
 // reaches it through its collider.
-pf::ui::Button& kitButton(pf::Scene& scene, pf::GameObject& parent, std::string name, pf::Vec2 position,
-                          pf::Vec2 size, std::string caption, std::string sprite = "button");
+pf::ui::Button& kitButton(pf::Scene& scene, pf::GameObject& parent, std::string name, pf::Vec2 position, pf::Vec2 size,
+                          std::string caption, std::string sprite = "button");
 
 // `screenCanvas` holds the panels; `pet` is the pet the action buttons drive.
 HomeMenuParts homeMenu(pf::Scene& scene, pf::GameObject& screenCanvas, const PetParts& pet);

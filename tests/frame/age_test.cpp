@@ -14,6 +14,12 @@
 
 namespace {
 
+testing_support::HeadlessOptions inYear(int year) {
+    testing_support::HeadlessOptions o;
+    o.date = pf::DateTime{year, 12, 23, 9, 0, 0, 0};
+    return o;
+}
+
 class AgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,7 +50,8 @@ protected:
         return n;
     }
 
-    testing_support::Headless h{{.date = pf::DateTime{2026, 12, 23, 9, 0, 0, 0}}};
+    // The year wheel counts back from the device's year: "1", 2026, 2025, …
+    testing_support::Headless h{inYear(2026)};
     pf::ui::Button* start = nullptr;
     pet::UIAge* age = nullptr;
 };
@@ -56,7 +63,7 @@ TEST_F(AgeTest, DayWheelHoldsTheDaysOfThePickedMonth) {
         int days;
     };
     const Case cases[] = {
-        {2016, 2, false, 29}, {2017, 2, false, 28}, {2016, 2, true, 29}, {2017, 2, true, 28},
+        {2016, 2, false, 29}, {2017, 2, false, 28}, {2016, 2, true, 29},   {2017, 2, true, 28},
         {2000, 2, false, 29}, {2019, 4, false, 30}, {2019, 12, false, 31},
     };
     for (const Case& c : cases) {
@@ -105,11 +112,11 @@ TEST_F(AgeTest, WheelsFollowThePointer) {
     // The canvas is 1080 wide on a 1080 screen: one item spacing is as many pixels.
     const float item = years.itemSpacing;
 
-    // Two and a half items up, then released: the wheel settles on the nearer item.
+    // Not quite two and a half items up, then released: the wheel settles on the nearer item.
     h.swipe(c, {c.x, c.y + 2.4f * item}, 0.3f);
     ASSERT_TRUE(h.runUntil([&] { return years.isSettled(); }, 2));
     EXPECT_EQ(years.centerIndex(), 2);
-    EXPECT_EQ(age->Year(), 2025);  // "1", 2026, 2025, …
+    EXPECT_EQ(age->Year(), 2025);
 
     // A tap on the item below the centre brings it there.
     h.tap(c.x, c.y - item);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/MobileAdsManager.h"
 #include "frame/PlayerPrefsKey.h"
 #include "frame/PrefsKeys.h"
 #include "frame/UIMixer.h"
@@ -69,7 +70,7 @@ TEST_F(HomeMenuTest, BackKeyClosesOnlyTheFirstOpenThingInOrder) {
         {{"MixerPanel"}, {}, 1},
         {{"MoreAppPanel"}, {}, 1},
         {{"MoreAppPanel", "RatePanel"}, {"RatePanel"}, 0},
-        {{"RatePanel", "ExitPanel"}, {"ExitPanel"}, 0},
+        {{"RatePanel", "ExitPanel"}, {"ExitPanel"}, 1},  // closing one panel resumes, as it says
         {{"ExitPanel", "MixerPanel"}, {"MixerPanel"}, 1},
     };
     for (const Case& c : cases) {
@@ -91,6 +92,51 @@ TEST_F(HomeMenuTest, BackKeyClosesOnlyTheFirstOpenThingInOrder) {
             EXPECT_EQ(shown(p), want) << p;
         }
         EXPECT_EQ(timeScale(), c.timeScale);
+    }
+}
+
+TEST_F(HomeMenuTest, BannerFollowsTheSceneAndTheBackKeyOnMoreAppsBringsTheBottomOne) {
+    struct Case {
+        bool isShowBanner, isBannerTop;
+        bool landscape;
+        bool topAtStart, bottomAtStart;
+        bool bottomWhileMoreApps;  // landscape covers the banner
+    };
+    const Case cases[] = {
+        {true, false, false, false, true, true},
+        {true, true, false, true, false, false},
+        {false, false, false, false, false, false},
+        {true, true, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "show " << c.isShowBanner << " top " << c.isBannerTop << " landscape "
+                                        << c.landscape);
+        HeadlessOptions o;
+        o.scene = "GameScene";
+        if (c.landscape) std::swap(o.screenWidth, o.screenHeight);
+        h.reset();
+        h = std::make_unique<Headless>(o);
+        auto& ads = h->world().create("AdsManager").add<pet::MobileAdsManager>();
+        menu().isShowBanner = c.isShowBanner;
+        menu().isBannerTop = c.isBannerTop;
+        h->seconds(1);
+        ASSERT_EQ(pet::MobileAdsManager::Instance, &ads);
+        EXPECT_EQ(ads.showBannerTop, c.topAtStart);
+        EXPECT_EQ(ads.showBannerDown, c.bottomAtStart);
+
+        h->clickUi("ShowMoreApp");
+        ASSERT_TRUE(shown("MoreAppPanel"));
+        EXPECT_EQ(ads.showBannerDown, c.bottomWhileMoreApps);
+        h->key(pf::Key::Back);
+        EXPECT_FALSE(shown("MoreAppPanel"));
+        EXPECT_TRUE(ads.showBannerDown);  // whatever the scene's own placement
+
+        // The voice panel takes the banner away and puts the scene's own back.
+        menu().MixerSet->ShowPanel();
+        EXPECT_FALSE(ads.showBannerTop || ads.showBannerDown);
+        menu().MixerSet->HidePanel();
+        EXPECT_EQ(ads.showBannerTop, c.isShowBanner && c.isBannerTop);
+        EXPECT_EQ(ads.showBannerDown, c.isShowBanner && !c.isBannerTop);
     }
 }
 
@@ -140,7 +186,9 @@ TEST_F(HomeMenuTest, PanelsPauseTheGameAndBlockTheKitButtonsBehindThem) {
 }
 
 TEST_F(HomeMenuTest, StartResumesAGameLeftPaused) {
-    h = std::make_unique<Headless>(HeadlessOptions{.scene = "GameScene"});
+    HeadlessOptions o;
+    o.scene = "GameScene";
+    h = std::make_unique<Headless>(o);
     h->world().clock().setTimeScale(0);
     h->frames(1);
     EXPECT_EQ(timeScale(), 1);
@@ -173,8 +221,8 @@ TEST_F(HomeMenuTest, ChangeStanceTwiceReturnsToStanceZero) {
 TEST_F(HomeMenuTest, MenuButtonsIgnoreThePointerWhileItCountsAsOverTheScreenUI) {
     struct Case {
         const char* button;
-        bool early;       // pressed within the first half second
-        bool overPanel;   // the pointer rests on an engine-UI panel
+        bool early;      // pressed within the first half second
+        bool overPanel;  // the pointer rests on an engine-UI panel
         bool acts;
     };
     const Case cases[] = {
@@ -196,8 +244,8 @@ TEST_F(HomeMenuTest, MenuButtonsIgnoreThePointerWhileItCountsAsOverTheScreenUI) 
             h->clickUi(c.button);
             EXPECT_EQ(h->world().clock().time() < 0.5f, c.early);
         }
-        bool acted = std::string(c.button) == "OutDoorScene" ? PlayerPrefsKey::_sceneToLoad == "OutDoor"
-                                                              : shown("MoreAppPanel");
+        bool acted =
+            std::string(c.button) == "OutDoorScene" ? PlayerPrefsKey::_sceneToLoad == "OutDoor" : shown("MoreAppPanel");
         EXPECT_EQ(acted, c.acts);
     }
 }
@@ -275,7 +323,10 @@ TEST_F(HomeMenuTest, CrossPromotionShowsOnceARunFromTheSecondStartOn) {
     auto dir = testing_support::makeTempDir("home-menu-promo");
     auto run = [&](bool loaded) {
         h.reset();
-        h = std::make_unique<Headless>(HeadlessOptions{.scene = "GameScene", .dataDir = dir});
+        HeadlessOptions o;
+        o.scene = "GameScene";
+        o.dataDir = dir;
+        h = std::make_unique<Headless>(o);
         auto& promo = h->world().create("CrossPromotion").add<FakePromotion>();
         promo.loaded = loaded;
         h->frames(2);

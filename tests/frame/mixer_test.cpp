@@ -28,7 +28,10 @@ protected:
     // A start of the app on the same data directory; `stored` is written before the menu starts.
     void start(const char* stored = nullptr) {
         h.reset();
-        h = std::make_unique<Headless>(HeadlessOptions{.scene = "GameScene", .dataDir = dir});
+        HeadlessOptions o;
+        o.scene = "GameScene";
+        o.dataDir = dir;
+        h = std::make_unique<Headless>(o);
         if (stored) h->engine().prefs().setString(pet::keys::MixerName, stored);
         h->frames(1);
     }

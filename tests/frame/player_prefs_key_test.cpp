@@ -6,6 +6,8 @@
 #include "frame/PrefsKeys.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/ui.h"
+#include "scenes/prefabs/HomeMenu.h"
+#include "scenes/prefabs/Widgets.h"
 #include "tests/support/headless.h"
 
 using pet::PlayerPrefsKey;
@@ -148,18 +150,30 @@ TEST(PlayerPrefsKeyTest, PointerCountsAsOverUiInTheFirstHalfSecond) {
     EXPECT_FALSE(PlayerPrefsKey::IsPointerOverScreenUI());
 }
 
-TEST(PlayerPrefsKeyTest, PointerOverAButtonIsOverScreenUi) {
-    HeadlessOptions o;
-    o.scene = "GameScene";
-    Headless h(o);
+TEST(PlayerPrefsKeyTest, EachOverUiTestSeesItsOwnKindOfUi) {
+    Headless h;
+    pf::Scene scene(h.world(), "Overlay", -1, 0);
+    pf::GameObject& canvas = scenes::widgets::canvas(scene, "Canvas", 1);
+    scenes::widgets::button(scene, canvas, "Engine", {0.5f, 0.5f}, {0, 400}, {300, 300}, "");
+    pf::GameObject& root = pf::ui::createKitRoot(h.world());
+    scenes::prefabs::kitButton(scene, root, "Kit", {0, -100}, {100, 100}, "");
     h.seconds(1);
-    auto button = pf::ui::elementCenter(h.world(), "AnimalAniSet 1");
-    ASSERT_TRUE(button.has_value());
-    h.move(button->x, button->y);
-    EXPECT_TRUE(PlayerPrefsKey::IsPointerOverScreenUI());
-    h.move(540, 960);  // the pet, no UI element
+
+    struct Case {
+        const char* where;
+        bool overScreenUi, overKit;
+    };
+    const Case cases[] = {{"Engine", true, false}, {"Kit", false, true}};
+    for (const Case& c : cases) {
+        auto at = pf::ui::elementCenter(h.world(), c.where);
+        ASSERT_TRUE(at.has_value()) << c.where;
+        h.move(at->x, at->y);
+        EXPECT_EQ(PlayerPrefsKey::IsPointerOverScreenUI(), c.overScreenUi) << c.where;
+        EXPECT_EQ(PlayerPrefsKey::IsMouseOverUI(), c.overKit) << c.where;
+    }
+    h.move(20, 20);
     EXPECT_FALSE(PlayerPrefsKey::IsPointerOverScreenUI());
-    EXPECT_FALSE(PlayerPrefsKey::IsMouseOverUI()) << "the home scene has no widget-kit UI";
+    EXPECT_FALSE(PlayerPrefsKey::IsMouseOverUI());
 }
 
 TEST(PlayerPrefsKeyTest, ResetRunStaticsRestoresEveryInitialValue) {

@@ -14,6 +14,7 @@
 #include "pethome/RepeatStateMachine.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
+#include "platform/ui/ui.h"
 #include "tests/support/headless.h"
 
 namespace pethome_test {
@@ -67,11 +68,12 @@ public:
         if (before) before(*this);
     }
 
+    // Declared before the engine: its scene unload still raises events into them.
+    std::vector<int> moves, touches, listens, prologues;
     testing_support::Headless h;
     PlayerAniController& pet;
     RepeatStateMachine& voice;
     pf::Animator& anim;
-    std::vector<int> moves, touches, listens, prologues;
 
     std::optional<Voice> state() const { return voice.currentState(); }
     pf::AudioSource& voicePlayer() const { return *voice.AudioSouceSet.get(); }
@@ -111,6 +113,25 @@ public:
         pf::Ray ray = pf::Camera::main()->screenPointToRay({p.x, p.y, 0});
         if (!pf::Physics::raycast(ray, hit, 800, pf::Layers::mask({layer}))) return "";
         return hit.collider->gameObject().name;
+    }
+
+    // Nothing of the UI (engine canvas or widget kit) under a screen point.
+    bool clearOfUi(pf::Vec2 p) { return !pf::ui::raycast(h.world(), p) && !pf::ui::kitRaycast(h.world(), p); }
+    // A floor point in the middle column, below the pet, clear of its zones and of the UI,
+    // and floor with no UI for `span` pixels to either side.
+    pf::Vec2 clearFloor(float span = 320) {
+        for (float y = 1200; y > 0; y -= 8) {
+            pf::Vec2 p{540, y};
+            if (hitAt(p, "MoveLand") != "Floor" || !hitAt(p, "PlayerAni").empty()) continue;
+            bool clear = true;
+            for (float dx = -span; dx <= span && clear; dx += 8) {
+                pf::Vec2 q{p.x + dx, p.y};
+                clear = hitAt(q, "MoveLand") == "Floor" && clearOfUi(q);
+            }
+            if (clear) return p;
+        }
+        ADD_FAILURE() << "no clear floor in the middle column";
+        return {540, 400};
     }
 
 private:

@@ -5,15 +5,14 @@
 
 #include "frame/PlayerPrefsKey.h"
 #include "platform/prefs/prefs.h"
+#include "scenes/prefabs/HomeMenu.h"
+#include "scenes/prefabs/Widgets.h"
 #include "tests/pethome/home_fixture.h"
 
 using namespace pethome_test;
 using pet::PlayerPrefsKey;
 
 namespace {
-
-// A floor spot in front of the pet, clear of its touch zones and of the menu.
-constexpr pf::Vec3 kFloorSpot{0, 0, -0.7f};
 
 Home homeOf(Kind kind, Room room) {
     return Home(homeOptions(), [=](Home& home) {
@@ -22,12 +21,7 @@ Home homeOf(Kind kind, Room room) {
     });
 }
 
-pf::Vec2 floorPoint(Home& home) {
-    pf::Vec2 p = home.screenOf(kFloorSpot);
-    EXPECT_EQ(home.hitAt(p, "MoveLand"), "Floor");
-    EXPECT_EQ(home.hitAt(p, "PlayerAni"), "");
-    return p;
-}
+pf::Vec2 floorPoint(Home& home) { return home.clearFloor(); }
 
 }  // namespace
 
@@ -104,7 +98,10 @@ TEST(PlayerAniControllerTest, GroundTapsDependOnKindAndRoom) {
         EXPECT_EQ(ring->isPlaying(), walked) << what;
         if (walked) {
             EXPECT_NEAR(home.pet.ClickPoint.y, 0, 1e-3f) << "the floor's top";
-            EXPECT_NEAR(home.pet.ClickPoint.z, kFloorSpot.z, 0.02f);
+            pf::RaycastHit floor;
+            pf::Physics::raycast(pf::Camera::main()->screenPointToRay({p.x, p.y, 0}), floor, 800,
+                                 pf::Layers::mask({"MoveLand"}));
+            EXPECT_LT(glm::length(home.pet.ClickPoint - floor.point), 1e-4f) << "the tapped floor point";
             pf::Vec3 at = ring->transform().position();
             EXPECT_NEAR(at.y, home.pet.ClickPoint.y + 0.1f, 1e-4f) << "the ring sits 0.1 above the hit";
             EXPECT_NEAR(at.z, home.pet.ClickPoint.z, 1e-4f);
@@ -217,30 +214,34 @@ TEST(PlayerAniControllerTest, ActionRequestsDuringATransitionOrTimelineAreDroppe
     }
 }
 
-TEST(PlayerAniControllerTest, EatAndSleepButtonsRestoreTheirNeed) {
+TEST(PlayerAniControllerTest, EatAndSleepActionsRestoreTheirNeed) {
     struct Case {
-        const char* button;
         int action;
         const char* valueKey;
         const char* stampKey;
         int before, after;
     };
     const Case cases[] = {
-        {"AnimalAniSet 13", 13, "HungerValue", "HungerEatTime", 50, 80},
-        {"AnimalAniSet 13", 13, "HungerValue", "HungerEatTime", 85, 100},
-        {"AnimalAniSet 14", 14, "SleepValue", "SleepTime", 20, 100},
+        {13, "HungerValue", "HungerEatTime", 50, 80},
+        {13, "HungerValue", "HungerEatTime", 85, 100},
+        {14, "SleepValue", "SleepTime", 20, 100},
+        {14, "SleepValue", "SleepTime", 100, 100},
     };
     for (const Case& c : cases) {
         Home home;
         home.settle();
         pf::prefs().setInt(c.valueKey, c.before);
-        pf::prefs().setString(c.stampKey, PlayerPrefsKey::TickText(PlayerPrefsKey::NowTicks() - 20 * pf::kTicksPerSecond));
-        home.h.clickUi(c.button);
-        EXPECT_EQ(pf::prefs().getInt(c.valueKey, -1), c.after) << c.button << " from " << c.before;
+        const int64_t old = PlayerPrefsKey::NowTicks() - 20 * pf::kTicksPerSecond;
+        pf::prefs().setString(c.stampKey, PlayerPrefsKey::TickText(old));
+        home.pet.AnimalAniSet(std::to_string(c.action));
+        EXPECT_EQ(pf::prefs().getInt(c.valueKey, -1), c.after) << c.action << " from " << c.before;
         EXPECT_EQ(PlayerPrefsKey::ReadTicks(c.stampKey, 0), PlayerPrefsKey::NowTicks()) << c.stampKey;
         EXPECT_EQ(home.moves, std::vector<int>{c.action});
         EXPECT_EQ(home.anim.getInteger("ActionType"), c.action);
         EXPECT_EQ(home.state(), Voice::PlayAction);
+        // The other need's stamp is not touched.
+        const char* otherStamp = c.action == 13 ? "SleepTime" : "HungerEatTime";
+        EXPECT_LT(PlayerPrefsKey::ReadTicks(otherStamp, 0), PlayerPrefsKey::NowTicks() - pf::kTicksPerSecond);
     }
 }
 
@@ -250,7 +251,7 @@ TEST(PlayerAniControllerTest, IsCanSpeakOnlyWhenQuietAndIdleOrTalking) {
         std::function<void(Home&)> make;
     };
     const Case cases[] = {
-        {"the pet's sound plays", [](Home& h) { h.pet.PlayAudio(h.pet.TouchActions[6], true); }},
+        {"the pet's sound plays", [](Home& h) { h.pet.PlayAudio(sine(300, 0.2f, 3.0f), true); }},
         {"a timeline plays", [](Home& h) { h.pet.isPlayTimeline = true; }},
         {"a big action plays", [](Home& h) {
              h.pet.BigActions.clear();  // silent, so only the pose counts
@@ -265,15 +266,57 @@ TEST(PlayerAniControllerTest, IsCanSpeakOnlyWhenQuietAndIdleOrTalking) {
         EXPECT_TRUE(home.pet.IsCanSpeak()) << c.what;
         c.make(home);
         EXPECT_FALSE(home.pet.IsCanSpeak()) << c.what;
-        home.h.frames(2);
-        EXPECT_NE(home.state(), Voice::Idle) << c.what << ": the voice machine waits";
+        // Somebody speaks: the machine starts listening and gives up at once.
+        home.h.mic().queueClip(square(0.5f, 1.0f));
+        EXPECT_TRUE(home.runUntilState(Voice::PlayAction, 0.3f)) << c.what;
+        EXPECT_EQ(home.voice.lastState, Voice::Listen) << c.what;
+        home.h.seconds(1.0f);
+        EXPECT_EQ(home.state(), Voice::PlayAction) << c.what;
     }
-    // Once the greeting-length sound is over the pet may speak again.
+    // Once the sound is over the pet may speak again.
     Home home;
     home.settle();
-    home.pet.PlayAudio(home.pet.TouchActions[6], true);
-    EXPECT_TRUE(home.h.runUntil([&] { return home.pet.IsCanSpeak(); }, 1.0f));
+    home.pet.PlayAudio(sine(300, 0.2f, 1.0f), true);
+    EXPECT_FALSE(home.pet.IsCanSpeak());
+    EXPECT_TRUE(home.h.runUntil([&] { return home.pet.IsCanSpeak(); }, 1.2f));
     EXPECT_FALSE(home.petSounds().isPlaying());
+}
+
+TEST(PlayerAniControllerTest, PointerInputOverTheUiNeverReachesThePet) {
+    // An engine UI button and a widget-kit button, both over the pet's head.
+    Home home;
+    home.settle();
+    pf::Vec2 head = home.h.screenPointOf("Head");
+    pf::Scene scene(home.h.world(), "Overlay", -1, 0);
+    pf::GameObject& canvas = scenes::widgets::canvas(scene, "OverlayCanvas", 5);
+    pf::GameObject& engineButton = scenes::widgets::button(scene, canvas, "OverHead", {0, 0}, {head.x, head.y},
+                                                           {200, 200}, "").gameObject();
+    engineButton.setActive(false);
+    home.h.frames(2);
+
+    struct Case {
+        const char* what;
+        bool engineUi;
+        float swipe;  // a kit press is spent even when the release is off the kit
+    };
+    for (Case c : {Case{"engine UI", true, 80}, Case{"widget kit", false, 300}}) {
+        pf::GameObject* kit = nullptr;
+        if (c.engineUi) {
+            engineButton.setActive(true);
+        } else {
+            pf::GameObject& root = pf::ui::createKitRoot(home.h.world(), "OverlayKit");
+            kit = &scenes::prefabs::kitButton(scene, root, "KitOverHead", {0, 0}, {480, 480}, "").gameObject();
+        }
+        home.h.frames(2);
+        ASSERT_FALSE(home.clearOfUi(head)) << c.what;
+        home.clearEvents();
+        home.h.tap(head.x, head.y);
+        home.h.swipe(head, head + pf::Vec2{c.swipe, 0}, 0.2f);
+        EXPECT_TRUE(home.touches.empty()) << c.what;
+        EXPECT_TRUE(home.moves.empty()) << c.what;
+        engineButton.setActive(false);
+        if (kit) kit->setActive(false);
+    }
 }
 
 TEST(PlayerAniControllerTest, HeadReactionPlaysTheHeadSoundAndKeepsThePetBusy) {

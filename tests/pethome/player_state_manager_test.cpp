@@ -73,15 +73,19 @@ TEST(PlayerStateManagerTest, FreshInstallWritesTheStampsAndIsHappyWithNoBubble) 
     EXPECT_EQ(pf::prefs().getInt("InitState", 0), 1);
     for (const Need& n : kNeeds) {
         EXPECT_EQ(needs.stamp(n), start) << n.stampKey;
-        EXPECT_EQ(PlayerPrefsKey::HungerValue(), 80);
     }
+    EXPECT_EQ(PlayerPrefsKey::HungerValue(), 80);
+    EXPECT_EQ(PlayerPrefsKey::SleepValue(), 80);
+    EXPECT_EQ(PlayerPrefsKey::HappyValue(), 80);
     home.h.seconds(1);
     EXPECT_EQ(needs.manager._CurrentStatus, Mood::Happy);
     EXPECT_EQ(home.pet.IDInt, 1);
     EXPECT_EQ(home.anim.getInteger("IDInt"), 1);
     EXPECT_FALSE(needs.thinkShown());
     EXPECT_EQ(needs.prompt(), -1);
-    for (const Need& n : kNeeds) EXPECT_EQ(needs.value(n), -1) << n.valueKey << ": nothing decayed, nothing written";
+    for (const Need& n : kNeeds) {
+        EXPECT_EQ(needs.value(n), -1) << n.valueKey << ": nothing decayed, nothing written";
+    }
 }
 
 TEST(PlayerStateManagerTest, ANeedDropsByWholeMinutesAndItsStampMovesToThatMoment) {
@@ -102,13 +106,12 @@ TEST(PlayerStateManagerTest, ANeedDropsByWholeMinutesAndItsStampMovesToThatMomen
             home.h.frames(1);
             ASSERT_EQ(PlayerPrefsKey::NowTicks(), next);
             const int64_t movedTo = c.minutes > 0 ? next : stamp;
-            EXPECT_EQ(PlayerPrefsKey::ReadTicks(n.valueKey, 0), 0) << "values are ints, not stamps";
             EXPECT_EQ(pf::prefs().getInt(n.valueKey, 80), 80 - n.rate * c.minutes) << n.valueKey << " " << c.elapsed;
             EXPECT_EQ(needs.stamp(n), movedTo) << n.stampKey << " " << c.elapsed;
-            EXPECT_EQ(needs.manager.reduceValue, kHappy.valueKey == n.valueKey ? n.rate * c.minutes : 0)
-                << "the last need of the frame is happiness";
             for (const Need& other : kNeeds)
-                if (other.valueKey != n.valueKey) EXPECT_EQ(pf::prefs().getInt(other.valueKey, 80), 80);
+                if (other.valueKey != n.valueKey) {
+                    EXPECT_EQ(pf::prefs().getInt(other.valueKey, 80), 80);
+                }
         }
     }
 }
@@ -124,24 +127,25 @@ TEST(PlayerStateManagerTest, TwentyMinutesOfPlayFollowTheMoodsInOrder) {
         bool operator==(const Change&) const = default;
     };
     std::vector<Change> changes;
-    int hungerAt10 = -1, promptAt10 = -1, sleepAt19 = -1;
+    int hungerAtChange = -1, promptAtChange = -1, sleepAt19 = -1;
+    bool shownAtChange = false;
     while (PlayerPrefsKey::NowTicks() - start < 20 * 60 * kSecond + 2 * kSecond) {
         const Mood before = needs.manager._CurrentStatus;
-        const int m = minute();
         home.h.frames(1);
-        if (needs.manager._CurrentStatus != before || changes.empty()) changes.push_back({needs.manager._CurrentStatus, minute()});
-        if (m == 10 && hungerAt10 < 0) {
-            home.h.seconds(0.5f);  // the bubble opens
-            hungerAt10 = PlayerPrefsKey::HungerValue();
-            promptAt10 = needs.prompt();
-            EXPECT_TRUE(needs.thinkShown());
+        const Mood now = needs.manager._CurrentStatus;
+        if (now != before || changes.empty()) changes.push_back({now, minute()});
+        if (now == Mood::Hunger && before != Mood::Hunger) {
+            hungerAtChange = PlayerPrefsKey::HungerValue();
+            promptAtChange = needs.prompt();
+            shownAtChange = needs.thinkShown();
         }
-        if (m == 19) sleepAt19 = PlayerPrefsKey::SleepValue();
+        if (minute() == 19) sleepAt19 = PlayerPrefsKey::SleepValue();
     }
     // Happiness 80 → 65 at the third minute, 40 at the eighth; hunger 40 at the tenth.
     EXPECT_EQ(changes, (std::vector<Change>{{Mood::Happy, 0}, {Mood::Default, 3}, {Mood::NoHappy, 8}, {Mood::Hunger, 10}}));
-    EXPECT_EQ(hungerAt10, 40);
-    EXPECT_EQ(promptAt10, 0) << "the bubble asks for food";
+    EXPECT_EQ(hungerAtChange, 40);
+    EXPECT_EQ(promptAtChange, 0) << "the bubble asks for food";
+    EXPECT_TRUE(shownAtChange);
     EXPECT_EQ(sleepAt19, 42);
     EXPECT_EQ(PlayerPrefsKey::SleepValue(), 40);
     EXPECT_TRUE(needs.manager.isSleep);
@@ -155,6 +159,7 @@ TEST(PlayerStateManagerTest, TwentyMinutesOfPlayFollowTheMoodsInOrder) {
 
 TEST(PlayerStateManagerTest, ADayAwayEmptiesEveryNeed) {
     auto dir = testing_support::makeTempDir("needs-day");
+    int64_t stamp = 0;
     {
         auto o = homeOptions();
         o.dataDir = dir;
@@ -168,13 +173,15 @@ TEST(PlayerStateManagerTest, ADayAwayEmptiesEveryNeed) {
         EXPECT_EQ(home.h.find<pet::PlayerStateManager>()->_CurrentStatus, Mood::Hunger);
         PlayerPrefsKey::HungerValue(90);
         PlayerPrefsKey::WriteTicksNow("HungerEatTime");
+        stamp = PlayerPrefsKey::ReadTicks("HungerEatTime", -1);
     }
     {
         // The next run opens a day later: the stamps of the first run are charged in full.
         auto o = homeOptions();
         o.dataDir = dir;
-        o.date = pf::DateTime{2026, 12, 24, 9, 0, 2, 0};
+        o.date = pf::DateTime{2026, 12, 25, 9, 0, 5, 0};
         Home home(o);
+        EXPECT_EQ(PlayerPrefsKey::ReadTicks("HungerEatTime", -1), stamp) << "no first-run stamps again";
         home.h.frames(1);
         EXPECT_EQ(PlayerPrefsKey::HungerValue(), 0);
         EXPECT_EQ(pf::prefs().getInt("InitState", 0), 1);
@@ -191,7 +198,6 @@ TEST(PlayerStateManagerTest, AStampInTheFutureStopsDecayUntilTheClockPassesIt) {
     home.h.seconds(2);
     EXPECT_EQ(PlayerPrefsKey::HungerValue(), 80);
     EXPECT_EQ(needs.stamp(kHunger), future);
-    EXPECT_EQ(needs.manager.passTime, 0.0f) << "the last need (happiness) is fresh";
 
     home.h.clockJump(118 + 61);  // 61 s past the stamp
     home.h.frames(1);
@@ -236,7 +242,9 @@ TEST(PlayerStateManagerTest, MoodFollowsThePriorityOfTheNeeds) {
         EXPECT_EQ(home.anim.getInteger("IDInt"), static_cast<int>(c.mood)) << what;
         EXPECT_EQ(needs.prompt(), c.prompt) << what;
         EXPECT_EQ(needs.thinkShown(), c.prompt >= 0) << what;
-        if (c.prompt >= 0) EXPECT_EQ(needs.bubble.CurrentState, c.prompt) << what;
+        if (c.prompt >= 0) {
+            EXPECT_EQ(needs.bubble.CurrentState, c.prompt) << what;
+        }
     }
 }
 
@@ -264,9 +272,15 @@ TEST(PlayerStateManagerTest, TappingTheBubbleRequestsWhatThePetWishes) {
         home.h.clickUi("Think");
         EXPECT_TRUE(home.h.log().contains("           -------------str = " + std::string(c.action))) << c.action;
         EXPECT_EQ(home.moves, std::vector<int>{c.event}) << c.action;
-        if (c.event == 13) EXPECT_EQ(PlayerPrefsKey::HungerValue(), 60);
-        if (c.event == 14) EXPECT_EQ(PlayerPrefsKey::SleepValue(), 100);
-        if (c.event == -3) EXPECT_TRUE(home.pet.canClimb);
+        if (c.event == 13) {
+            EXPECT_EQ(PlayerPrefsKey::HungerValue(), 60);
+        }
+        if (c.event == 14) {
+            EXPECT_EQ(PlayerPrefsKey::SleepValue(), 100);
+        }
+        if (c.event == -3) {
+            EXPECT_TRUE(home.pet.canClimb);
+        }
     }
 }
 

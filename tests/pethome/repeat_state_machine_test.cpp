@@ -20,6 +20,13 @@ float peakOf(const std::vector<float>& v, size_t from, size_t to) {
     return p;
 }
 
+// A 0.03 hum with two samples at 0.05 every 200: each meter window holds single loud samples.
+std::shared_ptr<pf::AudioClip> spikes() {
+    std::vector<float> s(5000, 0.03f);
+    for (size_t i = 100; i + 1 < s.size(); i += 200) s[i] = s[i + 1] = 0.05f;
+    return micClip(std::move(s));
+}
+
 bool noErrors(const pf::log::Capture& log) {
     for (const auto& l : log.lines())
         if (l.level == pf::log::Level::Error) {
@@ -38,8 +45,9 @@ TEST(RepeatStateMachineTest, QuietThresholdIsTheFloorAndMustBeExceeded) {
         bool listens;
     };
     const Case cases[] = {
-        {"a click of three samples at 0.05", micClip({0.05f, 0.05f, 0.05f}), true},
+        {"pairs of samples at 0.05 in a 0.03 hum", spikes(), true},
         {"a steady hum at 0.03", square(0.03f, 1.5f), false},
+        {"a steady hum at exactly the threshold", square(0.04f, 1.5f), false},
         {"a steady hum at 0.045", square(0.045f, 1.5f), true},
     };
     for (const Case& c : cases) {
@@ -50,7 +58,9 @@ TEST(RepeatStateMachineTest, QuietThresholdIsTheFloorAndMustBeExceeded) {
         home.h.mic().queueClip(c.signal);
         home.h.mic().queueSilence(1);
         EXPECT_EQ(home.runUntilState(Voice::Listen, 1.2f), c.listens) << c.what;
-        if (c.listens) EXPECT_EQ(home.listens, std::vector<int>{0}) << "listen pose on";
+        if (c.listens) {
+            EXPECT_EQ(home.listens, std::vector<int>{0}) << "listen pose on";
+        }
     }
 }
 

@@ -23,6 +23,7 @@ Headless::Headless(HeadlessOptions o) {
         ownsDir_ = true;
     }
     scenes::registerAll(registry_);
+    if (o.extraScenes) o.extraScenes(registry_);
     pf::EngineConfig cfg;
     cfg.headless = true;
     cfg.dataDir = dataDir_;
@@ -32,6 +33,7 @@ Headless::Headless(HeadlessOptions o) {
     cfg.recordAudio = o.recordAudio;
     cfg.screenWidth = o.screenWidth;
     cfg.screenHeight = o.screenHeight;
+    cfg.dpi = o.dpi;
     cfg.assetsRoot = std::string(PET_SOURCE_DIR) + "/assets";
     engine_ = std::make_unique<pf::Engine>(cfg, registry_);
     if (!o.scene.empty()) {

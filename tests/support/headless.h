@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ struct HeadlessOptions {
     std::filesystem::path dataDir;  // empty: a fresh temporary one
     bool recordAudio = false;
     int screenWidth = 1080, screenHeight = 1920;
+    float dpi = 480;
+    // Registers test-only scenes after the build list's.
+    std::function<void(pf::SceneRegistry&)> extraScenes;
 };
 
 class Headless {
