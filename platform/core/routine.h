@@ -9,6 +9,10 @@
 //       co_await pf::waitUntil([&] { return ready; });
 //       co_await Other();                 // runs Other as a child and waits for it
 //   }
+//
+// g++ 12 destroys a lambda twice when it is a temporary inside a co_await expression and
+// its captures have destructors: name the lambda first (auto ready = [p] {…};
+// co_await pf::waitUntil(ready);).
 #include <coroutine>
 #include <functional>
 #include <cstdint>
