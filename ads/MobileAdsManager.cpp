@@ -140,7 +140,7 @@ struct MobileAdsManager::Impl {
     std::shared_ptr<ShowForwarder> ownShows;  // the manager's own video show listener
     bool initRequestsDue = false;             // primary SDK ready: the first requests run next update
     bool everyOtherInterstitial = false;
-    bool active = false;                      // this is the live manager, not a duplicate
+    bool active = false;  // this is the live manager, not a duplicate
 
     // The today setting parsed, refreshed when the text changes.
     std::string todayText;
@@ -185,8 +185,7 @@ void MobileAdsManager::awake() {
     const std::string& app = pf::device().applicationIdentifier();
     for (const auto& row : AdsSettings::ChildDirectedApps)
         if (row.applicationIdentifier == app)
-            configuration.childDirected =
-                row.whileNotAdult && IsAdult() ? ChildDirectedTag::No : ChildDirectedTag::Yes;
+            configuration.childDirected = row.whileNotAdult && IsAdult() ? ChildDirectedTag::No : ChildDirectedTag::Yes;
     PrimaryAds::setRequestConfiguration(configuration);
     pf::Ref<MobileAdsManager> self(this);
     PrimaryAds::initialize([self](const InitializationStatus&) {
@@ -272,9 +271,13 @@ bool MobileAdsManager::IsRewardedAdReady() const {
     return IsCanRequestAds() && impl_->rewardedAd && impl_->rewardedAd->canShowAd();
 }
 
-bool MobileAdsManager::isRewardedAdReady() const { return IsCanRequestVideoAds() && _RewardAdReady; }
+bool MobileAdsManager::isRewardedAdReady() const {
+    return IsCanRequestVideoAds() && _RewardAdReady;
+}
 
-bool MobileAdsManager::isDefaultAdReady() const { return IsCanRequestVideoAds() && _DefaultAdReady; }
+bool MobileAdsManager::isDefaultAdReady() const {
+    return IsCanRequestVideoAds() && _DefaultAdReady;
+}
 
 // ---- Full-screen ads.
 
@@ -367,9 +370,13 @@ void MobileAdsManager::ShowVideoAds(IVideoAdsShowListener* showListener) {
     VideoAds::show(_videoAdUnitId, std::make_shared<ShowForwarder>(showListener));
 }
 
-void MobileAdsManager::LoadVideoAd() { VideoAds::load(_videoAdUnitId, impl_->videoListener); }
+void MobileAdsManager::LoadVideoAd() {
+    VideoAds::load(_videoAdUnitId, impl_->videoListener);
+}
 
-void MobileAdsManager::LoadVideoRewardAd() { VideoAds::load(_videoRewardAdUnitId, impl_->videoListener); }
+void MobileAdsManager::LoadVideoRewardAd() {
+    VideoAds::load(_videoRewardAdUnitId, impl_->videoListener);
+}
 
 void MobileAdsManager::RequestInterstitial() {
     float now = pf::Time::time();
@@ -381,20 +388,28 @@ void MobileAdsManager::RequestInterstitial() {
         impl_->interstitial.reset();
     }
     pf::Ref<MobileAdsManager> self(this);
-    InterstitialAd::load(InterstitalId, AdRequest{}, [self](std::shared_ptr<InterstitialAd> ad, std::optional<LoadAdError> error) {
-        auto* m = self.get();
-        if (!m) return;
-        m->IsInterstitialLoading = false;
-        if (error || !ad) return;  // no retry: the next show attempt asks again
-        m->impl_->interstitial = ad;
-        ad->closed.add([self] {
-            auto* m = self.get();
-            if (!m) return;
-            m->IsInterstitialLoading = false;
-            m->RequestInterstitial();
-            m->IsInterstitialClosed = true;
-        });
-    });
+    InterstitialAd::load(InterstitalId, AdRequest{},
+                         [self](std::shared_ptr<InterstitialAd> ad, std::optional<LoadAdError> error) {
+                             auto* m = self.get();
+                             if (!m) return;
+                             m->IsInterstitialLoading = false;
+                             if (error || !ad) return;  // no retry: the next show attempt asks again
+                             m->impl_->interstitial = ad;
+                             auto closed = [self] {
+                                 auto* m = self.get();
+                                 if (!m) return;
+                                 m->IsInterstitialLoading = false;
+                                 m->RequestInterstitial();
+                                 m->IsInterstitialClosed = true;
+                             };
+                             ad->closed.add(closed);
+                             // A show that fails ends like a close, so that whoever waits for the
+                             // ad (a scene change, an action) goes on and the next ad loads.
+                             ad->showFailed.add([closed](const AdError& e) {
+                                 pf::log::warning("MobileAdsManager: interstitial failed to show: {}", e.message);
+                                 closed();
+                             });
+                         });
 }
 
 void MobileAdsManager::RequestRewardedAd() {
@@ -413,12 +428,17 @@ void MobileAdsManager::RequestRewardedAd() {
         m->IsRewardAdLoading = false;
         if (error || !ad) return;  // asked again only after a close, so none until a restart
         m->impl_->rewardedAd = ad;
-        ad->closed.add([self] {
+        auto closed = [self] {
             auto* m = self.get();
             if (!m) return;
             m->IsRewardAdLoading = false;
             m->RequestRewardedAd();
             m->IsRewardAdClosed = true;
+        };
+        ad->closed.add(closed);
+        ad->showFailed.add([closed](const AdError& e) {
+            pf::log::warning("MobileAdsManager: rewarded ad failed to show: {}", e.message);
+            closed();  // no reward was earned
         });
     });
 }

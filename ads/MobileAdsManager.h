@@ -70,9 +70,9 @@ public:
 
     // Readiness queries.
     bool IsInterstitialReady() const;
-    bool IsRewardedAdReady() const;   // primary SDK
-    bool isRewardedAdReady() const;   // secondary SDK
-    bool isDefaultAdReady() const;    // secondary SDK
+    bool IsRewardedAdReady() const;  // primary SDK
+    bool isRewardedAdReady() const;  // secondary SDK
+    bool isDefaultAdReady() const;   // secondary SDK
 
     void ShowInterstitialAds(std::string nextScene);
     void ShowVideoAds(std::string nextScene);

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "platform/ads/ads.h"
-
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include "platform/ads/ads.h"
 
 namespace petapp {
 namespace {

@@ -67,11 +67,11 @@ struct KindSettings {
 
 struct NetworkSettings {
     std::array<KindSettings, kAdKindCount> kinds{};
-    float showSeconds = 2;             // a full-screen ad stays up this long before the user acts
-    bool autoUser = true;              // false (desktop): only a click on the card ends a show
-    float initSeconds = 0;             // until an SDK reports that it is initialised
-    bool videoInitFails = false;       // the secondary SDK reports a failed initialisation
-    float bannerRefreshSeconds = 60;   // a loaded banner loads a new ad this often; 0: never
+    float showSeconds = 2;            // a full-screen ad stays up this long before the user acts
+    bool autoUser = true;             // false (desktop): only a click on the card ends a show
+    float initSeconds = 0;            // until an SDK reports that it is initialised
+    bool videoInitFails = false;      // the secondary SDK reports a failed initialisation
+    float bannerRefreshSeconds = 60;  // a loaded banner loads a new ad this often; 0: never
     // Secondary placements by id, as the network's dashboard would list them. An id not
     // listed is a rewarded video when it contains "reward" (any case), else a default video.
     std::map<std::string, AdKind> placements;
@@ -99,7 +99,7 @@ struct AdRequest {};
 inline constexpr int kErrorInternal = 0;
 inline constexpr int kErrorInvalidRequest = 1;
 inline constexpr int kErrorNoFill = 3;
-inline constexpr int kErrorAdAlreadyUsed = 4;   // show of an ad that was shown or destroyed
+inline constexpr int kErrorAdAlreadyUsed = 4;  // show of an ad that was shown or destroyed
 inline constexpr int kErrorAnotherAdShowing = 5;
 
 struct AdError {
@@ -293,7 +293,7 @@ public:
 
 class AdNetwork {
 public:
-    static constexpr int kCardSortOrder = 32767;   // above every scene canvas
+    static constexpr int kCardSortOrder = 32767;  // above every scene canvas
     static constexpr int kBannerSortOrder = 32000;
 
     explicit AdNetwork(World& world, NetworkSettings settings = {});

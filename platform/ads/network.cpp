@@ -22,7 +22,9 @@ constexpr double kDueSlack = 1e-6;
 
 }  // namespace
 
-std::string_view adKindName(AdKind kind) { return kKindNames[static_cast<size_t>(kind)]; }
+std::string_view adKindName(AdKind kind) {
+    return kKindNames[static_cast<size_t>(kind)];
+}
 
 std::optional<AdKind> adKindFromName(std::string_view name) {
     for (int i = 0; i < kAdKindCount; ++i)
@@ -30,7 +32,9 @@ std::optional<AdKind> adKindFromName(std::string_view name) {
     return std::nullopt;
 }
 
-std::string_view userActionName(UserAction action) { return kActionNames[static_cast<size_t>(action)]; }
+std::string_view userActionName(UserAction action) {
+    return kActionNames[static_cast<size_t>(action)];
+}
 
 std::optional<UserAction> userActionFromName(std::string_view name) {
     for (size_t i = 0; i < std::size(kActionNames); ++i)
@@ -38,7 +42,9 @@ std::optional<UserAction> userActionFromName(std::string_view name) {
     return std::nullopt;
 }
 
-void traceAd(AdKind kind, std::string_view word) { log::trace("ad {} {}", adKindName(kind), word); }
+void traceAd(AdKind kind, std::string_view word) {
+    log::trace("ad {} {}", adKindName(kind), word);
+}
 
 AdNetwork* network() {
     World* w = World::currentOrNull();
@@ -82,7 +88,9 @@ std::optional<std::string> AdNetwork::metaData(const std::string& category, cons
     return v->second;
 }
 
-void AdNetwork::post(std::function<void()> callback) { posted_.push_back(std::move(callback)); }
+void AdNetwork::post(std::function<void()> callback) {
+    posted_.push_back(std::move(callback));
+}
 
 void AdNetwork::after(double seconds, std::function<void()> fire) {
     timers_.push_back({time_ + std::max(0.0, seconds), ++timerSeq_, std::move(fire)});

@@ -49,9 +49,10 @@ std::shared_ptr<BannerView> BannerView::create(std::string adUnitId, AdSize size
     if (AdNetwork* net = network()) {
         const Screen& s = screenOf(net->world_);
         float scale = s.dpi > 0 ? s.dpi / 160.0f : 1.0f;
-        view->widthPx_ = size.width == AdSize::kFullWidth ? static_cast<float>(s.width)
-                                                          : static_cast<float>(size.width) * scale;
-        view->heightPx_ = size.adaptive ? adaptiveBannerHeightPx(s.height, s.dpi) : static_cast<float>(size.height) * scale;
+        view->widthPx_ =
+            size.width == AdSize::kFullWidth ? static_cast<float>(s.width) : static_cast<float>(size.width) * scale;
+        view->heightPx_ =
+            size.adaptive ? adaptiveBannerHeightPx(s.height, s.dpi) : static_cast<float>(size.height) * scale;
         view->rect_ = net->makeBannerRect(position, view->heightPx_);
     }
     return view;
@@ -187,42 +188,60 @@ void RewardedAd::show(std::function<void(const Reward&)> onReward) {
 
 std::string_view errorName(InitializationError error) {
     switch (error) {
-        case InitializationError::INTERNAL_ERROR: return "INTERNAL_ERROR";
-        case InitializationError::INVALID_ARGUMENT: return "INVALID_ARGUMENT";
-        case InitializationError::AD_BLOCKER_DETECTED: return "AD_BLOCKER_DETECTED";
+        case InitializationError::INTERNAL_ERROR:
+            return "INTERNAL_ERROR";
+        case InitializationError::INVALID_ARGUMENT:
+            return "INVALID_ARGUMENT";
+        case InitializationError::AD_BLOCKER_DETECTED:
+            return "AD_BLOCKER_DETECTED";
     }
     return "UNKNOWN";
 }
 
 std::string_view errorName(LoadError error) {
     switch (error) {
-        case LoadError::INITIALIZE_FAILED: return "INITIALIZE_FAILED";
-        case LoadError::INTERNAL_ERROR: return "INTERNAL_ERROR";
-        case LoadError::INVALID_ARGUMENT: return "INVALID_ARGUMENT";
-        case LoadError::NO_FILL: return "NO_FILL";
-        case LoadError::TIMEOUT: return "TIMEOUT";
+        case LoadError::INITIALIZE_FAILED:
+            return "INITIALIZE_FAILED";
+        case LoadError::INTERNAL_ERROR:
+            return "INTERNAL_ERROR";
+        case LoadError::INVALID_ARGUMENT:
+            return "INVALID_ARGUMENT";
+        case LoadError::NO_FILL:
+            return "NO_FILL";
+        case LoadError::TIMEOUT:
+            return "TIMEOUT";
     }
     return "UNKNOWN";
 }
 
 std::string_view errorName(ShowError error) {
     switch (error) {
-        case ShowError::NOT_INITIALIZED: return "NOT_INITIALIZED";
-        case ShowError::NOT_READY: return "NOT_READY";
-        case ShowError::VIDEO_PLAYER_ERROR: return "VIDEO_PLAYER_ERROR";
-        case ShowError::INVALID_ARGUMENT: return "INVALID_ARGUMENT";
-        case ShowError::NO_CONNECTION: return "NO_CONNECTION";
-        case ShowError::ALREADY_SHOWING: return "ALREADY_SHOWING";
-        case ShowError::INTERNAL_ERROR: return "INTERNAL_ERROR";
+        case ShowError::NOT_INITIALIZED:
+            return "NOT_INITIALIZED";
+        case ShowError::NOT_READY:
+            return "NOT_READY";
+        case ShowError::VIDEO_PLAYER_ERROR:
+            return "VIDEO_PLAYER_ERROR";
+        case ShowError::INVALID_ARGUMENT:
+            return "INVALID_ARGUMENT";
+        case ShowError::NO_CONNECTION:
+            return "NO_CONNECTION";
+        case ShowError::ALREADY_SHOWING:
+            return "ALREADY_SHOWING";
+        case ShowError::INTERNAL_ERROR:
+            return "INTERNAL_ERROR";
     }
     return "UNKNOWN";
 }
 
 std::string_view stateName(ShowCompletionState state) {
     switch (state) {
-        case ShowCompletionState::SKIPPED: return "SKIPPED";
-        case ShowCompletionState::COMPLETED: return "COMPLETED";
-        case ShowCompletionState::UNKNOWN: return "UNKNOWN";
+        case ShowCompletionState::SKIPPED:
+            return "SKIPPED";
+        case ShowCompletionState::COMPLETED:
+            return "COMPLETED";
+        case ShowCompletionState::UNKNOWN:
+            return "UNKNOWN";
     }
     return "UNKNOWN";
 }

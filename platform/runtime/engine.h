@@ -40,7 +40,7 @@ struct EngineConfig {
     PermissionMode microphone = PermissionMode::Granted;
     std::string language;
     std::vector<std::string> microphones{"Virtual Microphone"};  // headless capture devices
-    ads::NetworkSettings ads;                // the simulated ad network (autoUser follows headless)
+    ads::NetworkSettings ads;                // simulated ad network; autoUser = headless
 };
 
 class Engine {

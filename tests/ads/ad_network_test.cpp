@@ -59,13 +59,15 @@ protected:
     // An interstitial loaded and held.
     std::shared_ptr<InterstitialAd> loadInterstitial() {
         std::shared_ptr<InterstitialAd> ad;
-        InterstitialAd::load("unit", AdRequest{}, [&](std::shared_ptr<InterstitialAd> a, std::optional<LoadAdError>) { ad = a; });
+        InterstitialAd::load("unit", AdRequest{},
+                             [&](std::shared_ptr<InterstitialAd> a, std::optional<LoadAdError>) { ad = a; });
         h.runUntil([&] { return ad != nullptr; }, 5);
         return ad;
     }
     std::shared_ptr<RewardedAd> loadRewarded() {
         std::shared_ptr<RewardedAd> ad;
-        RewardedAd::load("unit", AdRequest{}, [&](std::shared_ptr<RewardedAd> a, std::optional<LoadAdError>) { ad = a; });
+        RewardedAd::load("unit", AdRequest{},
+                         [&](std::shared_ptr<RewardedAd> a, std::optional<LoadAdError>) { ad = a; });
         h.runUntil([&] { return ad != nullptr; }, 5);
         return ad;
     }

@@ -181,6 +181,20 @@ TEST_F(AdsManagerTest, InterstitialThenTheNextScene) {
     }
 }
 
+TEST_F(AdsManagerTest, AnInterstitialThatFailsToShowEndsLikeAClose) {
+    boot();
+    net().setUserAction(UserAction::Fail, AdKind::Interstitial);
+    MobileAdsManager& m = ready();
+    int requested = loads(AdKind::Interstitial);
+    int closed = 0;
+    m.InterstitialClosed.add([&] { ++closed; });
+    m.ShowInterstitialAds(kNext);
+    h->seconds(4);
+    EXPECT_EQ(closed, 1) << "whoever waits for the ad goes on";
+    EXPECT_EQ(scene(), kNext) << "the scene change is not lost";
+    EXPECT_EQ(loads(AdKind::Interstitial), requested + 1);
+}
+
 TEST_F(AdsManagerTest, AnUnknownNextSceneIsLoggedAndTheSceneStays) {
     boot();
     fillOnly({});
@@ -465,7 +479,8 @@ TEST_F(AdsManagerTest, AFailedPlacementLoadIsLoggedAndNotRetried) {
     boot();
     fillOnly({AdKind::Interstitial, AdKind::Rewarded, AdKind::RewardedVideo});
     MobileAdsManager& m = ready();
-    EXPECT_TRUE(h->log().contains("Error loading Ad Unit: video_default - NO_FILL - No fill for placement video_default."));
+    EXPECT_TRUE(
+        h->log().contains("Error loading Ad Unit: video_default - NO_FILL - No fill for placement video_default."));
     EXPECT_FALSE(m._DefaultAdReady);
     EXPECT_TRUE(m._RewardAdReady);
     h->seconds(5);
@@ -518,7 +533,8 @@ TEST_F(AdsManagerTest, AFailedOwnVideoIsLoggedReloadedAndLoadsNoScene) {
     MobileAdsManager& m = ready();
     m.ShowSpecialVideo(kNext);
     h->frames(2);
-    EXPECT_TRUE(h->log().contains("Error showing Ad Unit video_default: VIDEO_PLAYER_ERROR - The video player failed."));
+    EXPECT_TRUE(
+        h->log().contains("Error showing Ad Unit video_default: VIDEO_PLAYER_ERROR - The video player failed."));
     EXPECT_FALSE(m._DefaultAdReady);
     EXPECT_EQ(loads(AdKind::DefaultVideo), 2);
     h->seconds(1);

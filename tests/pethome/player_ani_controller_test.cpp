@@ -30,9 +30,14 @@ TEST(PlayerAniControllerTest, APressOnAZoneNeverBecomesASwipe) {
         const char* zone;
         int type;
     };
-    const Case cases[] = {{"Head", 1}, {"Belly", 2}, {"LeftFeet", 3}, {"RightFeet", 4}};
+    // "Head2" and "Belly2" are the second zones some pets carry; here the husky's are renamed.
+    const Case cases[] = {{"Head", 1},  {"Belly", 2},  {"LeftFeet", 3},
+                          {"RightFeet", 4}, {"Head2", 1}, {"Belly2", 8}};
     for (const Case& c : cases) {
-        Home home;
+        Home home(homeOptions(), [&](Home& h) {
+            const std::string second = c.zone;
+            if (second.back() == '2') h.h.world().find(second.substr(0, second.size() - 1))->name = second;
+        });
         home.settle();
         pf::Vec2 p = home.h.screenPointOf(c.zone);
         ASSERT_EQ(home.hitAt(p, "PlayerAni"), c.zone);
@@ -380,5 +385,165 @@ TEST(PlayerAniControllerTest, ASecondAnimalMirrorsActionsTouchesAndPoses) {
         pet.ListenCall.raise(&pet, p.code);
         EXPECT_EQ(mirror->getBool("Listen"), p.listen) << p.code;
         EXPECT_EQ(mirror->getBool("Speak"), p.speak) << p.code;
+    }
+}
+
+TEST(PlayerAniControllerTest, EnteringTheScreenGreetsExceptInTheKitchen) {
+    struct Case {
+        Room room;
+        bool greets;
+    };
+    for (Case c : {Case{Room::LivingRoom, true}, Case{Room::KitchenRoom, false}, Case{Room::OutDoor, true}}) {
+        Home home = homeOf(Kind::Husky, c.room);
+        home.pet.transform().setLocalPosition({0.4f, 0, 0.2f});  // moved after it woke
+        home.h.frames(1);
+        EXPECT_EQ(home.moves, std::vector<int>{-1}) << static_cast<int>(c.room);
+        EXPECT_EQ(home.prologues, std::vector<int>{0});
+        EXPECT_NEAR(glm::length(home.pet.transform().localPosition() - home.pet.startPosition), 0, 1e-5f)
+            << "back to the pose it woke with";
+        EXPECT_EQ(home.petSounds().isPlaying(), c.greets) << static_cast<int>(c.room);
+        if (c.greets) {
+            EXPECT_EQ(home.petSounds().clip, home.pet.TouchActions[6]);
+        }
+        home.h.frames(5);
+        EXPECT_TRUE(home.tagged("EnterGame") || home.anim.isInTransition(0));
+
+        // The outdoor screen calls it again when the pet comes back to talking.
+        home.settle();
+        home.pet.EnterScreen();
+        EXPECT_EQ(home.state(), Voice::PlayAction);
+        EXPECT_EQ(home.moves, std::vector<int>{-1});
+        EXPECT_EQ(home.prologues, std::vector<int>{0});
+    }
+}
+
+TEST(PlayerAniControllerTest, TouchesDuringTheEntryOrABigActionAreIgnored) {
+    struct Case {
+        const char* what;
+        float after;       // seconds from the first frame
+        const char* action;  // "" for none
+    };
+    const Case cases[] = {{"entry animation", 1.0f, ""}, {"big action", 0, "2"}};
+    for (const Case& c : cases) {
+        Home home;
+        if (*c.action) {
+            home.settle();
+            home.pet.AnimalAniSet(c.action);
+            home.h.seconds(0.5f);
+            ASSERT_TRUE(home.tagged("BigAction")) << c.what;
+        } else {
+            home.h.seconds(c.after);
+            ASSERT_TRUE(home.tagged("EnterGame")) << c.what;
+        }
+        home.clearEvents();
+        const int touchType = home.anim.getInteger("TouchType");
+        home.h.tapObject("Head");
+        home.h.tapObject("Belly");
+        EXPECT_TRUE(home.moves.empty()) << c.what;
+        EXPECT_TRUE(home.touches.empty()) << c.what;
+        EXPECT_EQ(home.anim.getInteger("TouchType"), touchType) << c.what;
+    }
+}
+
+TEST(PlayerAniControllerTest, TheSameBigActionAgainWhileItPlaysRaisesNothing) {
+    Home home;
+    home.settle();
+    home.pet.AnimalAniSet("2");
+    home.h.seconds(0.5f);
+    ASSERT_TRUE(home.anim.getCurrentStateInfo(0).isName("action2"));
+    ASSERT_EQ(home.pet.GetCurrentAniType(), 2);
+    home.clearEvents();
+    home.petSounds().stop();
+    home.pet.AnimalAniSet("2");
+    EXPECT_TRUE(home.moves.empty());
+    EXPECT_FALSE(home.petSounds().isPlaying()) << "its sound is not started again";
+    // Another big action meanwhile is announced and heard, though the pose stays.
+    home.pet.AnimalAniSet("5");
+    EXPECT_EQ(home.moves, std::vector<int>{5});
+    EXPECT_EQ(home.petSounds().clip, home.pet.BigActions[4]);
+    EXPECT_TRUE(home.petSounds().isPlaying());
+    home.h.frames(3);
+    EXPECT_TRUE(home.anim.getCurrentStateInfo(0).isName("action2"));
+}
+
+TEST(PlayerAniControllerTest, PlayAudioRestartsOnlyWhenAskedTo) {
+    Home home;
+    home.settle();
+    auto& player = home.petSounds();
+    auto clip = sine(300, 0.2f, 2.0f);
+    home.pet.PlayAudio(nullptr, true);
+    EXPECT_FALSE(player.isPlaying()) << "no clip, nothing played";
+    home.pet.PlayAudio(clip, false);
+    home.h.seconds(0.5f);
+    ASSERT_TRUE(player.isPlaying());
+    const float at = player.time();
+    EXPECT_GT(at, 0.4f);
+    home.pet.PlayAudio(clip, false);
+    EXPECT_NEAR(player.time(), at, 1e-4f) << "the same clip already playing goes on";
+    home.pet.PlayAudio(clip, true);
+    EXPECT_LT(player.time(), 0.05f) << "Repeat plays it from the start";
+    EXPECT_TRUE(player.isPlaying());
+    home.pet.PlayAudio(home.pet.TouchActions[0], false);
+    EXPECT_EQ(player.clip, home.pet.TouchActions[0]) << "another clip replaces it";
+}
+
+TEST(PlayerAniControllerTest, CatsAndFoxesSpinOnceOnASwipe) {
+    struct Case {
+        Kind kind;
+        float dx;
+        float yawAfterOneSecond;  // degrees added about the vertical axis
+    };
+    const Case cases[] = {{Kind::Cat, 300, -90}, {Kind::Fox, -300, 90}, {Kind::Husky, 300, 0}};
+    for (const Case& c : cases) {
+        Home home = homeOf(c.kind, Room::LivingRoom);
+        home.settle();
+        const pf::Quat start = home.pet.transform().localRotation();
+        pf::Vec2 from = home.clearFloor();
+        home.h.swipe(from, from + pf::Vec2{c.dx, 0}, 0.1f);
+        ASSERT_EQ(home.touches.size(), 1u);
+        const float begun = pf::Time::time();
+        home.h.runUntil([&] { return pf::Time::time() - begun >= 1.0f; }, 2);
+        pf::Quat turned = glm::inverse(start) * home.pet.transform().localRotation();
+        pf::Quat expected = pf::math::angleAxis(c.yawAfterOneSecond, pf::math::kUp);
+        EXPECT_NEAR(std::abs(glm::dot(turned, expected)), 1.0f, 2e-3f) << static_cast<int>(c.kind);
+        home.h.seconds(3.5f);
+        turned = glm::inverse(start) * home.pet.transform().localRotation();
+        EXPECT_NEAR(std::abs(turned.w), 1.0f, 1e-4f) << "one full turn, then it stops";
+    }
+}
+
+TEST(PlayerAniControllerTest, SleepBlendRampsInStepsOfThirty) {
+    Home home;
+    home.settle();
+    auto& face = *home.pet.BlendShapes.get();
+    face.setBlendShapeWeight(2, 0);
+    home.pet.EnterSleep(2);
+    std::vector<float> seen;
+    for (int i = 0; i < 30; ++i) {
+        home.h.frames(1);
+        if (seen.empty() || seen.back() != face.getBlendShapeWeight(2)) seen.push_back(face.getBlendShapeWeight(2));
+    }
+    EXPECT_EQ(seen, (std::vector<float>{0, 30, 60, 90, 100}));
+    home.pet.ExitSleep(2);
+    home.h.seconds(1);
+    EXPECT_EQ(face.getBlendShapeWeight(2), 0);
+    home.pet.ExitSleep(2);  // already there
+    home.pet.EnterSleep(-1);
+    home.h.seconds(0.5f);
+    EXPECT_EQ(face.getBlendShapeWeight(2), 0);
+}
+
+TEST(PlayerAniControllerTest, AWalkingPetIgnoresThePointerUnlessItClimbs) {
+    struct Case {
+        Kind kind;
+        bool reacts;
+    };
+    for (Case c : {Case{Kind::Husky, false}, Case{Kind::Raccoon, true}, Case{Kind::Squirrel, true}}) {
+        Home home = homeOf(c.kind, Room::LivingRoom);
+        home.settle();
+        home.pet.isMove = true;
+        home.h.tapObject("Head");
+        EXPECT_EQ(home.touches, c.reacts ? std::vector<int>{1} : std::vector<int>{}) << static_cast<int>(c.kind);
+        home.pet.isMove = false;
     }
 }

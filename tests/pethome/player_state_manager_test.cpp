@@ -7,6 +7,7 @@
 #include "pethome/HideTittleBubble.h"
 #include "pethome/PlayerStateManager.h"
 #include "platform/prefs/prefs.h"
+#include "platform/ui/follower.h"
 #include "tests/pethome/home_fixture.h"
 
 using namespace pethome_test;
@@ -309,4 +310,24 @@ TEST(PlayerStateManagerTest, TheBubbleClosesAFractionOfASecondAfterItIsHidden) {
     home.h.seconds(0.5f);
     EXPECT_TRUE(needs.thinkShown());
     EXPECT_EQ(needs.prompt(), 1);
+}
+
+TEST(PlayerStateManagerTest, WithoutABubbleTheMoodIsNeverAdopted) {
+    Home home(homeOptions(), [](Home& h) { h.h.find<pet::PlayerStateManager>()->thinkBubble = nullptr; });
+    auto& manager = *home.h.find<pet::PlayerStateManager>();
+    home.pet.SetIntID(4);
+    home.h.frames(3);
+    EXPECT_EQ(manager.newStatus, Mood::Happy);
+    EXPECT_EQ(manager._CurrentStatus, Mood::Default);
+    EXPECT_EQ(home.pet.IDInt, 0) << "the previous mood is sent again";
+    EXPECT_EQ(home.anim.getInteger("IDInt"), 0);
+}
+
+TEST(PlayerStateManagerTest, TheBubbleFloatsOverThePet) {
+    Home home;
+    Needs needs(home);
+    auto* follower = needs.bubble.gameObject().get<pf::ScreenFollower>();
+    ASSERT_NE(follower, nullptr);
+    EXPECT_EQ(follower->target.get(), needs.manager.thinkFollowObj.get());
+    EXPECT_NE(follower->target.get(), nullptr);
 }

@@ -369,3 +369,22 @@ TEST(RepeatStateMachineTest, AStateChangeExitsTheOldStateBeforeEnteringTheNew) {
     // Idle's entry (listen off, speak off).
     EXPECT_EQ(home.listens, (std::vector<int>{0, 1, 2, 3, 1, 3}));
 }
+
+TEST(RepeatStateMachineTest, StopKeepsCaptureRunningButHearsNothing) {
+    Home home;
+    home.settle();
+    home.h.frames(10);
+    const int before = home.micPosition();
+    home.voice.currentState(Voice::Stop);
+    EXPECT_TRUE(home.recording());
+    EXPECT_LT(home.micPosition(), before) << "a fresh looping capture";
+    ASSERT_NE(home.voicePlayer().clip, nullptr);
+    home.h.mic().queueClip(square(0.5f, 1.0f));
+    home.h.seconds(1);
+    EXPECT_EQ(home.state(), Voice::Stop);
+    EXPECT_TRUE(home.recording());
+    // The toy game ends.
+    home.voice.currentState(Voice::Idle);
+    home.h.mic().queueClip(square(0.5f, 0.5f));
+    EXPECT_TRUE(home.runUntilState(Voice::Listen, 0.3f));
+}
