@@ -95,6 +95,8 @@ void PlayerAniController::update() {
         isCanClick = false;
         return;
     }
+    // Without a press or a release nothing below acts, so the over-UI test can wait for one.
+    if (!down && !up) return;
     if (PlayerPrefsKey::IsPointerOverScreenUI()) return;
     pf::Vec2 pos{in.mousePosition().x, in.mousePosition().y};
     pf::Camera* cam = pf::Camera::main();

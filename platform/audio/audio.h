@@ -48,6 +48,9 @@ public:
     virtual ~AudioEffect() = default;
     virtual void process(float* interleaved, int frames, int channels, int sampleRate) = 0;
     virtual void reset() {}
+    // True while silence in gives exact silence out with nothing left to ring: the mixer then
+    // skips the group until a player feeds it again.
+    virtual bool idle() const { return false; }
 };
 
 // Named groups; each sums its players and runs the sum through its chain (empty = as is).

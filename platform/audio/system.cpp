@@ -95,6 +95,7 @@ const Capture* findCapture(const Captures& captures, const std::string& device, 
 struct AudioSystem::Impl {
     std::vector<Ref<AudioSource>> sources;
     std::vector<float> master, bus, scratch;  // one block each, interleaved
+    std::vector<char> fed;                    // per group: a player wrote to its bus this block
     std::vector<float> history;               // last kSpectrumWindow frames, a ring
     size_t historyAt = 0;
     SampleClock clock;
@@ -184,7 +185,9 @@ void AudioSystem::mix(float unscaledDeltaSeconds) {
     for (int64_t done = 0; done < frames;) {
         const int n = static_cast<int>(std::min<int64_t>(block, frames - done));
         const size_t floats = static_cast<size_t>(n) * static_cast<size_t>(channels);
-        std::fill(m.bus.begin(), m.bus.end(), 0.0f);
+        // A group's bus is cleared when its first player of the block arrives, so groups that
+        // nobody feeds cost nothing.
+        m.fed.assign(static_cast<size_t>(groups), 0);
 
         for (auto& ref : m.sources) {
             AudioSource* sp = ref.get();
@@ -223,7 +226,12 @@ void AudioSystem::mix(float unscaledDeltaSeconds) {
                 group = 0;
             }
             float* bus = m.bus.data() + blockFloats * static_cast<size_t>(group);
-            for (size_t i = 0; i < floats; ++i) bus[i] += m.scratch[i];
+            if (!m.fed[static_cast<size_t>(group)]) {
+                std::copy_n(m.scratch.begin(), floats, bus);
+                m.fed[static_cast<size_t>(group)] = 1;
+            } else {
+                for (size_t i = 0; i < floats; ++i) bus[i] += m.scratch[i];
+            }
             s.now_.output.insert(s.now_.output.end(), m.scratch.begin(),
                                  m.scratch.begin() + static_cast<ptrdiff_t>(floats));
         }
@@ -232,6 +240,13 @@ void AudioSystem::mix(float unscaledDeltaSeconds) {
         for (int g = 0; g < groups; ++g) {
             auto& grp = *mixer_.group(g);
             float* bus = m.bus.data() + blockFloats * static_cast<size_t>(g);
+            if (!m.fed[static_cast<size_t>(g)]) {
+                // Unfed: silence, unless an effect still has a tail to play out.
+                bool ringing = false;
+                for (auto& e : grp.effects) ringing = ringing || !e->idle();
+                if (!ringing) continue;
+                std::fill_n(bus, floats, 0.0f);
+            }
             for (auto& e : grp.effects) e->process(bus, n, channels, rate);
             const float gv = grp.volume;
             for (size_t i = 0; i < floats; ++i) m.master[i] += gv * bus[i];

@@ -208,6 +208,8 @@ public:
     VoiceChain(std::string name, std::vector<std::unique_ptr<Stage>> stages)
         : name_(std::move(name)), stages_(std::move(stages)) {}
 
+    bool idle() const override { return idle_; }
+
     void process(float* io, int frames, int channels, int sampleRate) override {
         if (!io || frames <= 0 || channels <= 0 || sampleRate <= 0) return;
         if (sampleRate != rate_) prepare(sampleRate);

@@ -1,6 +1,7 @@
 // The pet controller in the home scene: touch zones against swipes and ground taps per kind
-// and room, repeated touches, eyes, dropped action requests, the eat and sleep actions,
-// IsCanSpeak, and the head-sound and mirror companions.
+// and room, UI in the pointer's way, repeated touches, entry and eyes, dropped action requests,
+// the eat and sleep actions, IsCanSpeak, sounds, spins and blend ramps, and the head-sound and
+// mirror companions.
 #include <gtest/gtest.h>
 
 #include "frame/PlayerPrefsKey.h"

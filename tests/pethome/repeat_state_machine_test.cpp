@@ -135,7 +135,7 @@ TEST(RepeatStateMachineTest, LeadInThatWrapsJoinsTheTailAndTheHeadOfTheRing) {
                           << expected[static_cast<size_t>(i)] << " (tail has " << first << " samples)";
             break;
         }
-    // The tail part is the soft hum of the lead-in, the loud sound follows from the head.
+    // The tail is the soft hum of the lead-in, the loud sound follows from the head.
     EXPECT_NEAR(peakOf(clip, 0, static_cast<size_t>(first)), 0.03f, 1e-4f);
     EXPECT_NEAR(peakOf(clip, static_cast<size_t>(first), static_cast<size_t>(length)), 0.5f, 1e-4f);
     EXPECT_TRUE(home.voicePlayer().isPlaying());
