@@ -13,15 +13,6 @@
 #include "tests/support/headless.h"
 
 namespace {
-std::string run(const std::string& args, int& status) {
-    std::string cmd = std::string(PETAPP_PATH) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    while (p && fgets(buf.data(), buf.size(), p)) out += buf.data();
-    status = p ? pclose(p) : -1;
-    return out;
-}
 int count(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -36,7 +27,7 @@ TEST(FlowTest, StartScreenToHomeSceneWithRobotVoiceAdsAndPanels) {
     std::string text = std::regex_replace(*script, std::regex("mic wav out/phrase1.wav"), "mic tone 300 0.4 2");
     std::ofstream(dir / "flow.txt") << text;
     int status = 0;
-    std::string out = run("--headless --trace --data-dir " + (dir / "data").string() + " --script " +
+    std::string out = testing_support::runPetapp("--headless --trace --data-dir " + (dir / "data").string() + " --script " +
                               (dir / "flow.txt").string() + " --record-audio " + (dir / "flow.wav").string(),
                           status);
     ASSERT_EQ(status, 0) << out;

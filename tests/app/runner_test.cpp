@@ -43,17 +43,6 @@ TEST(ScriptTest, NamesAndTextValuesKeepTheirSpaces) {
     EXPECT_EQ(r.commands[1].args, (std::vector<std::string>{"set", "PlayerBirthday", "text", "a b  c"}));
 }
 
-namespace {
-std::string runPetapp(const std::string& args, int& status) {
-    std::string cmd = std::string(PETAPP_PATH) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    while (p && fgets(buf.data(), buf.size(), p)) out += buf.data();
-    status = p ? pclose(p) : -1;
-    return out;
-}
-}  // namespace
 
 TEST(PetappTest, RunsAScriptHeadless) {
     auto dir = testing_support::makeTempDir("petapp-run");
@@ -69,12 +58,12 @@ TEST(PetappTest, RunsAScriptHeadless) {
                                     "quit\n"
                                     "wait 100\n";
     int status = 0;
-    std::string out = runPetapp("--headless --trace --data-dir " + (dir / "data").string() + " --script " +
+    std::string out = testing_support::runPetapp("--headless --trace --data-dir " + (dir / "data").string() + " --script " +
                                     (dir / "s.txt").string() + " --assets-check",
                                 status);
     // An unknown option is refused before anything runs.
     EXPECT_NE(status, 0);
-    out = runPetapp("--headless --trace --data-dir " + (dir / "data").string() + " --script " + (dir / "s.txt").string() +
+    out = testing_support::runPetapp("--headless --trace --data-dir " + (dir / "data").string() + " --script " + (dir / "s.txt").string() +
                         " --record-audio " + (dir / "out.wav").string(),
                     status);
     EXPECT_EQ(status, 0) << out;
@@ -87,7 +76,7 @@ TEST(PetappTest, RunsAScriptHeadless) {
     EXPECT_TRUE(std::filesystem::exists(dir / "out.wav"));
 
     std::ofstream(dir / "bad.txt") << "wait 1\nfly away\n";
-    out = runPetapp("--headless --script " + (dir / "bad.txt").string(), status);
+    out = testing_support::runPetapp("--headless --script " + (dir / "bad.txt").string(), status);
     EXPECT_NE(status, 0);
     EXPECT_NE(out.find("line 2: unknown command \"fly\""), std::string::npos) << out;
     std::filesystem::remove_all(dir);

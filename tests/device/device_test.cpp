@@ -242,10 +242,10 @@ TEST(DeviceDefaults, DataDirectoryFollowsXdgThenHome) {
         const char* expected;
     };
     const Case cases[] = {
-        {{{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/kid"}}, "/xdg/com.petapp.talkingpet"},
-        {{{"XDG_DATA_HOME", "relative/dir"}, {"HOME", "/home/kid"}}, "/home/kid/.local/share/com.petapp.talkingpet"},
-        {{{"XDG_DATA_HOME", ""}, {"HOME", "/home/kid"}}, "/home/kid/.local/share/com.petapp.talkingpet"},
-        {{{"HOME", "/root"}}, "/root/.local/share/com.petapp.talkingpet"},
+        {{{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/users/kid"}}, "/xdg/com.petapp.talkingpet"},
+        {{{"XDG_DATA_HOME", "relative/dir"}, {"HOME", "/users/kid"}}, "/users/kid/.local/share/com.petapp.talkingpet"},
+        {{{"XDG_DATA_HOME", ""}, {"HOME", "/users/kid"}}, "/users/kid/.local/share/com.petapp.talkingpet"},
+        {{{"HOME", "/srv/pet"}}, "/srv/pet/.local/share/com.petapp.talkingpet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);

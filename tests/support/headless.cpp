@@ -1,5 +1,6 @@
 #include "tests/support/headless.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/physics/physics.h"
@@ -12,6 +13,16 @@ std::filesystem::path makeTempDir(const std::string& prefix) {
     std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     char* made = mkdtemp(tmpl.data());
     return made ? std::filesystem::path(made) : std::filesystem::temp_directory_path() / prefix;
+}
+
+std::string runPetapp(const std::string& args, int& status) {
+    std::string cmd = std::string(PETAPP_PATH) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (p && fgets(buf, sizeof buf, p)) out += buf;
+    status = p ? pclose(p) : -1;
+    return out;
 }
 
 Headless::Headless(HeadlessOptions o) {

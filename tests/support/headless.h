@@ -18,6 +18,8 @@
 namespace testing_support {
 
 std::filesystem::path makeTempDir(const std::string& prefix);
+// Runs the built petapp with `args`; returns what it wrote (stdout and stderr) and its status.
+std::string runPetapp(const std::string& args, int& status);
 
 struct HeadlessOptions {
     std::string scene;  // empty: no scene loaded
