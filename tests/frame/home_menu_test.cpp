@@ -349,3 +349,18 @@ TEST_F(HomeMenuTest, CrossPromotionShowsOnceARunFromTheSecondStartOn) {
     h.reset();
     std::filesystem::remove_all(dir);
 }
+
+TEST_F(HomeMenuTest, EveryThirdShowAdsCallShowsAnInterstitial) {
+    boot();
+    h->world().create("AdsManager").add<pet::MobileAdsManager>();
+    h->seconds(1);
+    std::vector<int> adAt;
+    for (int call = 1; call <= 7; ++call) {
+        menu().ShowAds();
+        if (h->engine().adNetwork().showing()) adAt.push_back(call);
+        h->runUntil([&] { return !h->engine().adNetwork().showing(); }, 6);
+        h->seconds(1);  // the next interstitial loads
+    }
+    EXPECT_EQ(adAt, (std::vector<int>{3, 6}));
+    EXPECT_EQ(h->engine().scenes().activeSceneName(), "GameScene") << "no scene follows these ads";
+}
