@@ -37,6 +37,19 @@ int runDesktop(pf::Engine& engine, const std::string& firstScene) {
         return 1;
     }
     SDL_Renderer* painter = SDL_CreateRenderer(window, -1, 0);
+    // The desktop asks for the microphone as a phone would: a dialog, answered by the user.
+    engine.device().setPermissionPrompt([window](std::string_view) {
+        const SDL_MessageBoxButtonData buttons[] = {
+            {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Don't allow"},
+            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Allow"},
+        };
+        const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION, window, "Talking Pet",
+                                     "Allow Talking Pet to record audio, so that your pet can hear you?", 2, buttons,
+                                     nullptr};
+        int chosen = 0;
+        if (SDL_ShowMessageBox(&box, &chosen) != 0) return true;  // no dialog possible: as if allowed
+        return chosen == 1;
+    });
     pf::SdlInputBackend sdlInput(engine.input());
     if (!engine.scenes().loadNow(firstScene)) return 1;
     using clock = std::chrono::steady_clock;
@@ -98,6 +111,8 @@ int main(int argc, char** argv) {
     pf::log::setTracing(trace);
     pf::EngineConfig cfg;
     cfg.headless = headless;
+    // Headless runs start with the permission granted (scripts can change it); the desktop asks.
+    if (!headless) cfg.microphone = pf::PermissionMode::Ask;
     cfg.seed = seed;
     cfg.dataDir = dataDir;
     cfg.assetsRoot = assetsRoot();
