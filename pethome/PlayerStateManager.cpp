@@ -108,11 +108,8 @@ void PlayerStateManager::ChangeState() {
             bubble->ShowPrompts(1);
             break;
     }
-    reportState(_CurrentStatus == EnumStatus::Default   ? "Default"
-                : _CurrentStatus == EnumStatus::Happy   ? "Happy"
-                : _CurrentStatus == EnumStatus::NoHappy ? "NoHappy"
-                : _CurrentStatus == EnumStatus::Hunger  ? "Hunger"
-                                                        : "Sleep");
+    static const char* const kNames[] = {"Default", "Happy", "NoHappy", "Hunger", "Sleep"};
+    reportState(kNames[static_cast<int>(_CurrentStatus)]);
 }
 
 }  // namespace pet
