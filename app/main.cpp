@@ -43,8 +43,12 @@ int runDesktop(pf::Engine& engine, const std::string& firstScene) {
             {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Don't allow"},
             {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Allow"},
         };
-        const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION, window, "Talking Pet",
-                                     "Allow Talking Pet to record audio, so that your pet can hear you?", 2, buttons,
+        const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION,
+                                     window,
+                                     "Talking Pet",
+                                     "Allow Talking Pet to record audio, so that your pet can hear you?",
+                                     2,
+                                     buttons,
                                      nullptr};
         int chosen = 0;
         if (SDL_ShowMessageBox(&box, &chosen) != 0) return true;  // no dialog possible: as if allowed

@@ -9,7 +9,9 @@
 namespace petapp {
 namespace {
 
-float num(const std::string& s) { return std::strtof(s.c_str(), nullptr); }
+float num(const std::string& s) {
+    return std::strtof(s.c_str(), nullptr);
+}
 
 nlohmann::json objectJson(pf::GameObject& go) {
     nlohmann::json j;
@@ -42,7 +44,9 @@ nlohmann::json objectJson(pf::GameObject& go) {
 
 }  // namespace
 
-std::string dumpPrefs(pf::Engine& engine) { return engine.prefs().dumpJson(-1); }
+std::string dumpPrefs(pf::Engine& engine) {
+    return engine.prefs().dumpJson(-1);
+}
 
 std::string dumpScene(pf::Engine& engine) {
     nlohmann::json j;
@@ -53,7 +57,9 @@ std::string dumpScene(pf::Engine& engine) {
     return j.dump();
 }
 
-std::string dumpUi(pf::Engine& engine) { return pf::ui::dumpActiveElements(engine.world()).dump(); }
+std::string dumpUi(pf::Engine& engine) {
+    return pf::ui::dumpActiveElements(engine.world()).dump();
+}
 
 bool Runner::run(const std::vector<Command>& commands) {
     for (const Command& c : commands) {
@@ -71,7 +77,9 @@ bool Runner::fail(const Command& c, const std::string& why) {
     return false;
 }
 
-void Runner::frame() { engine_.stepFrames(1); }
+void Runner::frame() {
+    engine_.stepFrames(1);
+}
 
 void Runner::tapAt(float x, float y) {
     engine_.input().press(x, y);
@@ -164,7 +172,9 @@ bool Runner::exec(const Command& c) {
         else if (auto action = pf::ads::userActionFromName(a[1]))
             net.setUserAction(*action, kind);
     } else if (v == "dump") {
-        std::string text = a[0] == "prefs" ? dumpPrefs(engine_) : a[0] == "scene" ? dumpScene(engine_) : dumpUi(engine_);
+        std::string text = a[0] == "prefs"   ? dumpPrefs(engine_)
+                           : a[0] == "scene" ? dumpScene(engine_)
+                                             : dumpUi(engine_);
         out_ << text << std::endl;
     } else if (v == "quit") {
         quit_ = true;

@@ -41,7 +41,8 @@ void BM_FrameLoop1000Components(benchmark::State& st) {
     engine.stepFrames(2);
     for (auto _ : st) engine.frame(1.0f / 30);
     // How many times the loop would fit in one 33 ms frame.
-    st.counters["headroom_x"] = benchmark::Counter(static_cast<double>(st.iterations()) / 30, benchmark::Counter::kIsRate);
+    st.counters["headroom_x"] =
+        benchmark::Counter(static_cast<double>(st.iterations()) / 30, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FrameLoop1000Components);
 
@@ -55,7 +56,8 @@ void BM_HomeSceneFrame(benchmark::State& st) {
     engine.virtualMicrophone()->queueNoise(0.01f, 1e6f);
     for (auto _ : st) engine.frame(1.0f / 30);
     // Goal: 1,000 times headroom on the 33 ms frame (at most 33 µs a frame).
-    st.counters["headroom_x"] = benchmark::Counter(static_cast<double>(st.iterations()) / 30, benchmark::Counter::kIsRate);
+    st.counters["headroom_x"] =
+        benchmark::Counter(static_cast<double>(st.iterations()) / 30, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HomeSceneFrame);
 

@@ -51,7 +51,8 @@ void BM_PhysicsRaycast(benchmark::State& state) {
     pf::Ray ray{{0, 10, -50}, pf::math::normalized({0.1f, -0.2f, 1})};
     int mask = pf::Layers::mask({"Tree", "MoveLand"});
     pf::RaycastHit hit;
-    for (auto _ : state) benchmark::DoNotOptimize(scene.physics.raycast(ray, hit, 800, mask, pf::TriggerQuery::Collide));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scene.physics.raycast(ray, hit, 800, mask, pf::TriggerQuery::Collide));
 }
 BENCHMARK(BM_PhysicsRaycast);
 

@@ -9,17 +9,33 @@
 
 namespace pet {
 namespace {
-int32_t clampNeed(int32_t v) { return v < 0 ? 0 : (v > 100 ? 100 : v); }
+int32_t clampNeed(int32_t v) {
+    return v < 0 ? 0 : (v > 100 ? 100 : v);
+}
 }  // namespace
 
-int32_t PlayerPrefsKey::HungerValue() { return pf::prefs().getInt(keys::HungerValue, 80); }
-void PlayerPrefsKey::HungerValue(int32_t value) { pf::prefs().setInt(keys::HungerValue, clampNeed(value)); }
-int32_t PlayerPrefsKey::SleepValue() { return pf::prefs().getInt(keys::SleepValue, 80); }
-void PlayerPrefsKey::SleepValue(int32_t value) { pf::prefs().setInt(keys::SleepValue, clampNeed(value)); }
-int32_t PlayerPrefsKey::HappyValue() { return pf::prefs().getInt(keys::HappyValue, 80); }
-void PlayerPrefsKey::HappyValue(int32_t value) { pf::prefs().setInt(keys::HappyValue, clampNeed(value)); }
+int32_t PlayerPrefsKey::HungerValue() {
+    return pf::prefs().getInt(keys::HungerValue, 80);
+}
+void PlayerPrefsKey::HungerValue(int32_t value) {
+    pf::prefs().setInt(keys::HungerValue, clampNeed(value));
+}
+int32_t PlayerPrefsKey::SleepValue() {
+    return pf::prefs().getInt(keys::SleepValue, 80);
+}
+void PlayerPrefsKey::SleepValue(int32_t value) {
+    pf::prefs().setInt(keys::SleepValue, clampNeed(value));
+}
+int32_t PlayerPrefsKey::HappyValue() {
+    return pf::prefs().getInt(keys::HappyValue, 80);
+}
+void PlayerPrefsKey::HappyValue(int32_t value) {
+    pf::prefs().setInt(keys::HappyValue, clampNeed(value));
+}
 
-int32_t PlayerPrefsKey::GetGameCoins() { return pf::prefs().getInt(keys::GameCoins, 200); }
+int32_t PlayerPrefsKey::GetGameCoins() {
+    return pf::prefs().getInt(keys::GameCoins, 200);
+}
 
 void PlayerPrefsKey::AddGameCoins(int32_t Coins) {
     // 64-bit sum so that a huge reward cannot wrap into a negative balance.
@@ -57,9 +73,13 @@ void PlayerPrefsKey::ResetRunStatics() {
     CurrentState = PlayerState::Control;
 }
 
-int64_t PlayerPrefsKey::NowTicks() { return pf::Time::nowTicks(); }
+int64_t PlayerPrefsKey::NowTicks() {
+    return pf::Time::nowTicks();
+}
 
-std::string PlayerPrefsKey::TickText(int64_t ticks) { return std::to_string(ticks); }
+std::string PlayerPrefsKey::TickText(int64_t ticks) {
+    return std::to_string(ticks);
+}
 
 int64_t PlayerPrefsKey::ReadTicks(const std::string& key, int64_t fallback) {
     std::string text = pf::prefs().getString(key, "");
@@ -69,7 +89,9 @@ int64_t PlayerPrefsKey::ReadTicks(const std::string& key, int64_t fallback) {
     return v;
 }
 
-void PlayerPrefsKey::WriteTicksNow(const std::string& key) { pf::prefs().setString(key, TickText(NowTicks())); }
+void PlayerPrefsKey::WriteTicksNow(const std::string& key) {
+    pf::prefs().setString(key, TickText(NowTicks()));
+}
 
 std::string PlayerPrefsKey::BirthdayText(int year, int month, int day) {
     pf::DateTime d;

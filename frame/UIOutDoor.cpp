@@ -173,7 +173,9 @@ void UIOutDoor::LoadThroughLoadingScene(const std::string& scene) {
 
 // ---------------------------------------------------------------- panels
 
-bool UIOutDoor::PhotoPanelShown() const { return false; }  // no photo component yet
+bool UIOutDoor::PhotoPanelShown() const {
+    return false;
+}  // no photo component yet
 
 void UIOutDoor::CloseScreenShot() {}  // no photo component yet
 

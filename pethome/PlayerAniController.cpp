@@ -225,7 +225,9 @@ void PlayerAniController::ClickPartsAni(int32_t type) {
     MoveComplete.raise(this, type + 5);
 }
 
-void PlayerAniController::ClickAniButton(std::string name) { AnimalAniSet(std::move(name)); }
+void PlayerAniController::ClickAniButton(std::string name) {
+    AnimalAniSet(std::move(name));
+}
 
 void PlayerAniController::AnimalAniSet(std::string name) {
     int32_t n = 0;
@@ -274,7 +276,8 @@ void PlayerAniController::ActionThroughAdGate() {
 }
 
 void PlayerAniController::AdsCall() {
-    if (MobileAdsManager* ads = MobileAdsManager::Instance) ads->InterstitialClosed.remove(this, &PlayerAniController::AdsCall);
+    if (MobileAdsManager* ads = MobileAdsManager::Instance)
+        ads->InterstitialClosed.remove(this, &PlayerAniController::AdsCall);
     ActionAnimation();
 }
 
@@ -288,7 +291,8 @@ void PlayerAniController::OnVideoAdsShowComplete(const std::string&, pf::ads::Sh
 
 void PlayerAniController::OnVideoAdsShowFailure(const std::string& adUnitId, pf::ads::ShowError error,
                                                 const std::string& message) {
-    pf::log::info("Error showing Ad Unit " + adUnitId + ": " + std::string(pf::ads::errorName(error)) + " - " + message);
+    pf::log::info("Error showing Ad Unit " + adUnitId + ": " + std::string(pf::ads::errorName(error)) + " - " +
+                  message);
 }
 
 void PlayerAniController::OnVideoAdsShowStart(const std::string&) {}
@@ -329,7 +333,9 @@ void PlayerAniController::ActionAnimation() {
     MoveComplete.raise(this, ActionNumber);
 }
 
-void PlayerAniController::IdleAnimation(int32_t type) { MoveComplete.raise(this, type); }
+void PlayerAniController::IdleAnimation(int32_t type) {
+    MoveComplete.raise(this, type);
+}
 
 void PlayerAniController::EnterScreen() {
     MoveComplete.raise(this, -1);
@@ -385,10 +391,15 @@ void PlayerAniController::ResetPlayerIdlePos() {
     switch (CurrentPlayerType) {
         case PlayerType::Wolf:
         case PlayerType::Raccoon:
-        case PlayerType::Squirrel: return;
-        case PlayerType::Kids: AdjustDirection(); return;
+        case PlayerType::Squirrel:
+            return;
+        case PlayerType::Kids:
+            AdjustDirection();
+            return;
         case PlayerType::Cat:
-        case PlayerType::Fox: stopRoutine(spin_); [[fallthrough]];
+        case PlayerType::Fox:
+            stopRoutine(spin_);
+            [[fallthrough]];
         default:
             if (auto* spot = PlayerPos.get()) {
                 transform().setPosition(spot->transform().position());
@@ -482,7 +493,8 @@ void PlayerAniController::ClimbTree() {
 
 void PlayerAniController::PlayerExploreWorld() {
     if (auto* a = playerAni.get()) a->setController(pf::AnimatorController::loadResource("Animals Canine"));
-    if (auto* b = playerRigidbody.get()) b->constraints = pf::RigidbodyConstraints::FreezePositionY | pf::RigidbodyConstraints::FreezeRotation;
+    if (auto* b = playerRigidbody.get())
+        b->constraints = pf::RigidbodyConstraints::FreezePositionY | pf::RigidbodyConstraints::FreezeRotation;
     if (auto* s = animalScript.get()) s->setEnabled(true);
 }
 

@@ -20,8 +20,28 @@ namespace pet {
 class PlayerAniController : public pf::Component, public IVideoAdsShowListener {
 public:
     enum class PlayerType : int32_t {
-        Husky, RealDog, BigCats, Rabbits, Koala, Kids, Lion, Eagle, Wolf, Tiger, Horse,
-        Cat, Goat, Fox, Bull, Bear, Elephant, Deer, Raccoon, Squirrel, Panda, Penguin
+        Husky,
+        RealDog,
+        BigCats,
+        Rabbits,
+        Koala,
+        Kids,
+        Lion,
+        Eagle,
+        Wolf,
+        Tiger,
+        Horse,
+        Cat,
+        Goat,
+        Fox,
+        Bull,
+        Bear,
+        Elephant,
+        Deer,
+        Raccoon,
+        Squirrel,
+        Panda,
+        Penguin
     };
     enum class SceneType : int32_t { OutDoor, KitchenRoom, LivingRoom, BedRoom };
 
@@ -79,7 +99,9 @@ public:
     void ResetPlayerStartPos();
     void ResetPlayerIdlePos();
     void PlayAudio(std::shared_ptr<pf::AudioClip> clip, bool Repeat);
-    void PlayAudio(std::shared_ptr<pf::AudioClip> clip, bool Repeat, int32_t ignored) { PlayAudio(std::move(clip), Repeat); }
+    void PlayAudio(std::shared_ptr<pf::AudioClip> clip, bool Repeat, int32_t /*ignored*/) {
+        PlayAudio(std::move(clip), Repeat);
+    }
     void SetIntID(int32_t value);
     void SetStance(int32_t value);
     void EyeOpen();

@@ -28,7 +28,8 @@ void PlayerStateManager::awake() {
     if (auto* bubble = thinkBubble.get()) {
         pf::GameObject& go = bubble->gameObject();
         pf::ScreenFollower* follower = go.get<pf::ScreenFollower>();
-        if (!follower && go.transform().parent()) follower = go.transform().parent()->gameObject().get<pf::ScreenFollower>();
+        if (!follower && go.transform().parent())
+            follower = go.transform().parent()->gameObject().get<pf::ScreenFollower>();
         if (follower && !follower->target) follower->target = thinkFollowObj;
     }
 }
@@ -62,14 +63,14 @@ void PlayerStateManager::UpdateState() {
         isHunger = v <= 40;
     }
     if (stateSleep) {
-        int32_t v = Decay(keys::SleepTime, sleepReduceValue, &PlayerPrefsKey::SleepValue, &PlayerPrefsKey::SleepValue,
-                          now);
+        int32_t v =
+            Decay(keys::SleepTime, sleepReduceValue, &PlayerPrefsKey::SleepValue, &PlayerPrefsKey::SleepValue, now);
         SleepRange = v;
         isSleep = v <= 40;
     }
     if (stateHappy) {
-        int32_t v = Decay(keys::HappyTime, happyReduceValue, &PlayerPrefsKey::HappyValue, &PlayerPrefsKey::HappyValue,
-                          now);
+        int32_t v =
+            Decay(keys::HappyTime, happyReduceValue, &PlayerPrefsKey::HappyValue, &PlayerPrefsKey::HappyValue, now);
         isHappy = v >= 70;
         isNoHappy = v <= 40;
         HappyRange = v;
@@ -94,7 +95,9 @@ void PlayerStateManager::ChangeState() {
     if (!bubble) return;
     switch (_CurrentStatus) {
         case EnumStatus::Default:
-        case EnumStatus::Happy: bubble->HidePrompts(); break;
+        case EnumStatus::Happy:
+            bubble->HidePrompts();
+            break;
         case EnumStatus::NoHappy:
             bubble->gameObject().setActive(true);
             bubble->ShowPrompts(2);

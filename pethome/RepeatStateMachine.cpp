@@ -38,9 +38,12 @@ const std::map<std::string, Member>& handlerTable() {
 
 const char* kindSuffix(RepeatStateMachine::HandlerKind k) {
     switch (k) {
-        case RepeatStateMachine::HandlerKind::Update: return "_StateUpdate";
-        case RepeatStateMachine::HandlerKind::Enter: return "_EnterState";
-        case RepeatStateMachine::HandlerKind::Exit: return "_ExitState";
+        case RepeatStateMachine::HandlerKind::Update:
+            return "_StateUpdate";
+        case RepeatStateMachine::HandlerKind::Enter:
+            return "_EnterState";
+        case RepeatStateMachine::HandlerKind::Exit:
+            return "_ExitState";
     }
     return "";
 }
@@ -69,12 +72,18 @@ RepeatStateMachine::RepeatStateMachine(const RepeatStateMachine& o) : pf::Compon
 
 const char* RepeatStateMachine::StateName(AnimalsStates s) {
     switch (s) {
-        case AnimalsStates::Idle: return "Idle";
-        case AnimalsStates::Listen: return "Listen";
-        case AnimalsStates::Speak: return "Speak";
-        case AnimalsStates::PlayAction: return "PlayAction";
-        case AnimalsStates::Stop: return "Stop";
-        case AnimalsStates::Pause: return "Pause";
+        case AnimalsStates::Idle:
+            return "Idle";
+        case AnimalsStates::Listen:
+            return "Listen";
+        case AnimalsStates::Speak:
+            return "Speak";
+        case AnimalsStates::PlayAction:
+            return "PlayAction";
+        case AnimalsStates::Stop:
+            return "Stop";
+        case AnimalsStates::Pause:
+            return "Pause";
     }
     return "?";
 }
@@ -113,8 +122,12 @@ void RepeatStateMachine::currentState(AnimalsStates value) {
 bool RepeatStateMachine::permissionGranted() const {
     return pf::device().hasUserAuthorizedPermission(kRecordAudio);
 }
-bool RepeatStateMachine::hasDevice() const { return !pf::Microphone::devices().empty(); }
-bool RepeatStateMachine::recording() const { return pf::Microphone::isRecording(kDefaultDevice); }
+bool RepeatStateMachine::hasDevice() const {
+    return !pf::Microphone::devices().empty();
+}
+bool RepeatStateMachine::recording() const {
+    return pf::Microphone::isRecording(kDefaultDevice);
+}
 
 void RepeatStateMachine::startLoopingCapture() {
     auto clip = pf::Microphone::start(kDefaultDevice, true, _Mic_Max_Rec_Sec, _Mic_Rec_Freq);
@@ -324,7 +337,9 @@ void RepeatStateMachine::StopRecord() {
     if (permissionGranted() && hasDevice() && recording()) pf::Microphone::end(kDefaultDevice);
 }
 
-void RepeatStateMachine::onEnable() { IsActive = true; }
+void RepeatStateMachine::onEnable() {
+    IsActive = true;
+}
 
 void RepeatStateMachine::onDisable() {
     IsActive = false;

@@ -15,7 +15,7 @@ constexpr int kRate = 22050;
 struct Voice {
     float startHz, endHz;  // pitch glide
     float seconds;
-    float noise;           // breathiness 0…1
+    float noise;  // breathiness 0…1
     float attack = 0.01f, release = 0.08f;
     float vibratoHz = 0, vibratoDepth = 0;
 };

@@ -121,7 +121,7 @@ struct AnimStateDef {
     float length = 1;
     float speed = 1;
     bool loop = false;
-    int machine = -1;  // index into AnimLayerDef::machines, or -1
+    int machine = -1;                  // index into AnimLayerDef::machines, or -1
     std::vector<AnimEventDef> events;  // sorted by time
     std::vector<AnimBehaviourDef> behaviours;
 };
@@ -142,13 +142,13 @@ struct AnimMachineDef {
 struct AnimTransitionDef {
     static constexpr int kAnyState = -1;
     int from = kAnyState;
-    int toState = -1;    // one of these two is set
+    int toState = -1;  // one of these two is set
     int toMachine = -1;
     std::vector<AnimConditionDef> conditions;
     bool hasExitTime = false;
-    float exitTime = 1;  // normalized
-    float duration = 0;  // seconds
-    float offset = 0;    // normalized start time in the target
+    float exitTime = 1;                // normalized
+    float duration = 0;                // seconds
+    float offset = 0;                  // normalized start time in the target
     bool canTransitionToSelf = false;  // any-state transitions only
 };
 

@@ -3,10 +3,9 @@
 // Game code runs inside an update (events, behaviours) and may call back into the animator;
 // every such call is followed by a generation check, and the update stops if the animator
 // was replayed, given a new controller or destroyed meanwhile.
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "platform/anim/anim.h"
 #include "platform/core/world.h"
@@ -29,15 +28,21 @@ constexpr int kMaxPasses = 64;
 
 const char* typeWord(AnimParamType t) {
     switch (t) {
-        case AnimParamType::Bool: return "bool";
-        case AnimParamType::Int: return "int";
-        case AnimParamType::Float: return "float";
-        case AnimParamType::Trigger: return "trigger";
+        case AnimParamType::Bool:
+            return "bool";
+        case AnimParamType::Int:
+            return "int";
+        case AnimParamType::Float:
+            return "float";
+        case AnimParamType::Trigger:
+            return "trigger";
     }
     return "?";
 }
 
-double round4(float v) { return std::round(static_cast<double>(v) * 1e4) / 1e4; }
+double round4(float v) {
+    return std::round(static_cast<double>(v) * 1e4) / 1e4;
+}
 
 }  // namespace
 
@@ -58,7 +63,8 @@ Animator::~Animator() {
 
 void Animator::awake() {
     auto& r = registry();
-    auto it = std::lower_bound(r.begin(), r.end(), serial_, [](const Animator* a, uint64_t s) { return a->serial_ < s; });
+    auto it =
+        std::lower_bound(r.begin(), r.end(), serial_, [](const Animator* a, uint64_t s) { return a->serial_ < s; });
     if (it == r.end() || *it != this) r.insert(it, this);
 }
 
@@ -67,7 +73,9 @@ void Animator::onEnable() {
     wasDisabled_ = false;
 }
 
-void Animator::onDisable() { wasDisabled_ = true; }
+void Animator::onDisable() {
+    wasDisabled_ = true;
+}
 
 void Animator::setController(std::shared_ptr<AnimatorController> controller) {
     controller_ = std::move(controller);
@@ -131,16 +139,19 @@ int Animator::param(std::string_view name, AnimParamType want, const char* op) c
         return -1;
     }
     AnimParamType have = controller_->parameters()[static_cast<size_t>(i)].type;
-    bool readsTrigger = want == AnimParamType::Bool && have == AnimParamType::Trigger && std::string_view(op) == "getBool";
+    bool readsTrigger =
+        want == AnimParamType::Bool && have == AnimParamType::Trigger && std::string_view(op) == "getBool";
     if (have != want && !readsTrigger) {
-        warnOnce(std::string(name), fmt::format("anim {}: {}(\"{}\") on a {} parameter", gameObject().name, op, name,
-                                                typeWord(have)));
+        warnOnce(std::string(name),
+                 fmt::format("anim {}: {}(\"{}\") on a {} parameter", gameObject().name, op, name, typeWord(have)));
         return -1;
     }
     return i;
 }
 
-bool Animator::hasParameter(std::string_view name) const { return controller_ && controller_->findParameter(name) >= 0; }
+bool Animator::hasParameter(std::string_view name) const {
+    return controller_ && controller_->findParameter(name) >= 0;
+}
 
 void Animator::setBool(std::string_view name, bool value) {
     int i = param(name, AnimParamType::Bool, "setBool");
@@ -222,12 +233,24 @@ bool Animator::conditionsHold(const std::vector<AnimConditionDef>& conditions) c
         bool ok = false;
         switch (c.mode) {
             case AnimConditionMode::True:
-            case AnimConditionMode::Trigger: ok = v.b; break;
-            case AnimConditionMode::False: ok = !v.b; break;
-            case AnimConditionMode::Equals: ok = v.i == c.intValue; break;
-            case AnimConditionMode::NotEqual: ok = v.i != c.intValue; break;
-            case AnimConditionMode::Greater: ok = isFloat ? v.f > c.floatValue : v.i > c.intValue; break;
-            case AnimConditionMode::Less: ok = isFloat ? v.f < c.floatValue : v.i < c.intValue; break;
+            case AnimConditionMode::Trigger:
+                ok = v.b;
+                break;
+            case AnimConditionMode::False:
+                ok = !v.b;
+                break;
+            case AnimConditionMode::Equals:
+                ok = v.i == c.intValue;
+                break;
+            case AnimConditionMode::NotEqual:
+                ok = v.i != c.intValue;
+                break;
+            case AnimConditionMode::Greater:
+                ok = isFloat ? v.f > c.floatValue : v.i > c.intValue;
+                break;
+            case AnimConditionMode::Less:
+                ok = isFloat ? v.f < c.floatValue : v.i < c.intValue;
+                break;
         }
         if (!ok) return false;
     }
@@ -292,9 +315,8 @@ void Animator::play(std::string_view stateName, int layer, float normalizedTime)
     }
     int s = controller_->layers()[static_cast<size_t>(layer)].findState(stateName);
     if (s < 0) {
-        warnOnce("play " + std::string(stateName),
-                 fmt::format("anim {}: controller \"{}\" has no state \"{}\"", gameObject().name, controller_->name(),
-                             stateName));
+        warnOnce("play " + std::string(stateName), fmt::format("anim {}: controller \"{}\" has no state \"{}\"",
+                                                               gameObject().name, controller_->name(), stateName));
         return;
     }
     uint64_t gen = ++generation_;  // an update in progress stops here
@@ -326,9 +348,15 @@ std::string Animator::dumpState() const {
         for (size_t i = 0; i < defs.size(); ++i) {
             switch (defs[i].type) {
                 case AnimParamType::Bool:
-                case AnimParamType::Trigger: p[defs[i].name] = values_[i].b; break;
-                case AnimParamType::Int: p[defs[i].name] = values_[i].i; break;
-                case AnimParamType::Float: p[defs[i].name] = round4(values_[i].f); break;
+                case AnimParamType::Trigger:
+                    p[defs[i].name] = values_[i].b;
+                    break;
+                case AnimParamType::Int:
+                    p[defs[i].name] = values_[i].i;
+                    break;
+                case AnimParamType::Float:
+                    p[defs[i].name] = round4(values_[i].f);
+                    break;
             }
         }
         j["parameters"] = std::move(p);
@@ -361,7 +389,8 @@ void Animator::advanceLayer(int li, float dt, uint64_t gen) {
     for (int stepNo = 0;; ++stepNo) {
         bool mayStart = stepNo < kMaxSteps;
         if (stepNo == kMaxSteps)
-            warnOnce("\t", fmt::format("anim {}: more than {} transitions in one update", gameObject().name, kMaxSteps));
+            warnOnce("\t",
+                     fmt::format("anim {}: more than {} transitions in one update", gameObject().name, kMaxSteps));
         std::vector<Fired> fired;
         if (!l.inTransition) {
             if (mayStart)
@@ -535,8 +564,8 @@ bool Animator::fire(std::vector<Fired>& events, int li, uint64_t gen) {
     for (const Fired& f : events) {
         int receivers = gameObject().sendMessage(f.event->function, f.event->arg);
         if (receivers == 0)
-            warnOnce("event " + f.event->function, fmt::format("anim {}: event \"{}\" has no receiver",
-                                                               gameObject().name, f.event->function));
+            warnOnce("event " + f.event->function,
+                     fmt::format("anim {}: event \"{}\" has no receiver", gameObject().name, f.event->function));
         if (!alive(gen)) return false;
     }
     return true;

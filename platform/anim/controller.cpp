@@ -1,11 +1,10 @@
 // Loading and checking controller assets. Every name is resolved to an index here, so the
 // per-frame code never searches by string and an asset with a typo never reaches a scene.
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "platform/anim/anim.h"
@@ -33,7 +32,9 @@ void StateBehaviourRegistry::remove(std::string_view name) {
     if (it != factories().end()) factories().erase(it);
 }
 
-bool StateBehaviourRegistry::has(std::string_view name) { return factories().find(name) != factories().end(); }
+bool StateBehaviourRegistry::has(std::string_view name) {
+    return factories().find(name) != factories().end();
+}
 
 std::unique_ptr<StateBehaviour> StateBehaviourRegistry::create(std::string_view name) {
     auto it = factories().find(name);
@@ -198,12 +199,16 @@ private:
                     fits = it->is_boolean();
                     if (fits) d.defaultBool = it->get<bool>();
                     break;
-                case AnimParamType::Int: fits = getInt(*it, d.defaultInt); break;
+                case AnimParamType::Int:
+                    fits = getInt(*it, d.defaultInt);
+                    break;
                 case AnimParamType::Float:
                     fits = it->is_number();
                     if (fits) d.defaultFloat = it->get<float>();
                     break;
-                case AnimParamType::Trigger: fits = it->is_boolean() && !it->get<bool>(); break;
+                case AnimParamType::Trigger:
+                    fits = it->is_boolean() && !it->get<bool>();
+                    break;
             }
             if (!fits) return error(where + ": default does not fit its type");
         }
@@ -234,7 +239,8 @@ private:
                 if (!m.is_object()) return error(fmt::format("{}: machine {} must be an object", where, i));
                 if (!getString(m, "name", md.name, where)) return false;
                 if (md.name.empty()) return error(fmt::format("{}: machine {} has no name", where, i));
-                if (d.findMachine(md.name) >= 0) return error(fmt::format("{}: machine \"{}\" declared twice", where, md.name));
+                if (d.findMachine(md.name) >= 0)
+                    return error(fmt::format("{}: machine \"{}\" declared twice", where, md.name));
                 md.nameHash = Animator::stringToHash(md.name);
                 d.machines.push_back(std::move(md));
             }
@@ -424,7 +430,8 @@ private:
     bool transition(const json& t, size_t index, AnimLayerDef& layer, const std::string& layerWhere) {
         std::string where = fmt::format("{}: transition {}", layerWhere, index);
         if (!t.is_object()) return error(where + " must be an object");
-        checkKeys(t, {"from", "to", "conditions", "hasExitTime", "exitTime", "duration", "offset", "canTransitionToSelf"},
+        checkKeys(t,
+                  {"from", "to", "conditions", "hasExitTime", "exitTime", "duration", "offset", "canTransitionToSelf"},
                   where);
         AnimTransitionDef d;
         std::string from, to;
@@ -497,7 +504,9 @@ private:
                 case AnimParamType::Float:
                     fits = d.mode == AnimConditionMode::Greater || d.mode == AnimConditionMode::Less;
                     break;
-                case AnimParamType::Trigger: fits = d.mode == AnimConditionMode::Trigger; break;
+                case AnimParamType::Trigger:
+                    fits = d.mode == AnimConditionMode::Trigger;
+                    break;
             }
             if (!fits) return error(fmt::format("{}: mode \"{}\" does not fit parameter \"{}\"", where, mode, name));
             if (type == AnimParamType::Int || type == AnimParamType::Float) {
@@ -506,7 +515,8 @@ private:
                 if (type == AnimParamType::Int && !getInt(*v, d.intValue))
                     return error(fmt::format("{}: condition on \"{}\" needs a whole number", where, name));
                 if (type == AnimParamType::Float) {
-                    if (!v->is_number()) return error(fmt::format("{}: condition on \"{}\" needs a number", where, name));
+                    if (!v->is_number())
+                        return error(fmt::format("{}: condition on \"{}\" needs a number", where, name));
                     d.floatValue = v->get<float>();
                 }
             }
@@ -566,8 +576,12 @@ void AnimatorController::setAssetsRoot(std::filesystem::path root) {
     clearCache();
 }
 
-const std::filesystem::path& AnimatorController::assetsRoot() { return rootPath(); }
+const std::filesystem::path& AnimatorController::assetsRoot() {
+    return rootPath();
+}
 
-void AnimatorController::clearCache() { cache().clear(); }
+void AnimatorController::clearCache() {
+    cache().clear();
+}
 
 }  // namespace pf

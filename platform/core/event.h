@@ -1,8 +1,8 @@
 #pragma once
 // Multicast callback lists. Handlers are added and removed by identity; a dispatch
 // calls the list as it was when the dispatch began (a handler removed meanwhile still
-// runs in that dispatch), so handlers may remove themselves or others while it runs. Member handlers hold their object weakly and are skipped
-// (and dropped) once it is destroyed.
+// runs in that dispatch), so handlers may remove themselves or others while it runs. Member handlers hold their object
+// weakly and are skipped (and dropped) once it is destroyed.
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -32,7 +32,9 @@ public:
         slots_.push_back(std::move(s));
         return nextId_;
     }
-    void remove(uint64_t id) { eraseIf([&](const Slot& s) { return s.id == id; }); }
+    void remove(uint64_t id) {
+        eraseIf([&](const Slot& s) { return s.id == id; });
+    }
 
     // A member handler, identified by (object, member function).
     template <class T>

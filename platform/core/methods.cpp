@@ -99,7 +99,9 @@ const MethodTable* methodTableFor(std::type_index type) {
     return it == tables().end() ? nullptr : it->second;
 }
 
-void registerMethodTable(std::type_index type, const MethodTable* table) { tables()[type] = table; }
+void registerMethodTable(std::type_index type, const MethodTable* table) {
+    tables()[type] = table;
+}
 
 namespace detail {
 void reportBadArg(const std::string& cls, const std::string& name, const Arg& a) {
@@ -113,7 +115,9 @@ static const MethodTable::Call* lookup(const Component& c, std::string_view name
     return t ? t->find(name) : nullptr;
 }
 
-bool hasMethod(const Component& target, std::string_view name) { return lookup(target, name) != nullptr; }
+bool hasMethod(const Component& target, std::string_view name) {
+    return lookup(target, name) != nullptr;
+}
 
 bool callMethod(Component& target, std::string_view name, const Arg& arg) {
     const MethodTable::Call* call = lookup(target, name);

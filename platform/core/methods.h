@@ -81,8 +81,7 @@ public:
         }
         // Operations that return something (a named call ignores the result).
         template <class R>
-            requires(!std::is_void_v<R>)
-        Entry(std::string n, R (T::*fn)()) : name(std::move(n)) {
+        requires(!std::is_void_v<R>) Entry(std::string n, R (T::*fn)()) : name(std::move(n)) {
             call = [fn](Component& c, const Arg&) { (void)(static_cast<T&>(c).*fn)(); };
         }
     };

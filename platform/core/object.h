@@ -30,10 +30,7 @@ public:
     Ref(T* target) { assign(target); }
     Ref(T& target) { assign(&target); }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) {
-        assign(other.get());
-    }
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) { assign(other.get()); }
 
     T* get() const {
         if (!ptr_ || life_.expired() || ptr_->isDestroyed()) return nullptr;

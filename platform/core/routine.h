@@ -14,8 +14,8 @@
 // its captures have destructors: name the lambda first (auto ready = [p] {…};
 // co_await pf::waitUntil(ready);).
 #include <coroutine>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace pf {
@@ -127,10 +127,18 @@ struct WaitAwait {
 };
 }  // namespace detail
 
-inline detail::WaitAwait nextFrame() { return detail::WaitAwait(RoutineState::Wait::Frame); }
-inline detail::WaitAwait waitSeconds(float s) { return detail::WaitAwait(RoutineState::Wait::ScaledTime, s); }
-inline detail::WaitAwait waitSecondsRealtime(float s) { return detail::WaitAwait(RoutineState::Wait::RealTime, s); }
-inline detail::WaitAwait waitUntil(std::function<bool()> p) { return detail::WaitAwait(RoutineState::Wait::Until, 0, std::move(p)); }
+inline detail::WaitAwait nextFrame() {
+    return detail::WaitAwait(RoutineState::Wait::Frame);
+}
+inline detail::WaitAwait waitSeconds(float s) {
+    return detail::WaitAwait(RoutineState::Wait::ScaledTime, s);
+}
+inline detail::WaitAwait waitSecondsRealtime(float s) {
+    return detail::WaitAwait(RoutineState::Wait::RealTime, s);
+}
+inline detail::WaitAwait waitUntil(std::function<bool()> p) {
+    return detail::WaitAwait(RoutineState::Wait::Until, 0, std::move(p));
+}
 inline detail::WaitAwait waitWhile(std::function<bool()> p) {
     return detail::WaitAwait(RoutineState::Wait::Until, 0, [p = std::move(p)] { return !p(); });
 }

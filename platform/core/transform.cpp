@@ -106,7 +106,9 @@ glm::mat4 Transform::localMatrix() const {
     return glm::scale(m, localScale_);
 }
 
-glm::mat4 Transform::localToWorld() const { return parent_ ? parent_->localToWorld() * localMatrix() : localMatrix(); }
+glm::mat4 Transform::localToWorld() const {
+    return parent_ ? parent_->localToWorld() * localMatrix() : localMatrix();
+}
 
 Vec3 Transform::position() const {
     if (!parent_) return localPos_;
@@ -117,16 +119,24 @@ void Transform::setPosition(Vec3 p) {
     localPos_ = parent_ ? Vec3(parent_->worldToLocal() * Vec4(p, 1)) : p;
 }
 
-Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRot_ : localRot_; }
+Quat Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRot_ : localRot_;
+}
 
 void Transform::setRotation(Quat q) {
     localRot_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
 }
 
-Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 Transform::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
 
-Vec3 Transform::transformPoint(Vec3 p) const { return Vec3(localToWorld() * Vec4(p, 1)); }
-Vec3 Transform::inverseTransformPoint(Vec3 p) const { return Vec3(worldToLocal() * Vec4(p, 1)); }
+Vec3 Transform::transformPoint(Vec3 p) const {
+    return Vec3(localToWorld() * Vec4(p, 1));
+}
+Vec3 Transform::inverseTransformPoint(Vec3 p) const {
+    return Vec3(worldToLocal() * Vec4(p, 1));
+}
 
 void Transform::translate(Vec3 d, Space space) {
     setPosition(position() + (space == Space::Self ? transformDirection(d) : d));

@@ -44,7 +44,9 @@ World& World::current() {
     assert(gCurrent && "no world");
     return *gCurrent;
 }
-World* World::currentOrNull() { return gCurrent; }
+World* World::currentOrNull() {
+    return gCurrent;
+}
 
 GameObject& World::create(std::string name, GameObject* parent) {
     auto go = std::make_shared<GameObject>(*this, std::move(name));
@@ -61,7 +63,9 @@ GameObject& World::create(std::string name, GameObject* parent) {
     return *go;
 }
 
-void World::beginBuild() { ++buildDepth_; }
+void World::beginBuild() {
+    ++buildDepth_;
+}
 
 void World::endBuild() {
     if (buildDepth_ == 0 || --buildDepth_ > 0) return;
@@ -186,8 +190,12 @@ void World::destroy(Component& c, float delay) {
     destroyQueue_.push_back(c.weak_from_this());
 }
 
-void World::destroyImmediate(GameObject& go) { finishDestroy(go); }
-void World::destroyImmediate(Component& c) { finishDestroy(c); }
+void World::destroyImmediate(GameObject& go) {
+    finishDestroy(go);
+}
+void World::destroyImmediate(Component& c) {
+    finishDestroy(c);
+}
 
 void World::finishDestroy(GameObject& go) {
     if (go.isDestroyed()) return;
@@ -427,13 +435,21 @@ void World::runRoutinesAndDelayedCalls() {
         bool ready = false;
         switch (s.wait) {
             case RoutineState::Wait::None:
-            case RoutineState::Wait::Frame: ready = frame > s.suspendedFrame; break;
-            case RoutineState::Wait::ScaledTime: ready = frame > s.suspendedFrame && clock_.time() >= s.until; break;
+            case RoutineState::Wait::Frame:
+                ready = frame > s.suspendedFrame;
+                break;
+            case RoutineState::Wait::ScaledTime:
+                ready = frame > s.suspendedFrame && clock_.time() >= s.until;
+                break;
             case RoutineState::Wait::RealTime:
                 ready = frame > s.suspendedFrame && clock_.realtimeSinceStartup() >= s.until;
                 break;
-            case RoutineState::Wait::Until: ready = frame > s.suspendedFrame && (!s.predicate || s.predicate()); break;
-            case RoutineState::Wait::Child: ready = !s.child || s.child->done; break;
+            case RoutineState::Wait::Until:
+                ready = frame > s.suspendedFrame && (!s.predicate || s.predicate());
+                break;
+            case RoutineState::Wait::Child:
+                ready = !s.child || s.child->done;
+                break;
         }
         if (ready) resume(routines_[i]);
     }
@@ -588,9 +604,15 @@ int GameObject::sendMessage(std::string_view method, const Arg& arg) {
 
 // ---------------------------------------------------------------- Component
 
-Transform& Component::transform() const { return owner_->transform(); }
-World& Component::world() const { return owner_->world(); }
-const std::string& Component::name() const { return owner_->name; }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
+World& Component::world() const {
+    return owner_->world();
+}
+const std::string& Component::name() const {
+    return owner_->name;
+}
 
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
@@ -602,9 +624,13 @@ void Component::setEnabled(bool on) {
         owner_->world().disableComponent(*this);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy_; }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->activeInHierarchy_;
+}
 
-void Component::invoke(std::string_view method, float delay) { invokeRepeating(method, delay, 0); }
+void Component::invoke(std::string_view method, float delay) {
+    invokeRepeating(method, delay, 0);
+}
 
 void Component::invokeRepeating(std::string_view method, float delay, float rate) {
     if (!hasMethod(*this, method)) {
@@ -631,7 +657,9 @@ bool Component::isInvoking(std::string_view method) const {
     return false;
 }
 
-RoutineHandle Component::startRoutine(Routine routine) { return world().startRoutine(*this, std::move(routine)); }
+RoutineHandle Component::startRoutine(Routine routine) {
+    return world().startRoutine(*this, std::move(routine));
+}
 
 void Component::stopRoutine(const RoutineHandle& handle) {
     auto s = handle.state();
@@ -646,7 +674,9 @@ void Component::stopRoutine(const RoutineHandle& handle) {
     }
 }
 
-void Component::stopAllRoutines() { world().killRoutinesOf(this); }
+void Component::stopAllRoutines() {
+    world().killRoutinesOf(this);
+}
 
 std::string Component::typeName() const {
     int status = 0;

@@ -140,7 +140,8 @@ private:
     void killRoutinesOfObject(const GameObject& go);
     bool resume(Running& r);
     RoutineHandle startRoutine(Component& owner, Routine routine);
-    RoutineHandle startChild(Component* owner, std::weak_ptr<Object> life, std::coroutine_handle<Routine::promise_type> h);
+    RoutineHandle startChild(Component* owner, std::weak_ptr<Object> life,
+                             std::coroutine_handle<Routine::promise_type> h);
     GameObject& cloneTree(GameObject& src, GameObject* parent);
 
     std::vector<std::shared_ptr<GameObject>> objects_;
@@ -165,18 +166,40 @@ private:
 
 // Shorthands for the current world's clocks.
 namespace Time {
-inline float time() { return World::current().clock().time(); }
-inline float deltaTime() { return World::current().clock().deltaTime(); }
-inline float unscaledDeltaTime() { return World::current().clock().unscaledDeltaTime(); }
-inline float fixedDeltaTime() { return World::current().clock().fixedDeltaTime(); }
-inline float realtimeSinceStartup() { return World::current().clock().realtimeSinceStartup(); }
-inline float timeScale() { return World::current().clock().timeScale(); }
-inline void setTimeScale(float s) { World::current().clock().setTimeScale(s); }
-inline void setTargetFrameRate(int fps) { World::current().clock().setTargetFrameRate(fps); }
-inline int targetFrameRate() { return World::current().clock().targetFrameRate(); }
+inline float time() {
+    return World::current().clock().time();
+}
+inline float deltaTime() {
+    return World::current().clock().deltaTime();
+}
+inline float unscaledDeltaTime() {
+    return World::current().clock().unscaledDeltaTime();
+}
+inline float fixedDeltaTime() {
+    return World::current().clock().fixedDeltaTime();
+}
+inline float realtimeSinceStartup() {
+    return World::current().clock().realtimeSinceStartup();
+}
+inline float timeScale() {
+    return World::current().clock().timeScale();
+}
+inline void setTimeScale(float s) {
+    World::current().clock().setTimeScale(s);
+}
+inline void setTargetFrameRate(int fps) {
+    World::current().clock().setTargetFrameRate(fps);
+}
+inline int targetFrameRate() {
+    return World::current().clock().targetFrameRate();
+}
 // The device's local date-time as ticks (100 ns since 0001-01-01).
-inline int64_t nowTicks() { return World::current().localClock().nowTicks(); }
-inline DateTime now() { return World::current().localClock().now(); }
+inline int64_t nowTicks() {
+    return World::current().localClock().nowTicks();
+}
+inline DateTime now() {
+    return World::current().localClock().now();
+}
 }  // namespace Time
 
 }  // namespace pf

@@ -24,10 +24,14 @@ spdlog::logger& out() {
 
 const char* prefix(Level level) {
     switch (level) {
-        case Level::Info: return "[info] ";
-        case Level::Warning: return "[warning] ";
-        case Level::Error: return "[error] ";
-        case Level::Trace: return "[trace] ";
+        case Level::Info:
+            return "[info] ";
+        case Level::Warning:
+            return "[warning] ";
+        case Level::Error:
+            return "[error] ";
+        case Level::Trace:
+            return "[trace] ";
     }
     return "";
 }
@@ -39,24 +43,40 @@ void emit(Level level, std::string_view text) {
     if (gEcho) out().info("{}{}", prefix(level), text);
 }
 
-void info(std::string_view text) { emit(Level::Info, text); }
-void warning(std::string_view text) { emit(Level::Warning, text); }
-void error(std::string_view text) { emit(Level::Error, text); }
+void info(std::string_view text) {
+    emit(Level::Info, text);
+}
+void warning(std::string_view text) {
+    emit(Level::Warning, text);
+}
+void error(std::string_view text) {
+    emit(Level::Error, text);
+}
 
-bool tracing() { return gTracing; }
-void setTracing(bool on) { gTracing = on; }
+bool tracing() {
+    return gTracing;
+}
+void setTracing(bool on) {
+    gTracing = on;
+}
 void trace(std::string_view text) {
     if (gTracing) emit(Level::Trace, text);
 }
-void setEcho(bool on) { gEcho = on; }
+void setEcho(bool on) {
+    gEcho = on;
+}
 
-Capture::Capture() : outer_(gCapture) { gCapture = this; }
+Capture::Capture() : outer_(gCapture) {
+    gCapture = this;
+}
 Capture::~Capture() {
     // Captures are scoped, so the innermost is always the one going away.
     gCapture = outer_;
 }
 
-bool Capture::contains(std::string_view fragment) const { return count(fragment) > 0; }
+bool Capture::contains(std::string_view fragment) const {
+    return count(fragment) > 0;
+}
 
 int Capture::count(std::string_view fragment) const {
     int n = 0;

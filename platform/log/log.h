@@ -16,11 +16,17 @@ void warning(std::string_view text);
 void error(std::string_view text);
 
 template <class... A>
-void info(fmt::format_string<A...> f, A&&... a) { info(std::string_view(fmt::format(f, std::forward<A>(a)...))); }
+void info(fmt::format_string<A...> f, A&&... a) {
+    info(std::string_view(fmt::format(f, std::forward<A>(a)...)));
+}
 template <class... A>
-void warning(fmt::format_string<A...> f, A&&... a) { warning(std::string_view(fmt::format(f, std::forward<A>(a)...))); }
+void warning(fmt::format_string<A...> f, A&&... a) {
+    warning(std::string_view(fmt::format(f, std::forward<A>(a)...)));
+}
 template <class... A>
-void error(fmt::format_string<A...> f, A&&... a) { error(std::string_view(fmt::format(f, std::forward<A>(a)...))); }
+void error(fmt::format_string<A...> f, A&&... a) {
+    error(std::string_view(fmt::format(f, std::forward<A>(a)...)));
+}
 
 // Engine events for following a session from outside; written only when tracing is on.
 bool tracing();

@@ -15,33 +15,55 @@ Color Color::lerp(const Color& a, const Color& b, float t) {
 
 namespace math {
 
-float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-float clamp01(float v) { return clamp(v, 0.0f, 1.0f); }
-float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
+float clamp(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+int clamp(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+float clamp01(float v) {
+    return clamp(v, 0.0f, 1.0f);
+}
+float lerp(float a, float b, float t) {
+    return a + (b - a) * clamp01(t);
+}
 
 float moveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + (target > current ? maxDelta : -maxDelta);
 }
 
-float repeat(float t, float length) { return clamp(t - std::floor(t / length) * length, 0.0f, length); }
+float repeat(float t, float length) {
+    return clamp(t - std::floor(t / length) * length, 0.0f, length);
+}
 
-float roundHalfEven(float v) { return std::nearbyint(v); }  // default rounding mode is to-nearest-even
-int roundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
-int truncToInt(float v) { return static_cast<int>(v); }
+float roundHalfEven(float v) {
+    return std::nearbyint(v);
+}  // default rounding mode is to-nearest-even
+int roundToInt(float v) {
+    return static_cast<int>(std::nearbyint(v));
+}
+int truncToInt(float v) {
+    return static_cast<int>(v);
+}
 
 bool approximately(float a, float b) {
     return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 8 * 1.1920929e-7f);
 }
 
-float sqrMagnitude(Vec3 v) { return glm::dot(v, v); }
-float magnitude(Vec3 v) { return std::sqrt(glm::dot(v, v)); }
+float sqrMagnitude(Vec3 v) {
+    return glm::dot(v, v);
+}
+float magnitude(Vec3 v) {
+    return std::sqrt(glm::dot(v, v));
+}
 Vec3 normalized(Vec3 v) {
     float m = magnitude(v);
     return m > 1e-5f ? v / m : Vec3{0};
 }
-float distance(Vec3 a, Vec3 b) { return magnitude(a - b); }
+float distance(Vec3 a, Vec3 b) {
+    return magnitude(a - b);
+}
 
 float angle(Vec3 from, Vec3 to) {
     float denom = std::sqrt(sqrMagnitude(from) * sqrMagnitude(to));
@@ -50,7 +72,9 @@ float angle(Vec3 from, Vec3 to) {
     return std::acos(d) * kRad2Deg;
 }
 
-Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * clamp01(t); }
+Vec3 lerp(Vec3 a, Vec3 b, float t) {
+    return a + (b - a) * clamp01(t);
+}
 
 Vec3 moveTowards(Vec3 current, Vec3 target, float maxDelta) {
     Vec3 d = target - current;
@@ -71,9 +95,13 @@ Vec3 slerp(Vec3 a, Vec3 b, float t) {
     return (na * std::cos(theta) + rel * std::sin(theta)) * (la + (lb - la) * t);
 }
 
-bool sameVector(Vec3 a, Vec3 b) { return sqrMagnitude(a - b) < 1e-10f; }
+bool sameVector(Vec3 a, Vec3 b) {
+    return sqrMagnitude(a - b) < 1e-10f;
+}
 
-Quat angleAxis(float degrees, Vec3 axis) { return glm::angleAxis(degrees * kDeg2Rad, normalized(axis)); }
+Quat angleAxis(float degrees, Vec3 axis) {
+    return glm::angleAxis(degrees * kDeg2Rad, normalized(axis));
+}
 
 Quat euler(Vec3 d) {
     // Applied Z first, then X, then Y: q = qy * qx * qz.
@@ -133,18 +161,24 @@ Quat fromToRotation(Vec3 from, Vec3 to) {
     return glm::normalize(Quat(s * 0.5f, c.x / s, c.y / s, c.z / s));
 }
 
-Quat slerp(Quat a, Quat b, float t) { return glm::slerp(a, b, clamp01(t)); }
+Quat slerp(Quat a, Quat b, float t) {
+    return glm::slerp(a, b, clamp01(t));
+}
 
 float angle(Quat a, Quat b) {
     float d = std::min(std::fabs(glm::dot(a, b)), 1.0f);
     return d > 1.0f - 1e-6f ? 0.0f : std::acos(d) * 2.0f * kRad2Deg;
 }
 
-std::string toString(Vec3 v) { return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z); }
+std::string toString(Vec3 v) {
+    return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z);
+}
 
 }  // namespace math
 
-void Random::setSeed(uint64_t seed) { state_ = seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull; }
+void Random::setSeed(uint64_t seed) {
+    state_ = seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull;
+}
 
 uint32_t Random::nextU32() {
     // splitmix64: small, fast and the same on every machine.
@@ -154,9 +188,13 @@ uint32_t Random::nextU32() {
     return static_cast<uint32_t>((z ^ (z >> 31)) >> 32);
 }
 
-float Random::value() { return static_cast<float>(nextU32() % 16777217u) / 16777216.0f; }
+float Random::value() {
+    return static_cast<float>(nextU32() % 16777217u) / 16777216.0f;
+}
 
-float Random::range(float lo, float hi) { return lo + (hi - lo) * value(); }
+float Random::range(float lo, float hi) {
+    return lo + (hi - lo) * value();
+}
 
 int Random::range(int lo, int hiExclusive) {
     if (hiExclusive <= lo) return lo;

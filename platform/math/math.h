@@ -5,10 +5,9 @@
 #ifndef GLM_FORCE_XYZW_ONLY
 #define GLM_FORCE_XYZW_ONLY
 #endif
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-
-#include <cstdint>
 #include <string>
 
 namespace pf {
@@ -53,31 +52,35 @@ int clamp(int v, int lo, int hi);
 float clamp01(float v);
 float lerp(float a, float b, float t);  // t clamped to 0…1
 float moveTowards(float current, float target, float maxDelta);
-float repeat(float t, float length);    // like fmod but always ≥ 0
+float repeat(float t, float length);  // like fmod but always ≥ 0
 float roundHalfEven(float v);
-int roundToInt(float v);                // halves to even
-int truncToInt(float v);                // toward zero
+int roundToInt(float v);  // halves to even
+int truncToInt(float v);  // toward zero
 bool approximately(float a, float b);
 
 float sqrMagnitude(Vec3 v);
 float magnitude(Vec3 v);
-Vec3 normalized(Vec3 v);                // zero vector when length ≤ 1e-5
+Vec3 normalized(Vec3 v);  // zero vector when length ≤ 1e-5
 float distance(Vec3 a, Vec3 b);
-float angle(Vec3 from, Vec3 to);        // degrees, 0…180
-Vec3 lerp(Vec3 a, Vec3 b, float t);     // t clamped
+float angle(Vec3 from, Vec3 to);     // degrees, 0…180
+Vec3 lerp(Vec3 a, Vec3 b, float t);  // t clamped
 Vec3 moveTowards(Vec3 current, Vec3 target, float maxDelta);
 Vec3 slerp(Vec3 a, Vec3 b, float t);
-bool sameVector(Vec3 a, Vec3 b);        // squared distance below 1e-10
+bool sameVector(Vec3 a, Vec3 b);  // squared distance below 1e-10
 
-Quat euler(Vec3 degrees);               // Z, then X, then Y
-inline Quat euler(float x, float y, float z) { return euler(Vec3{x, y, z}); }
-Vec3 eulerAngles(Quat q);               // each component in [0, 360)
+Quat euler(Vec3 degrees);  // Z, then X, then Y
+inline Quat euler(float x, float y, float z) {
+    return euler(Vec3{x, y, z});
+}
+Vec3 eulerAngles(Quat q);  // each component in [0, 360)
 Quat angleAxis(float degrees, Vec3 axis);
 Quat lookRotation(Vec3 forward, Vec3 up = kUp);
 Quat fromToRotation(Vec3 from, Vec3 to);
 Quat slerp(Quat a, Quat b, float t);
-float angle(Quat a, Quat b);            // degrees
-inline Quat identity() { return Quat(1, 0, 0, 0); }
+float angle(Quat a, Quat b);  // degrees
+inline Quat identity() {
+    return Quat(1, 0, 0, 0);
+}
 
 std::string toString(Vec3 v);
 

@@ -10,7 +10,9 @@
 namespace pf {
 namespace {
 
-Vec3 absScale(const Transform& t) { return glm::abs(t.lossyScale()); }
+Vec3 absScale(const Transform& t) {
+    return glm::abs(t.lossyScale());
+}
 
 }  // namespace
 
@@ -32,7 +34,9 @@ GameObject* RaycastHit::gameObject() const {
     return c ? &c->gameObject() : nullptr;
 }
 
-Transform* Collision::transform() const { return gameObject ? &gameObject->transform() : nullptr; }
+Transform* Collision::transform() const {
+    return gameObject ? &gameObject->transform() : nullptr;
+}
 
 // ---------------------------------------------------------------- Rigidbody
 
@@ -48,23 +52,41 @@ void Rigidbody::addForce(Vec3 f, ForceMode mode) {
     if (isKinematic) return;
     float m = mass > 0 ? mass : 1;
     switch (mode) {
-        case ForceMode::Force: force_ += f; break;
-        case ForceMode::Acceleration: force_ += f * m; break;
-        case ForceMode::Impulse: velocity_ += f / m; break;
-        case ForceMode::VelocityChange: velocity_ += f; break;
+        case ForceMode::Force:
+            force_ += f;
+            break;
+        case ForceMode::Acceleration:
+            force_ += f * m;
+            break;
+        case ForceMode::Impulse:
+            velocity_ += f / m;
+            break;
+        case ForceMode::VelocityChange:
+            velocity_ += f;
+            break;
     }
 }
 
-void Rigidbody::addRelativeForce(Vec3 f, ForceMode mode) { addForce(transform().rotation() * f, mode); }
+void Rigidbody::addRelativeForce(Vec3 f, ForceMode mode) {
+    addForce(transform().rotation() * f, mode);
+}
 
 void Rigidbody::addTorque(Vec3 t, ForceMode mode) {
     if (isKinematic) return;
     // The inertia lives in Bullet; torques go there at the next step, direct changes here.
     switch (mode) {
-        case ForceMode::Force: torque_ += t; break;
-        case ForceMode::Acceleration: angularAccel_ += t; break;
-        case ForceMode::Impulse: torqueImpulse_ += t; break;
-        case ForceMode::VelocityChange: angularVelocity_ += t; break;
+        case ForceMode::Force:
+            torque_ += t;
+            break;
+        case ForceMode::Acceleration:
+            angularAccel_ += t;
+            break;
+        case ForceMode::Impulse:
+            torqueImpulse_ += t;
+            break;
+        case ForceMode::VelocityChange:
+            angularVelocity_ += t;
+            break;
     }
 }
 
@@ -78,10 +100,18 @@ void Rigidbody::addExplosionForce(float force, Vec3 center, float radius, float 
     addForce(dir * (force * scale), mode);
 }
 
-Vec3 Rigidbody::position() const { return transform().position(); }
-void Rigidbody::setPosition(Vec3 p) { transform().setPosition(p); }
-Quat Rigidbody::rotation() const { return transform().rotation(); }
-void Rigidbody::setRotation(Quat q) { transform().setRotation(q); }
+Vec3 Rigidbody::position() const {
+    return transform().position();
+}
+void Rigidbody::setPosition(Vec3 p) {
+    transform().setPosition(p);
+}
+Quat Rigidbody::rotation() const {
+    return transform().rotation();
+}
+void Rigidbody::setRotation(Quat q) {
+    transform().setRotation(q);
+}
 
 std::string Rigidbody::dumpState() const {
     return fmt::format("v={} {}{}", math::toString(velocity_), isKinematic ? "kinematic" : "dynamic",
@@ -114,8 +144,11 @@ Bounds Collider::bounds() const {
     b.center = t.position() + q * (center * t.lossyScale());
     Vec3 local;
     switch (s.kind) {
-        case ColliderShape::Kind::Box: local = s.halfExtents; break;
-        case ColliderShape::Kind::Sphere: return {b.center, Vec3{s.radius}};
+        case ColliderShape::Kind::Box:
+            local = s.halfExtents;
+            break;
+        case ColliderShape::Kind::Sphere:
+            return {b.center, Vec3{s.radius}};
         case ColliderShape::Kind::Capsule:
             local = Vec3{s.radius};
             local[s.axis] = std::max(s.height * 0.5f, s.radius);

@@ -37,19 +37,19 @@ constexpr int kTransparentFX = 1;
 constexpr int kIgnoreRaycast = 2;
 constexpr int kWater = 4;
 constexpr int kUI = 5;
-constexpr int kPlayerAni = 8;        // the pet's touch zones
-constexpr int kMoveLand = 9;         // walkable ground of the home scenes
+constexpr int kPlayerAni = 8;  // the pet's touch zones
+constexpr int kMoveLand = 9;   // walkable ground of the home scenes
 constexpr int kTree = 10;
-constexpr int kItem = 11;            // special tappable items
+constexpr int kItem = 11;  // special tappable items
 constexpr int kPlayer = 12;
 constexpr int kAnimal = 13;
 constexpr int kCar = 14;
 constexpr int kFirehydrant = 15;
 constexpr int kFracturedObject = 16;
 constexpr int kWalkLayer = 17;
-constexpr int kCoinCollector = 20;   // "CoinCollector": what picks up outdoor coins
-constexpr int kGoatHit = 21;         // "GoatHit", "GoatHit2": things whose bump with the goat
-constexpr int kGoatHit2 = 22;        //   plays a sound
+constexpr int kCoinCollector = 20;  // "CoinCollector": what picks up outdoor coins
+constexpr int kGoatHit = 21;        // "GoatHit", "GoatHit2": things whose bump with the goat
+constexpr int kGoatHit2 = 22;       //   plays a sound
 
 // -1 (with a warning) for a name not in the table.
 int nameToLayer(std::string_view name);
@@ -57,8 +57,12 @@ int nameToLayer(std::string_view name);
 std::string_view layerToName(int layer);
 // Bit mask of the named layers; unknown names are logged and left out.
 int mask(std::initializer_list<std::string_view> names);
-constexpr int bit(int layer) { return layer >= 0 && layer < kLayerCount ? 1 << layer : 0; }
-constexpr bool inMask(int layer, int layerMask) { return (bit(layer) & layerMask) != 0; }
+constexpr int bit(int layer) {
+    return layer >= 0 && layer < kLayerCount ? 1 << layer : 0;
+}
+constexpr bool inMask(int layer, int layerMask) {
+    return (bit(layer) & layerMask) != 0;
+}
 }  // namespace Layers
 
 // Tags stay plain strings on GameObject; this is the list the scenes may use.
@@ -106,8 +110,8 @@ struct RaycastHit {
 
 struct ContactPoint {
     Vec3 point{0};
-    Vec3 normal{0};           // from the other collider toward this one
-    float separation = 0;     // negative while they overlap
+    Vec3 normal{0};        // from the other collider toward this one
+    float separation = 0;  // negative while they overlap
     Collider* thisCollider = nullptr;
     Collider* otherCollider = nullptr;
 };
@@ -119,7 +123,7 @@ struct Collision {
     GameObject* gameObject = nullptr;  // its object
     Rigidbody* rigidbody = nullptr;    // its body, if any
     Collider* thisCollider = nullptr;
-    Vec3 relativeVelocity{0};          // other body's velocity minus this body's, at the step's start
+    Vec3 relativeVelocity{0};  // other body's velocity minus this body's, at the step's start
     std::vector<ContactPoint> contacts;
 
     Transform* transform() const;
@@ -163,9 +167,12 @@ constexpr RigidbodyConstraints operator&(RigidbodyConstraints a, RigidbodyConstr
     return static_cast<RigidbodyConstraints>(static_cast<uint32_t>(a) & static_cast<uint32_t>(b));
 }
 constexpr RigidbodyConstraints operator~(RigidbodyConstraints a) {
-    return static_cast<RigidbodyConstraints>(~static_cast<uint32_t>(a) & static_cast<uint32_t>(RigidbodyConstraints::FreezeAll));
+    return static_cast<RigidbodyConstraints>(~static_cast<uint32_t>(a) &
+                                             static_cast<uint32_t>(RigidbodyConstraints::FreezeAll));
 }
-constexpr bool hasAll(RigidbodyConstraints set, RigidbodyConstraints flags) { return (set & flags) == flags; }
+constexpr bool hasAll(RigidbodyConstraints set, RigidbodyConstraints flags) {
+    return (set & flags) == flags;
+}
 
 // A body simulated by the physics world. Its pose is its object's Transform: the world
 // writes dynamic bodies back after each step, and moving the Transform teleports the body.
@@ -175,10 +182,10 @@ constexpr bool hasAll(RigidbodyConstraints set, RigidbodyConstraints flags) { re
 class Rigidbody : public Component {
 public:
     float mass = 1;
-    float drag = 0;             // linear: v *= 1 / (1 + drag * dt) per step
+    float drag = 0;  // linear: v *= 1 / (1 + drag * dt) per step
     float angularDrag = 0.05f;
     bool useGravity = true;
-    bool isKinematic = false;   // moved only by its Transform; still raises triggers and collisions
+    bool isKinematic = false;  // moved only by its Transform; still raises triggers and collisions
     RigidbodyConstraints constraints = RigidbodyConstraints::None;  // world axes
 
     Vec3 velocity() const { return velocity_; }
@@ -212,7 +219,7 @@ private:
 
     Vec3 velocity_{0};
     Vec3 angularVelocity_{0};
-    Vec3 force_{0};            // world, applied over the next step
+    Vec3 force_{0};  // world, applied over the next step
     Vec3 torque_{0};
     Vec3 torqueImpulse_{0};
     Vec3 angularAccel_{0};
@@ -321,8 +328,8 @@ bool raycast(const Ray& ray, RaycastHit& out, float maxDistance = kInfinity, int
 bool raycast(Vec3 origin, Vec3 direction, RaycastHit& out, float maxDistance = kInfinity,
              int layerMask = kDefaultRaycastLayers, TriggerQuery q = TriggerQuery::Collide);
 // Every hit along the ray, nearest first.
-std::vector<RaycastHit> raycastAll(const Ray& ray, float maxDistance = kInfinity,
-                                   int layerMask = kDefaultRaycastLayers, TriggerQuery q = TriggerQuery::Collide);
+std::vector<RaycastHit> raycastAll(const Ray& ray, float maxDistance = kInfinity, int layerMask = kDefaultRaycastLayers,
+                                   TriggerQuery q = TriggerQuery::Collide);
 // Colliders touching the sphere, in registration order.
 std::vector<Collider*> overlapSphere(Vec3 center, float radius, int layerMask = kAllLayers,
                                      TriggerQuery q = TriggerQuery::Collide);

@@ -5,8 +5,10 @@
 //   its own btCollisionObject that follows its Transform.
 // Trigger and collision pairs are read from the narrow phase's contact manifolds after the
 // step and tracked per collider pair, so that enter/stay/exit can be told apart.
-#include <btBulletDynamicsCommon.h>
+#include "platform/core/world.h"
+
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +16,6 @@
 #include <tuple>
 
 #include "platform/core/gameobject.h"
-#include "platform/core/world.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
 
@@ -32,10 +33,18 @@ constexpr float kKinematicJump = 1.0f;
 
 enum Owner : int { kNone = 0, kOwnObject = 1, kBody = 2, kProbe = 3 };
 
-btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 toVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-Quat toQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+btVector3 toBt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 toVec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion toBt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Quat toQuat(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
 
 btTransform colliderPose(const Collider& c) {
     const Transform& t = c.transform();
@@ -53,7 +62,8 @@ std::unique_ptr<btCollisionShape> makeShape(const ColliderShape& s) {
             box->setMargin(std::min(0.04f, std::min({he.x, he.y, he.z}) * 0.5f));
             return box;
         }
-        case ColliderShape::Kind::Sphere: return std::make_unique<btSphereShape>(std::max(s.radius, kMin));
+        case ColliderShape::Kind::Sphere:
+            return std::make_unique<btSphereShape>(std::max(s.radius, kMin));
         case ColliderShape::Kind::Capsule: {
             float r = std::max(s.radius, kMin);
             float h = std::max(0.0f, s.height - 2 * r);  // Bullet counts the cylinder only
@@ -81,7 +91,9 @@ std::shared_ptr<T> keepAlive(T& o) {
     return std::static_pointer_cast<T>(static_cast<Object&>(o).shared_from_this());
 }
 
-void logNoPhysics(const char* query) { log::error("physics: {} without a PhysicsWorld finds nothing", query); }
+void logNoPhysics(const char* query) {
+    log::error("physics: {} without a PhysicsWorld finds nothing", query);
+}
 
 }  // namespace
 
@@ -97,7 +109,7 @@ struct ColliderSlot {
     ColliderShape shape;
     int layer = 0;
     std::unique_ptr<btCollisionShape> btShape;
-    std::unique_ptr<btCollisionObject> object;  // own object: static colliders and every trigger
+    std::unique_ptr<btCollisionObject> object;      // own object: static colliders and every trigger
     btTransform pose = btTransform::getIdentity();  // own: world pose; child: relative to the body
     bool isChild() const { return body && !trigger; }
 };
@@ -179,8 +191,8 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
     Filter filter;
 
-    std::vector<std::unique_ptr<ColliderSlot>> colliders;  // by serial
-    std::vector<std::unique_ptr<BodySlot>> bodies;         // by serial
+    std::vector<std::unique_ptr<ColliderSlot>> colliders;      // by serial
+    std::vector<std::unique_ptr<BodySlot>> bodies;             // by serial
     std::vector<std::unique_ptr<btCollisionShape>> graveyard;  // shapes a compound may still name
     uint64_t nextSerial = 0;
     bool matrixChanged = false;
@@ -194,14 +206,16 @@ struct PhysicsWorld::Impl {
 
     ColliderSlot* resolve(const btCollisionObject* o, int childIndex) const {
         switch (ownerOf(o)) {
-            case kOwnObject: return static_cast<ColliderSlot*>(o->getUserPointer());
+            case kOwnObject:
+                return static_cast<ColliderSlot*>(o->getUserPointer());
             case kBody: {
                 auto* b = static_cast<BodySlot*>(o->getUserPointer());
                 if (b->children.empty()) return nullptr;
                 if (childIndex < 0 || childIndex >= static_cast<int>(b->children.size())) return b->children.front();
                 return b->children[static_cast<size_t>(childIndex)];
             }
-            default: return nullptr;
+            default:
+                return nullptr;
         }
     }
 
@@ -656,15 +670,27 @@ struct PhysicsWorld::Impl {
             if (c->isDestroyed() || !c->isActiveAndEnabled()) continue;
             if (e.trigger) {
                 switch (e.phase) {
-                    case Phase::Enter: c->onTriggerEnter(*other.col); break;
-                    case Phase::Stay: c->onTriggerStay(*other.col); break;
-                    case Phase::Exit: c->onTriggerExit(*other.col); break;
+                    case Phase::Enter:
+                        c->onTriggerEnter(*other.col);
+                        break;
+                    case Phase::Stay:
+                        c->onTriggerStay(*other.col);
+                        break;
+                    case Phase::Exit:
+                        c->onTriggerExit(*other.col);
+                        break;
                 }
             } else {
                 switch (e.phase) {
-                    case Phase::Enter: c->onCollisionEnter(col); break;
-                    case Phase::Stay: c->onCollisionStay(col); break;
-                    case Phase::Exit: c->onCollisionExit(col); break;
+                    case Phase::Enter:
+                        c->onCollisionEnter(col);
+                        break;
+                    case Phase::Stay:
+                        c->onCollisionStay(col);
+                        break;
+                    case Phase::Exit:
+                        c->onCollisionExit(col);
+                        break;
                 }
             }
         }
@@ -690,12 +716,14 @@ struct PhysicsWorld::Impl {
     }
     bool acceptsObject(const btCollisionObject* o, int mask, TriggerQuery q) const {
         switch (ownerOf(o)) {
-            case kOwnObject: return accepts(*static_cast<const ColliderSlot*>(o->getUserPointer()), mask, q);
+            case kOwnObject:
+                return accepts(*static_cast<const ColliderSlot*>(o->getUserPointer()), mask, q);
             case kBody:
                 for (const ColliderSlot* s : static_cast<const BodySlot*>(o->getUserPointer())->children)
                     if (accepts(*s, mask, q)) return true;
                 return false;
-            default: return false;
+            default:
+                return false;
         }
     }
 
@@ -899,13 +927,18 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 center, float radius, in
     cb.mask = layerMask;
     cb.query = q;
     impl_->dyn.contactTest(&probe, cb);
-    std::sort(cb.found.begin(), cb.found.end(), [](const ColliderSlot* a, const ColliderSlot* b) { return a->serial < b->serial; });
+    std::sort(cb.found.begin(), cb.found.end(),
+              [](const ColliderSlot* a, const ColliderSlot* b) { return a->serial < b->serial; });
     for (ColliderSlot* s : cb.found) out.push_back(s->col);
     return out;
 }
 
-int PhysicsWorld::colliderCount() const { return static_cast<int>(impl_->colliders.size()); }
-int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
+int PhysicsWorld::colliderCount() const {
+    return static_cast<int>(impl_->colliders.size());
+}
+int PhysicsWorld::bodyCount() const {
+    return static_cast<int>(impl_->bodies.size());
+}
 
 // ---------------------------------------------------------------- Physics
 

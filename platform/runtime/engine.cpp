@@ -20,7 +20,8 @@ Engine::Engine(EngineConfig config, const SceneRegistry& scenes) : config_(std::
     screen_.width = config_.screenWidth;
     screen_.height = config_.screenHeight;
     screen_.dpi = config_.dpi;
-    screen_.orientation = screen_.width > screen_.height ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait;
+    screen_.orientation =
+        screen_.width > screen_.height ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait;
     world_.setService(&screen_);
     world_.setService(&input_);
 

@@ -29,18 +29,18 @@ namespace pf {
 struct EngineConfig {
     bool headless = true;
     uint64_t seed = 1;
-    std::filesystem::path dataDir;           // empty: the device's default
-    bool inMemoryPrefs = false;              // tests that need no file
-    std::optional<DateTime> startDate;       // headless local date-time at start
+    std::filesystem::path dataDir;      // empty: the device's default
+    bool inMemoryPrefs = false;         // tests that need no file
+    std::optional<DateTime> startDate;  // headless local date-time at start
     int screenWidth = 1080;
     int screenHeight = 1920;
     float dpi = 480;
     std::filesystem::path assetsRoot = "assets";
-    bool recordAudio = false;                // headless speaker keeps the mix
+    bool recordAudio = false;  // headless speaker keeps the mix
     PermissionMode microphone = PermissionMode::Granted;
     std::string language;
     std::vector<std::string> microphones{"Virtual Microphone"};  // headless capture devices
-    ads::NetworkSettings ads;                // simulated ad network; autoUser = headless
+    ads::NetworkSettings ads;                                    // simulated ad network; autoUser = headless
 };
 
 class Engine {

@@ -18,10 +18,16 @@ std::map<std::string, Resources::Template>& templates() {
 }
 }  // namespace
 
-void Resources::setRoot(std::string root) { rootPath() = std::move(root); }
-const std::string& Resources::root() { return rootPath(); }
+void Resources::setRoot(std::string root) {
+    rootPath() = std::move(root);
+}
+const std::string& Resources::root() {
+    return rootPath();
+}
 
-std::string Resources::path(const std::string& relative) { return rootPath() + "/" + relative; }
+std::string Resources::path(const std::string& relative) {
+    return rootPath() + "/" + relative;
+}
 
 std::optional<std::string> Resources::readText(const std::string& relative) {
     std::ifstream in(path(relative), std::ios::binary);
@@ -31,9 +37,15 @@ std::optional<std::string> Resources::readText(const std::string& relative) {
     return ss.str();
 }
 
-void Resources::addTemplate(const std::string& p, Template t) { templates()[p] = std::move(t); }
-bool Resources::hasTemplate(const std::string& p) { return templates().count(p) > 0; }
-void Resources::clearTemplates() { templates().clear(); }
+void Resources::addTemplate(const std::string& p, Template t) {
+    templates()[p] = std::move(t);
+}
+bool Resources::hasTemplate(const std::string& p) {
+    return templates().count(p) > 0;
+}
+void Resources::clearTemplates() {
+    templates().clear();
+}
 
 GameObject* Resources::instantiate(const std::string& p, GameObject* parent) {
     return instantiate(p, std::nullopt, parent);
@@ -43,7 +55,8 @@ GameObject* Resources::instantiate(const std::string& p, Vec3 position, Quat rot
     return instantiate(p, std::make_pair(position, rotation), parent);
 }
 
-GameObject* Resources::instantiate(const std::string& p, std::optional<std::pair<Vec3, Quat>> pose, GameObject* parent) {
+GameObject* Resources::instantiate(const std::string& p, std::optional<std::pair<Vec3, Quat>> pose,
+                                   GameObject* parent) {
     auto it = templates().find(p);
     if (it == templates().end()) {
         log::warning("resource \"{}\" not found", p);

@@ -93,7 +93,8 @@ void SceneManager::endOfFrame() {
         auto a = async_;
         if (a->progress_ < 0.9f) {
             ++asyncFrames_;
-            a->progress_ = std::min(0.9f, 0.9f * static_cast<float>(asyncFrames_) / static_cast<float>(asyncFramesToReady));
+            a->progress_ =
+                std::min(0.9f, 0.9f * static_cast<float>(asyncFrames_) / static_cast<float>(asyncFramesToReady));
         } else if (a->allowSceneActivation) {
             a->progress_ = 1.0f;
             a->done_ = true;

@@ -16,7 +16,9 @@ public:
     Scene(World& world, std::string name, int buildIndex, int handle)
         : world_(&world), name_(std::move(name)), buildIndex_(buildIndex), handle_(handle) {}
 
-    GameObject& create(std::string name, GameObject* parent = nullptr) { return world_->create(std::move(name), parent); }
+    GameObject& create(std::string name, GameObject* parent = nullptr) {
+        return world_->create(std::move(name), parent);
+    }
     World& world() const { return *world_; }
     const std::string& name() const { return name_; }
     int buildIndex() const { return buildIndex_; }

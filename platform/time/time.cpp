@@ -83,7 +83,9 @@ DateTime DateTime::fromTicks(int64_t t) {
     return dt;
 }
 
-bool DateTime::isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool DateTime::isLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DateTime::daysInMonth(int y, int m) {
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -91,7 +93,9 @@ int DateTime::daysInMonth(int y, int m) {
     return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
 }
 
-int DateTime::dayOfYear() const { return static_cast<int>(daysFromCivil(year, month, day) - daysFromCivil(year, 1, 1)) + 1; }
+int DateTime::dayOfYear() const {
+    return static_cast<int>(daysFromCivil(year, month, day) - daysFromCivil(year, 1, 1)) + 1;
+}
 
 bool DateTime::parse(const std::string& text, DateTime& out) {
     DateTime dt;

@@ -10,8 +10,8 @@ class GameClock {
 public:
     static constexpr float kFixedStep = 0.02f;
 
-    float time() const { return time_; }                  // scaled seconds since start
-    float deltaTime() const { return delta_; }            // scaled; 0 while paused by time scale
+    float time() const { return time_; }        // scaled seconds since start
+    float deltaTime() const { return delta_; }  // scaled; 0 while paused by time scale
     float unscaledDeltaTime() const { return unscaledDelta_; }
     float unscaledTime() const { return unscaledTime_; }
     float realtimeSinceStartup() const { return real_; }

@@ -20,7 +20,6 @@ struct PetParts {
 };
 
 // The husky for a home room, standing at `position` and facing the camera (−Z).
-PetParts husky(pf::Scene& scene, pf::Vec3 position, pet::PlayerAniController::SceneType room,
-               pf::GameObject* idleSpot);
+PetParts husky(pf::Scene& scene, pf::Vec3 position, pet::PlayerAniController::SceneType room, pf::GameObject* idleSpot);
 
 }  // namespace scenes::prefabs

@@ -2,8 +2,8 @@
 // Small builders for scene UI: a canvas, a rect, a labelled button.
 #include <string>
 
-#include "platform/scene/scene.h"
 #include "platform/physics/physics.h"
+#include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
 
 namespace scenes::widgets {

@@ -1,13 +1,14 @@
 // Animator controllers: what the pet, its companions and the panels rely on — names checked at
 // load, triggers latched until a transition takes them, tags of the current and next state,
 // exit times independent of the frame rate, events calling named operations, behaviours.
+#include "platform/anim/anim.h"
+
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
-#include "platform/anim/anim.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 

@@ -27,9 +27,10 @@ TEST(FlowTest, StartScreenToHomeSceneWithRobotVoiceAdsAndPanels) {
     std::string text = std::regex_replace(*script, std::regex("mic wav out/phrase1.wav"), "mic tone 300 0.4 2");
     std::ofstream(dir / "flow.txt") << text;
     int status = 0;
-    std::string out = testing_support::runPetapp("--headless --trace --data-dir " + (dir / "data").string() + " --script " +
-                              (dir / "flow.txt").string() + " --record-audio " + (dir / "flow.wav").string(),
-                          status);
+    std::string out =
+        testing_support::runPetapp("--headless --trace --data-dir " + (dir / "data").string() + " --script " +
+                                       (dir / "flow.txt").string() + " --record-audio " + (dir / "flow.wav").string(),
+                                   status);
     ASSERT_EQ(status, 0) << out;
     size_t start = out.find("[trace] scene StartScreen");
     size_t load = out.find("[trace] scene LoadScreen");

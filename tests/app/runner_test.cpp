@@ -43,7 +43,6 @@ TEST(ScriptTest, NamesAndTextValuesKeepTheirSpaces) {
     EXPECT_EQ(r.commands[1].args, (std::vector<std::string>{"set", "PlayerBirthday", "text", "a b  c"}));
 }
 
-
 TEST(PetappTest, RunsAScriptHeadless) {
     auto dir = testing_support::makeTempDir("petapp-run");
     std::ofstream(dir / "s.txt") << "wait 3\n"
@@ -58,14 +57,14 @@ TEST(PetappTest, RunsAScriptHeadless) {
                                     "quit\n"
                                     "wait 100\n";
     int status = 0;
-    std::string out = testing_support::runPetapp("--headless --trace --data-dir " + (dir / "data").string() + " --script " +
-                                    (dir / "s.txt").string() + " --assets-check",
-                                status);
+    std::string out = testing_support::runPetapp("--headless --trace --data-dir " + (dir / "data").string() +
+                                                     " --script " + (dir / "s.txt").string() + " --assets-check",
+                                                 status);
     // An unknown option is refused before anything runs.
     EXPECT_NE(status, 0);
-    out = testing_support::runPetapp("--headless --trace --data-dir " + (dir / "data").string() + " --script " + (dir / "s.txt").string() +
-                        " --record-audio " + (dir / "out.wav").string(),
-                    status);
+    out = testing_support::runPetapp("--headless --trace --data-dir " + (dir / "data").string() + " --script " +
+                                         (dir / "s.txt").string() + " --record-audio " + (dir / "out.wav").string(),
+                                     status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("[trace] scene GameScene"), std::string::npos) << out;
     EXPECT_NE(out.find("[trace] state Husky RepeatStateMachine Listen"), std::string::npos) << out;

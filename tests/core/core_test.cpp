@@ -37,8 +37,8 @@ public:
     void TakeText(std::string s) { textValue = s; }
 };
 
-const Methods<Probe> kProbeMethods{"Probe",
-                                   {{"Ping", &Probe::Ping}, {"TakeInt", &Probe::TakeInt}, {"TakeText", &Probe::TakeText}}};
+const Methods<Probe> kProbeMethods{
+    "Probe", {{"Ping", &Probe::Ping}, {"TakeInt", &Probe::TakeInt}, {"TakeText", &Probe::TakeText}}};
 
 struct Frames {
     World world;

@@ -89,7 +89,8 @@ TEST(AdGateTest, WithoutAnInterstitialTheDefaultVideoGatesTheAction) {
         UserAction user;
         bool actionRuns;
     };
-    for (const Case& c : {Case{UserAction::Complete, true}, Case{UserAction::Skip, false}, Case{UserAction::Close, false}}) {
+    for (const Case& c :
+         {Case{UserAction::Complete, true}, Case{UserAction::Skip, false}, Case{UserAction::Close, false}}) {
         SCOPED_TRACE(std::string(pf::ads::userActionName(c.user)));
         Gate g;
         g.net().setFill(false, AdKind::Interstitial);

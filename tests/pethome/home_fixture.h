@@ -55,8 +55,7 @@ inline std::shared_ptr<pf::AudioClip> sine(float hz, float amplitude, float seco
 class Home {
 public:
     // `before` runs after the scene is built and before its first frame (its starts).
-    explicit Home(testing_support::HeadlessOptions o = homeOptions(),
-                  const std::function<void(Home&)>& before = {})
+    explicit Home(testing_support::HeadlessOptions o = homeOptions(), const std::function<void(Home&)>& before = {})
         : h(withScene(std::move(o))),
           pet(*h.find<PlayerAniController>()),
           voice(*h.find<RepeatStateMachine>()),
@@ -86,8 +85,8 @@ public:
     void settle() {
         bool ok = h.runUntil(
             [&] {
-                return pf::Time::time() > 0.6f && state() == Voice::Idle && tagged("Idle") &&
-                       !anim.isInTransition(0) && !petSounds().isPlaying();
+                return pf::Time::time() > 0.6f && state() == Voice::Idle && tagged("Idle") && !anim.isInTransition(0) &&
+                       !petSounds().isPlaying();
             },
             8);
         EXPECT_TRUE(ok) << "the pet never settled";

@@ -22,7 +22,9 @@ Home homeOf(Kind kind, Room room) {
     });
 }
 
-pf::Vec2 floorPoint(Home& home) { return home.clearFloor(); }
+pf::Vec2 floorPoint(Home& home) {
+    return home.clearFloor();
+}
 
 }  // namespace
 
@@ -32,8 +34,7 @@ TEST(PlayerAniControllerTest, APressOnAZoneNeverBecomesASwipe) {
         int type;
     };
     // "Head2" and "Belly2" are the second zones some pets carry; here the husky's are renamed.
-    const Case cases[] = {{"Head", 1},  {"Belly", 2},  {"LeftFeet", 3},
-                          {"RightFeet", 4}, {"Head2", 1}, {"Belly2", 8}};
+    const Case cases[] = {{"Head", 1}, {"Belly", 2}, {"LeftFeet", 3}, {"RightFeet", 4}, {"Head2", 1}, {"Belly2", 8}};
     for (const Case& c : cases) {
         Home home(homeOptions(), [&](Home& h) {
             const std::string second = c.zone;
@@ -56,7 +57,7 @@ TEST(PlayerAniControllerTest, OnlyASwipeLongerThanMoveDistanceTurnsThePet) {
     };
     // MoveDistance on a 1080-pixel-wide screen is 38400 / 1080 = 35.6 px.
     const Case cases[] = {
-        {30, 0, {}, {}}, {-30, 0, {}, {}}, {40, 0, {6}, {11}}, {-40, 0, {5}, {10}},
+        {30, 0, {}, {}},     {-30, 0, {}, {}},     {40, 0, {6}, {11}}, {-40, 0, {5}, {10}},
         {300, 0, {6}, {11}}, {-300, 0, {5}, {10}}, {0, 400, {}, {}},
     };
     for (const Case& c : cases) {
@@ -259,7 +260,8 @@ TEST(PlayerAniControllerTest, IsCanSpeakOnlyWhenQuietAndIdleOrTalking) {
     const Case cases[] = {
         {"the pet's sound plays", [](Home& h) { h.pet.PlayAudio(sine(300, 0.2f, 3.0f), true); }},
         {"a timeline plays", [](Home& h) { h.pet.isPlayTimeline = true; }},
-        {"a big action plays", [](Home& h) {
+        {"a big action plays",
+         [](Home& h) {
              h.pet.BigActions.clear();  // silent, so only the pose counts
              h.pet.AnimalAniSet("3");
              h.h.seconds(0.5f);
@@ -295,8 +297,8 @@ TEST(PlayerAniControllerTest, PointerInputOverTheUiNeverReachesThePet) {
     pf::Vec2 head = home.h.screenPointOf("Head");
     pf::Scene scene(home.h.world(), "Overlay", -1, 0);
     pf::GameObject& canvas = scenes::widgets::canvas(scene, "OverlayCanvas", 5);
-    pf::GameObject& engineButton = scenes::widgets::button(scene, canvas, "OverHead", {0, 0}, {head.x, head.y},
-                                                           {200, 200}, "").gameObject();
+    pf::GameObject& engineButton =
+        scenes::widgets::button(scene, canvas, "OverHead", {0, 0}, {head.x, head.y}, {200, 200}, "").gameObject();
     engineButton.setActive(false);
     home.h.frames(2);
 
@@ -329,8 +331,8 @@ TEST(PlayerAniControllerTest, HeadReactionPlaysTheHeadSoundAndKeepsThePetBusy) {
     Home home;
     home.settle();
     home.h.tapObject("Head");
-    ASSERT_TRUE(home.h.runUntil(
-        [&] { return home.petSounds().clip && home.petSounds().clip->name == "click_head"; }, 1.5f))
+    ASSERT_TRUE(
+        home.h.runUntil([&] { return home.petSounds().clip && home.petSounds().clip->name == "click_head"; }, 1.5f))
         << "the touchHead clip calls ClickHeadSound";
     EXPECT_TRUE(home.petSounds().isPlaying());
 
@@ -421,7 +423,7 @@ TEST(PlayerAniControllerTest, EnteringTheScreenGreetsExceptInTheKitchen) {
 TEST(PlayerAniControllerTest, TouchesDuringTheEntryOrABigActionAreIgnored) {
     struct Case {
         const char* what;
-        float after;       // seconds from the first frame
+        float after;         // seconds from the first frame
         const char* action;  // "" for none
     };
     const Case cases[] = {{"entry animation", 1.0f, ""}, {"big action", 0, "2"}};

@@ -31,9 +31,7 @@ const Need kNeeds[] = {kHunger, kSleep, kHappy};
 
 struct Needs {
     explicit Needs(Home& home)
-        : home(home),
-          manager(*home.h.find<pet::PlayerStateManager>()),
-          bubble(*manager.thinkBubble.get()) {}
+        : home(home), manager(*home.h.find<pet::PlayerStateManager>()), bubble(*manager.thinkBubble.get()) {}
     Home& home;
     pet::PlayerStateManager& manager;
     HideTittleBubble& bubble;
@@ -143,7 +141,8 @@ TEST(PlayerStateManagerTest, TwentyMinutesOfPlayFollowTheMoodsInOrder) {
         if (minute() == 19) sleepAt19 = PlayerPrefsKey::SleepValue();
     }
     // Happiness 80 → 65 at the third minute, 40 at the eighth; hunger 40 at the tenth.
-    EXPECT_EQ(changes, (std::vector<Change>{{Mood::Happy, 0}, {Mood::Default, 3}, {Mood::NoHappy, 8}, {Mood::Hunger, 10}}));
+    EXPECT_EQ(changes,
+              (std::vector<Change>{{Mood::Happy, 0}, {Mood::Default, 3}, {Mood::NoHappy, 8}, {Mood::Hunger, 10}}));
     EXPECT_EQ(hungerAtChange, 40);
     EXPECT_EQ(promptAtChange, 0) << "the bubble asks for food";
     EXPECT_TRUE(shownAtChange);
@@ -214,16 +213,11 @@ TEST(PlayerStateManagerTest, MoodFollowsThePriorityOfTheNeeds) {
         int prompt;  // -1: bubble hidden
     };
     const Case cases[] = {
-        {80, 80, 80, Mood::Default, Mood::Happy, -1},
-        {80, 80, 70, Mood::Default, Mood::Happy, -1},
-        {80, 80, 69, Mood::Happy, Mood::Default, -1},
-        {41, 41, 41, Mood::Happy, Mood::Default, -1},
-        {80, 80, 40, Mood::Default, Mood::NoHappy, 2},
-        {40, 80, 80, Mood::Default, Mood::Hunger, 0},
-        {80, 40, 80, Mood::Default, Mood::Sleep, 1},
-        {80, 40, 10, Mood::Default, Mood::Sleep, 1},
-        {40, 40, 80, Mood::Default, Mood::Hunger, 0},
-        {40, 40, 80, Mood::NoHappy, Mood::Hunger, 0},
+        {80, 80, 80, Mood::Default, Mood::Happy, -1},  {80, 80, 70, Mood::Default, Mood::Happy, -1},
+        {80, 80, 69, Mood::Happy, Mood::Default, -1},  {41, 41, 41, Mood::Happy, Mood::Default, -1},
+        {80, 80, 40, Mood::Default, Mood::NoHappy, 2}, {40, 80, 80, Mood::Default, Mood::Hunger, 0},
+        {80, 40, 80, Mood::Default, Mood::Sleep, 1},   {80, 40, 10, Mood::Default, Mood::Sleep, 1},
+        {40, 40, 80, Mood::Default, Mood::Hunger, 0},  {40, 40, 80, Mood::NoHappy, Mood::Hunger, 0},
         {40, 40, 80, Mood::Sleep, Mood::Sleep, 1},  // a sleeping pet is not woken by hunger
         {40, 80, 80, Mood::Sleep, Mood::Hunger, 0},
     };

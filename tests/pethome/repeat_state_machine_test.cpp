@@ -131,8 +131,8 @@ TEST(RepeatStateMachineTest, LeadInThatWrapsJoinsTheTailAndTheHeadOfTheRing) {
     ASSERT_GE(clip.size(), static_cast<size_t>(length));
     for (int i = 0; i < length; ++i)
         if (clip[static_cast<size_t>(i)] != expected[static_cast<size_t>(i)]) {
-            ADD_FAILURE() << "sample " << i << " of the utterance: " << clip[static_cast<size_t>(i)] << " != "
-                          << expected[static_cast<size_t>(i)] << " (tail has " << first << " samples)";
+            ADD_FAILURE() << "sample " << i << " of the utterance: " << clip[static_cast<size_t>(i)]
+                          << " != " << expected[static_cast<size_t>(i)] << " (tail has " << first << " samples)";
             break;
         }
     // The tail is the soft hum of the lead-in, the loud sound follows from the head.

@@ -1,3 +1,5 @@
+#include "platform/physics/physics.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "platform/core/world.h"
 #include "platform/log/log.h"
-#include "platform/physics/physics.h"
 
 namespace pf {
 namespace {
@@ -75,11 +76,11 @@ TEST(PhysicsLayers, NamesAndIndicesRoundTrip) {
         const char* name;
         int index;
     };
-    const Case cases[] = {{"Default", 0},       {"TransparentFX", 1},   {"Ignore Raycast", 2}, {"Water", 4},
-                          {"UI", 5},            {"PlayerAni", 8},       {"MoveLand", 9},       {"Tree", 10},
-                          {"Item", 11},         {"Player", 12},         {"Animal", 13},        {"Car", 14},
-                          {"Firehydrant", 15},  {"FracturedObject", 16}, {"WalkLayer", 17},    {"CoinCollector", 20},
-                          {"GoatHit", 21},      {"GoatHit2", 22}};
+    const Case cases[] = {{"Default", 0},      {"TransparentFX", 1},    {"Ignore Raycast", 2}, {"Water", 4},
+                          {"UI", 5},           {"PlayerAni", 8},        {"MoveLand", 9},       {"Tree", 10},
+                          {"Item", 11},        {"Player", 12},          {"Animal", 13},        {"Car", 14},
+                          {"Firehydrant", 15}, {"FracturedObject", 16}, {"WalkLayer", 17},     {"CoinCollector", 20},
+                          {"GoatHit", 21},     {"GoatHit2", 22}};
     for (const Case& c : cases) {
         EXPECT_EQ(Layers::nameToLayer(c.name), c.index) << c.name;
         EXPECT_EQ(Layers::layerToName(c.index), c.name) << c.index;
@@ -168,7 +169,9 @@ struct LeaveCase {
     void (*leave)(World&, GameObject& mover);
     bool moverHears;  // the mover's object is still alive and active
 };
-void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PhysicsTriggerLeave : public PhysicsTest, public ::testing::WithParamInterface<LeaveCase> {};
 
@@ -187,8 +190,8 @@ TEST_P(PhysicsTriggerLeave, ReportsExitOnceToTheLivingSide) {
     world.flushDestroyed();
     steps(3);
     EXPECT_EQ(zoneRec.take(), std::vector<std::string>{"triggerExit Mover"});
-    EXPECT_EQ(moverRec.take(), GetParam().moverHears ? std::vector<std::string>{"triggerExit Zone"}
-                                                     : std::vector<std::string>{});
+    EXPECT_EQ(moverRec.take(),
+              GetParam().moverHears ? std::vector<std::string>{"triggerExit Zone"} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -603,7 +606,7 @@ TEST_F(PhysicsTest, BoundsFollowTransformAndShape) {
     EXPECT_NEAR(b.center.y, 3, 1e-4f);
     EXPECT_NEAR(b.extents.x, 2, 1e-4f);  // the 4-long z side turned onto x
     EXPECT_NEAR(b.extents.y, 1, 1e-4f);
-    EXPECT_NEAR(b.extents.z, 1, 1e-4f);   // x side, doubled by scale
+    EXPECT_NEAR(b.extents.z, 1, 1e-4f);  // x side, doubled by scale
 }
 
 TEST(PhysicsNoService, QueriesLogAndFindNothing) {

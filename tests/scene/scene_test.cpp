@@ -1,10 +1,11 @@
 // Scene loads: at the end of the frame, background loads held at 0.9 until activation is
 // allowed, the newest background request wins, objects kept across loads, reload, templates.
+#include "platform/scene/scene.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/log/log.h"
 #include "platform/scene/resources.h"
-#include "platform/scene/scene.h"
 
 using namespace pf;
 
