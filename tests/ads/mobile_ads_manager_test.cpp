@@ -233,7 +233,9 @@ TEST_F(AdsManagerTest, TheServingNetworkFollowsReadiness) {
         EXPECT_TRUE(up(c.card));
         bool video = std::string(c.card) == "DefaultVideoAd";
         EXPECT_EQ(m.VideoAdsFinish, video ? "MobileAdsManager" : "");
-        if (video) EXPECT_EQ(loads(Interstitial), requested + 1) << "an interstitial is asked for on the way";
+        if (video) {
+            EXPECT_EQ(loads(Interstitial), requested + 1) << "an interstitial is asked for on the way";
+        }
         EXPECT_EQ(scene(), "");
         h->seconds(4);
         EXPECT_EQ(scene(), kNext);

@@ -8,7 +8,9 @@ TEST(SceneRegistryTest, EverySceneTicksSixtyFrames) {
     scenes::registerAll(registry);
     ASSERT_GT(registry.count(), 0);
     for (const std::string& name : registry.names()) {
-        testing_support::Headless h({.scene = name});
+        testing_support::HeadlessOptions options;
+        options.scene = name;
+        testing_support::Headless h(options);
         // The start and loading scenes move on by themselves; each must build and run cleanly.
         EXPECT_EQ(h.engine().scenes().activeSceneName(), name);
         h.frames(60);
