@@ -54,3 +54,28 @@ TEST(FlowTest, StartScreenToHomeSceneWithRobotVoiceAdsAndPanels) {
     EXPECT_GT(std::filesystem::file_size(dir / "flow.wav"), 1000u);
     std::filesystem::remove_all(dir);
 }
+
+TEST(FlowTest, TheSameScriptAndSeedGiveTheSameRunTwice) {
+    auto dir = testing_support::makeTempDir("petapp-twice");
+    std::ofstream(dir / "s.txt") << "wait 6\nmic noise 0.3 1.5\nmic silence 4\nwait 8\ntouch Head\nwait 3\n"
+                                    "click ClickPlayerAni 5\nwait 5\ndump scene\ndump prefs\nquit\n";
+    std::string outputs[2];
+    for (int i = 0; i < 2; ++i) {
+        int status = 0;
+        std::string data = (dir / ("data" + std::to_string(i))).string();
+        std::string wav = (dir / ("run" + std::to_string(i) + ".wav")).string();
+        outputs[i] = testing_support::runPetapp("--headless --trace --seed 11 --data-dir " + data + " --script " +
+                                                    (dir / "s.txt").string() + " --record-audio " + wav,
+                                                status);
+        ASSERT_EQ(status, 0) << outputs[i];
+        // The data directory is named in the log; it is the only thing that differs.
+        for (size_t at; (at = outputs[i].find(data)) != std::string::npos;) outputs[i].replace(at, data.size(), "DATA");
+        for (size_t at; (at = outputs[i].find(wav)) != std::string::npos;) outputs[i].replace(at, wav.size(), "WAV");
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    auto a = petapp::readFile((dir / "run0.wav").string());
+    auto b = petapp::readFile((dir / "run1.wav").string());
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(*a == *b) << "the recorded mix differs between two identical runs";
+    std::filesystem::remove_all(dir);
+}
