@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
     app.add_option("--dpi", dpi, "screen dpi");
     app.add_option("--record-audio", recordAudio, "write the mixed output to a WAV file (headless)");
     app.add_flag("--trace", trace, "write engine events as [trace] lines");
+    std::string appId;
+    app.add_option("--app-id", appId, "application identifier (builds that start manually, child-directed ads)");
     CLI11_PARSE(app, argc, argv);
 
     pf::log::setTracing(trace);
@@ -122,6 +124,7 @@ int main(int argc, char** argv) {
     cfg.assetsRoot = assetsRoot();
     cfg.recordAudio = !recordAudio.empty();
     cfg.dpi = dpi;
+    cfg.applicationIdentifier = appId;
     if (std::sscanf(screenSize.c_str(), "%dx%d", &cfg.screenWidth, &cfg.screenHeight) != 2 || cfg.screenWidth <= 0 ||
         cfg.screenHeight <= 0) {
         std::cerr << "--screen: expected WxH, got " << screenSize << "\n";

@@ -39,6 +39,7 @@ struct EngineConfig {
     bool recordAudio = false;  // headless speaker keeps the mix
     PermissionMode microphone = PermissionMode::Granted;
     std::string language;
+    std::string applicationIdentifier;       // empty: the device's default
     std::vector<std::string> microphones{"Virtual Microphone"};  // headless capture devices
     ads::NetworkSettings ads;                                    // simulated ad network; autoUser = headless
 };

@@ -80,3 +80,18 @@ TEST(PetappTest, RunsAScriptHeadless) {
     EXPECT_NE(out.find("line 2: unknown command \"fly\""), std::string::npos) << out;
     std::filesystem::remove_all(dir);
 }
+
+TEST(PetappTest, AnApplicationIdentifierOfAManualBuildShowsTheAgeGate) {
+    auto dir = testing_support::makeTempDir("petapp-manual");
+    std::ofstream(dir / "s.txt") << "wait 3\ndump ui\nquit\n";
+    for (bool manual : {true, false}) {
+        int status = 0;
+        std::string out = testing_support::runPetapp(
+            std::string("--headless ") + (manual ? "--app-id com.petapp.petschool " : "") + "--data-dir " +
+                (dir / (manual ? "m" : "a")).string() + " --script " + (dir / "s.txt").string(),
+            status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(out.find("\"name\":\"AgePanel\"") != std::string::npos, manual) << out;
+    }
+    std::filesystem::remove_all(dir);
+}
