@@ -17,6 +17,9 @@
 
 namespace {
 
+// Exit status when no window can be opened, so that a launcher can fall back to headless.
+constexpr int kNoWindow = 3;
+
 std::string assetsRoot() {
     if (const char* env = std::getenv("PET_ASSETS")) return env;
     return PET_SOURCE_ASSETS;
@@ -25,7 +28,15 @@ std::string assetsRoot() {
 int runDesktop(pf::Engine& engine, const std::string& firstScene) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         pf::log::error("cannot open a window: {}", SDL_GetError());
-        return 1;
+        return kNoWindow;
+    }
+    // Without a reachable display SDL falls back to a driver that shows nothing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy") &&
+        !(wanted && std::string_view(wanted) == driver)) {
+        pf::log::error("cannot open a window: no display is reachable (video driver \"{}\")", driver);
+        return kNoWindow;
     }
     const pf::Screen& screen = engine.screen();
     // The window shows the phone screen at half size; input is scaled back to screen pixels.
@@ -34,7 +45,7 @@ int runDesktop(pf::Engine& engine, const std::string& firstScene) {
                                           SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         pf::log::error("cannot open a window: {}", SDL_GetError());
-        return 1;
+        return kNoWindow;
     }
     SDL_Renderer* painter = SDL_CreateRenderer(window, -1, 0);
     // The desktop asks for the microphone as a phone would: a dialog, answered by the user.
