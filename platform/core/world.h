@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/gameobject.h"
+#include "platform/log/log.h"
 #include "platform/math/math.h"
 #include "platform/time/time.h"
 
@@ -163,6 +164,25 @@ private:
     bool componentsDirty_ = false;
     RoutineState* resumingState_ = nullptr;  // the routine whose body is running now
 };
+
+// The current world's service of type S, or a fallback made by `make` (a unique_ptr<S>) the
+// first time one is needed: it is then registered with that world and `missing` is logged
+// once per world, so the game keeps going.
+template <class S, class Make>
+S& currentServiceOr(Make&& make, std::string_view missing) {
+    World* w = World::currentOrNull();
+    if (w)
+        if (S* s = w->service<S>()) return *s;
+    static std::unique_ptr<S> fallback;
+    if (!fallback) fallback = make();
+    static bool reportedWithoutWorld = false;
+    if (w || !reportedWithoutWorld) log::error(missing);
+    if (w)
+        w->setService(fallback.get());
+    else
+        reportedWithoutWorld = true;
+    return *fallback;
+}
 
 // Shorthands for the current world's clocks.
 namespace Time {

@@ -366,25 +366,15 @@ std::string Device::languageFromEnvironment(const EnvLookup& env) {
 }
 
 Device& device() {
-    World* w = World::currentOrNull();
-    if (w)
-        if (Device* d = w->service<Device>()) return *d;
-    static Device fallback([] {
-        DeviceSettings s;
-        s.microphone = PermissionMode::Denied;
-        std::error_code ec;
-        s.dataDir = fs::temp_directory_path(ec) / s.applicationIdentifier;
-        return s;
-    }());
-    // Registered in the world that lacked one, so the error shows once per world.
-    static bool reportedWithoutWorld = false;
-    if (w || !reportedWithoutWorld)
-        log::error("Device: no device is registered with the world; using a headless stand-in");
-    if (w)
-        w->setService(&fallback);
-    else
-        reportedWithoutWorld = true;
-    return fallback;
+    return currentServiceOr<Device>(
+        [] {
+            DeviceSettings s;
+            s.microphone = PermissionMode::Denied;
+            std::error_code ec;
+            s.dataDir = fs::temp_directory_path(ec) / s.applicationIdentifier;
+            return std::make_unique<Device>(s);
+        },
+        "Device: no device is registered with the world; using a headless stand-in");
 }
 
 }  // namespace pf

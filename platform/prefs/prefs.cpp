@@ -341,19 +341,8 @@ std::string Prefs::dumpJson(int indent) const {
 }
 
 Prefs& prefs() {
-    World* w = World::currentOrNull();
-    if (w)
-        if (Prefs* p = w->service<Prefs>()) return *p;
-    static Prefs fallback;
-    // Registered in the world that lacked one, so the error shows once per world.
-    static bool reportedWithoutWorld = false;
-    if (w || !reportedWithoutWorld)
-        log::error("Prefs: no preference store is registered with the world; using a store in memory");
-    if (w)
-        w->setService(&fallback);
-    else
-        reportedWithoutWorld = true;
-    return fallback;
+    return currentServiceOr<Prefs>([] { return std::make_unique<Prefs>(); },
+                                   "Prefs: no preference store is registered with the world; using a store in memory");
 }
 
 }  // namespace pf
