@@ -38,6 +38,8 @@ public:
 
 private:
     AudioClip(std::string n, int frames, int channels, int frequency);
+    template <class Span>
+    void walkRing(int offsetSamples, int count, Span span) const;
     std::vector<float> data_;
     int frames_, channels_, frequency_;
 };

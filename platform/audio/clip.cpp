@@ -46,21 +46,29 @@ std::shared_ptr<AudioClip> AudioClip::fromSamples(std::string name, std::vector<
     return clip;
 }
 
+// Calls span(at, n) for the stretches of `count` floats from frame `offsetSamples` on, wrapping
+// round the clip's end to its start as a ring buffer does.
+template <class Span>
+void AudioClip::walkRing(int offsetSamples, int count, Span span) const {
+    const size_t total = data_.size();
+    size_t at = static_cast<size_t>(((offsetSamples % frames_) + frames_) % frames_) * static_cast<size_t>(channels_);
+    for (size_t left = static_cast<size_t>(count); left > 0;) {
+        const size_t n = std::min(left, total - at);
+        span(at, n);
+        left -= n;
+        at = 0;
+    }
+}
+
 bool AudioClip::getData(float* out, int count, int offsetSamples) const {
     if (count < 0 || (count > 0 && !out)) {
         log::error("audio: getData on \"{}\" with {} samples into {}", name, count, out ? "a buffer" : "nothing");
         return false;
     }
-    size_t total = data_.size();
-    size_t at = static_cast<size_t>(((offsetSamples % frames_) + frames_) % frames_) * static_cast<size_t>(channels_);
-    size_t left = static_cast<size_t>(count);
-    while (left > 0) {
-        size_t n = std::min(left, total - at);
+    walkRing(offsetSamples, count, [&](size_t at, size_t n) {
         std::copy_n(data_.data() + at, n, out);
         out += n;
-        left -= n;
-        at = 0;
-    }
+    });
     return true;
 }
 
@@ -69,16 +77,10 @@ bool AudioClip::setData(const float* in, int count, int offsetSamples) {
         log::error("audio: setData on \"{}\" with {} samples from {}", name, count, in ? "a buffer" : "nothing");
         return false;
     }
-    size_t total = data_.size();
-    size_t at = static_cast<size_t>(((offsetSamples % frames_) + frames_) % frames_) * static_cast<size_t>(channels_);
-    size_t left = static_cast<size_t>(count);
-    while (left > 0) {
-        size_t n = std::min(left, total - at);
+    walkRing(offsetSamples, count, [&](size_t at, size_t n) {
         std::copy_n(in, n, data_.data() + at);
         in += n;
-        left -= n;
-        at = 0;
-    }
+    });
     return true;
 }
 
