@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ads/AdsSettings.h"
+#include "progress/PrefsKeys.h"
 #include "platform/device/device.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
@@ -543,7 +544,7 @@ float MobileAdsManager::BannerHight() const {
 }
 
 bool MobileAdsManager::IsAdult() const {
-    std::string text = pf::prefs().getString("PlayerBirthday");
+    std::string text = pf::prefs().getString(keys::PlayerBirthday);
     if (text.empty()) return true;
     pf::DateTime birth;
     if (!pf::DateTime::parse(text, birth)) {

@@ -2,8 +2,8 @@
 
 #include "ads/MobileAdsManager.h"
 #include "frame/FrameSettings.h"
-#include "frame/PlayerPrefsKey.h"
-#include "frame/PrefsKeys.h"
+#include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
 #include "frame/UIAge.h"
 #include "platform/device/device.h"
 #include "platform/kits/tween.h"

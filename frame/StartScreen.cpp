@@ -1,7 +1,7 @@
 #include "frame/StartScreen.h"
 
-#include "frame/PlayerPrefsKey.h"
-#include "frame/PrefsKeys.h"
+#include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
 #include "platform/device/device.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"

@@ -4,8 +4,8 @@
 
 #include "frame/FrameSettings.h"
 #include "frame/GalleryLevelViewAge.h"
-#include "frame/PlayerPrefsKey.h"
-#include "frame/PrefsKeys.h"
+#include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
 #include "platform/device/device.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"

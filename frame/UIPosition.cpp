@@ -1,7 +1,7 @@
 #include "frame/UIPosition.h"
 
 #include "ads/MobileAdsManager.h"
-#include "frame/PlayerPrefsKey.h"
+#include "progress/PlayerPrefsKey.h"
 #include "platform/log/log.h"
 #include "platform/render/screen.h"
 

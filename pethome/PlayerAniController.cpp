@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "frame/PlayerPrefsKey.h"
-#include "frame/PrefsKeys.h"
+#include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"

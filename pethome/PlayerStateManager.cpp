@@ -1,7 +1,7 @@
 #include "pethome/PlayerStateManager.h"
 
-#include "frame/PlayerPrefsKey.h"
-#include "frame/PrefsKeys.h"
+#include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
 #include "pethome/HideTittleBubble.h"
 #include "pethome/PlayerAniController.h"
 #include "platform/prefs/prefs.h"

@@ -5,8 +5,8 @@
 // buttons behind them while they are open.
 #include <string>
 
-#include "frame/UIMixer.h"
-#include "frame/UIOutDoor.h"
+#include "homemenu/UIMixer.h"
+#include "homemenu/UIOutDoor.h"
 #include "platform/scene/scene.h"
 #include "scenes/prefabs/Pets.h"
 

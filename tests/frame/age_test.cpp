@@ -5,7 +5,7 @@
 
 #include "frame/FrameSettings.h"
 #include "frame/GalleryLevelViewAge.h"
-#include "frame/PrefsKeys.h"
+#include "progress/PrefsKeys.h"
 #include "frame/UIAge.h"
 #include "platform/prefs/prefs.h"
 #include "scenes/prefabs/AgePanel.h"

@@ -12,7 +12,7 @@
 #include "frame/CameraAdjust.h"
 #include "frame/Extensions.h"
 #include "frame/PanelAnim.h"
-#include "frame/PlayerPrefsKey.h"
+#include "progress/PlayerPrefsKey.h"
 #include "frame/UIPosition.h"
 #include "tests/support/headless.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "ads/MobileAdsManager.h"
-#include "frame/PlayerPrefsKey.h"
+#include "progress/PlayerPrefsKey.h"
 #include "pethome/PlayerAniController.h"
 #include "tests/support/headless.h"
 

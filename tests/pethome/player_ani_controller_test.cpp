@@ -4,7 +4,7 @@
 // mirror companions.
 #include <gtest/gtest.h>
 
-#include "frame/PlayerPrefsKey.h"
+#include "progress/PlayerPrefsKey.h"
 #include "platform/prefs/prefs.h"
 #include "scenes/prefabs/HomeMenu.h"
 #include "scenes/prefabs/Widgets.h"

@@ -3,7 +3,7 @@
 // and delayed close.
 #include <gtest/gtest.h>
 
-#include "frame/PlayerPrefsKey.h"
+#include "progress/PlayerPrefsKey.h"
 #include "pethome/HideTittleBubble.h"
 #include "pethome/PlayerStateManager.h"
 #include "platform/prefs/prefs.h"

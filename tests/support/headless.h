@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "frame/PlayerPrefsKey.h"
+#include "progress/PlayerPrefsKey.h"
 #include "platform/log/log.h"
 #include "platform/runtime/engine.h"
 #include "scenes/BuildList.h"

@@ -2,8 +2,8 @@
 // defaults, the tick and birthday encodings, the early over-UI window and the run statics.
 #include <gtest/gtest.h>
 
-#include "frame/PlayerPrefsKey.h"
-#include "frame/PrefsKeys.h"
+#include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/ui.h"
 #include "scenes/prefabs/HomeMenu.h"

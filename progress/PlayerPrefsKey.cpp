@@ -1,8 +1,8 @@
-#include "frame/PlayerPrefsKey.h"
+#include "progress/PlayerPrefsKey.h"
 
 #include <charconv>
 
-#include "frame/PrefsKeys.h"
+#include "progress/PrefsKeys.h"
 #include "platform/core/world.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/ui.h"

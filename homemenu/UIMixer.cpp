@@ -1,8 +1,8 @@
-#include "frame/UIMixer.h"
+#include "homemenu/UIMixer.h"
 
 #include "ads/MobileAdsManager.h"
-#include "frame/PrefsKeys.h"
-#include "frame/UIOutDoor.h"
+#include "progress/PrefsKeys.h"
+#include "homemenu/UIOutDoor.h"
 #include "pethome/RepeatStateMachine.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"

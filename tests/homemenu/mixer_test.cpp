@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "frame/PrefsKeys.h"
-#include "frame/UIMixer.h"
+#include "progress/PrefsKeys.h"
+#include "homemenu/UIMixer.h"
 #include "pethome/RepeatStateMachine.h"
 #include "tests/support/headless.h"
 

@@ -1,9 +1,9 @@
-#include "frame/UIOutDoor.h"
+#include "homemenu/UIOutDoor.h"
 
 #include "ads/MobileAdsManager.h"
-#include "frame/PlayerPrefsKey.h"
-#include "frame/PrefsKeys.h"
-#include "frame/UIMixer.h"
+#include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
+#include "homemenu/UIMixer.h"
 #include "pethome/PlayerAniController.h"
 #include "pethome/PlayerStateManager.h"
 #include "pethome/RepeatStateMachine.h"

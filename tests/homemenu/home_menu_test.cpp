@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "ads/MobileAdsManager.h"
-#include "frame/PlayerPrefsKey.h"
-#include "frame/PrefsKeys.h"
-#include "frame/UIMixer.h"
-#include "frame/UIOutDoor.h"
+#include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
+#include "homemenu/UIMixer.h"
+#include "homemenu/UIOutDoor.h"
 #include "pethome/PlayerAniController.h"
 #include "tests/support/headless.h"
 

@@ -1,0 +1,37 @@
+# Checks that the build refuses an include against the allowed directions: each probe is a
+# one-line source in a library that includes a header it may not see, built on demand by a
+# test that expects the compiler to report the header as missing.
+set(PET_HOUSE_PROBES
+  # library  forbidden header
+  "platform  progress/PlayerPrefsKey.h"
+  "platform  scenes/BuildList.h"
+  "progress  ads/MobileAdsManager.h"
+  "progress  frame/UIPosition.h"
+  "ads       frame/LoadingSceneManager.h"
+  "frame     pethome/PlayerAniController.h"
+  "frame     homemenu/UIOutDoor.h"
+  "pethome   homemenu/UIMixer.h"
+  "pethome   scenes/BuildList.h"
+  "homemenu  scenes/BuildList.h"
+  "scenes    app/runner.h"
+)
+
+set(index 0)
+foreach(probe ${PET_HOUSE_PROBES})
+  string(REGEX REPLACE " +" ";" fields "${probe}")
+  list(GET fields 0 library)
+  list(GET fields 1 header)
+  math(EXPR index "${index} + 1")
+  set(name house_probe_${index}_${library})
+  set(source ${CMAKE_BINARY_DIR}/house/${name}.cpp)
+  file(WRITE ${source}.in "#include \"${header}\"\n")
+  configure_file(${source}.in ${source} COPYONLY)
+  add_library(${name} OBJECT EXCLUDE_FROM_ALL ${source})
+  target_link_libraries(${name} PRIVATE ${library})
+  add_test(NAME "House.${library}_may_not_include_${header}"
+           COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${name})
+  string(REPLACE "." "\\." pattern "${header}")
+  set_tests_properties("House.${library}_may_not_include_${header}" PROPERTIES
+    PASS_REGULAR_EXPRESSION "${pattern}: No such file or directory"
+    RUN_SERIAL TRUE)
+endforeach()
