@@ -254,9 +254,9 @@ TEST_F(CoreTest, RoutineWaitsForChildAndDiesWithDeactivation) {
 
     bool flag = false;
     int k = 0;
-    p.startRoutine([](bool* f, int* k) -> Routine {
-        co_await waitUntil([f] { return *f; });
-        ++*k;
+    p.startRoutine([](bool* ready, int* count) -> Routine {
+        co_await waitUntil([ready] { return *ready; });
+        ++*count;
     }(&flag, &k));
     f.step();
     EXPECT_EQ(k, 0);

@@ -30,8 +30,8 @@ const Need kHappy{"HappyValue", "HappyTime", 5};
 const Need kNeeds[] = {kHunger, kSleep, kHappy};
 
 struct Needs {
-    explicit Needs(Home& home)
-        : home(home), manager(*home.h.find<pet::PlayerStateManager>()), bubble(*manager.thinkBubble.get()) {}
+    explicit Needs(Home& scene)
+        : home(scene), manager(*scene.h.find<pet::PlayerStateManager>()), bubble(*manager.thinkBubble.get()) {}
     Home& home;
     pet::PlayerStateManager& manager;
     HideTittleBubble& bubble;

@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         LeaveCase{"ObjectDeactivated", [](World&, GameObject& m) { m.setActive(false); }, false},
         LeaveCase{"ObjectDestroyed", [](World& w, GameObject& m) { w.destroy(m); }, false},
         LeaveCase{"ColliderDestroyed", [](World& w, GameObject& m) { w.destroy(*m.get<SphereCollider>()); }, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PhysicsTest, DisabledColliderInsideTriggerTellsItsOwnObjectAndReentersWhenEnabled) {
     GameObject& zone = box("Zone", {0, 0, 0}, Vec3{2}, 0, true);

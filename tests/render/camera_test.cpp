@@ -71,18 +71,18 @@ TEST_F(CameraTest, ScreenWorldRoundTripAndRays) {
         SCOPED_TRACE(k.name);
         Camera& c = camera(k.pos, k.euler, k.ortho);
         for (Vec3 local : points) {
-            Vec3 world = c.transform().transformPoint(local);
-            Vec3 s = c.worldToScreenPoint(world);
+            Vec3 point = c.transform().transformPoint(local);
+            Vec3 s = c.worldToScreenPoint(point);
             EXPECT_NEAR(s.z, local.z, 1e-3f);
-            expectNear(c.screenToWorldPoint(s), world, 2e-3f);
-            expectNear(c.viewportToWorldPoint(c.worldToViewportPoint(world)), world, 2e-3f);
+            expectNear(c.screenToWorldPoint(s), point, 2e-3f);
+            expectNear(c.viewportToWorldPoint(c.worldToViewportPoint(point)), point, 2e-3f);
 
             // The ray through the point's screen position passes through the point.
             Ray r = c.screenPointToRay(s);
             EXPECT_NEAR(glm::length(r.direction), 1.0f, 1e-5f);
-            float along = glm::dot(world - r.origin, r.direction);
+            float along = glm::dot(point - r.origin, r.direction);
             EXPECT_GT(along, 0);
-            EXPECT_LT(glm::distance(r.at(along), world), 2e-3f);
+            EXPECT_LT(glm::distance(r.at(along), point), 2e-3f);
         }
     }
 }
@@ -91,10 +91,10 @@ TEST_F(CameraTest, AgreesWithTheGlMatrices) {
     for (bool ortho : {false, true}) {
         SCOPED_TRACE(ortho ? "orthographic" : "perspective");
         Camera& c = camera({1, 2, -3}, {15, 60, 0}, ortho);
-        Vec3 world = c.transform().transformPoint({0.7f, -0.4f, 9});
-        Vec4 clip = c.projectionMatrix() * c.viewMatrix() * Vec4(world, 1);
+        Vec3 point = c.transform().transformPoint({0.7f, -0.4f, 9});
+        Vec4 clip = c.projectionMatrix() * c.viewMatrix() * Vec4(point, 1);
         Vec3 ndc = Vec3(clip) / clip.w;
-        Vec3 s = c.worldToScreenPoint(world);
+        Vec3 s = c.worldToScreenPoint(point);
         EXPECT_NEAR((ndc.x + 1) * 0.5f * 1080, s.x, 0.05f);
         EXPECT_NEAR((ndc.y + 1) * 0.5f * 1920, s.y, 0.05f);
     }
