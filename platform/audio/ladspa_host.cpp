@@ -1,4 +1,4 @@
-#include "platform/audio/ladspa_host.h"
+#include "platform/audio/ladspa_host_internal.h"
 
 #include <dlfcn.h>
 #include <ladspa.h>

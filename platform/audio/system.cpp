@@ -6,7 +6,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/backends.h"
-#include "platform/audio/sample_clock.h"
+#include "platform/audio/sample_clock_internal.h"
 #include "platform/core/gameobject.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "platform/audio/backends.h"
-#include "platform/audio/sample_clock.h"
+#include "platform/audio/sample_clock_internal.h"
 #include "platform/log/log.h"
 
 namespace pf {

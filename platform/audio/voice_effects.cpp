@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/audio/ladspa_host.h"
+#include "platform/audio/ladspa_host_internal.h"
 #include "platform/log/log.h"
 
 namespace pf::voice {

@@ -2,7 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/world.h"
-#include "platform/ui/layout.h"
+#include "platform/ui/layout_internal.h"
 #include "platform/ui/ui.h"
 
 namespace pf::ui {

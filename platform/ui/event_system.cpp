@@ -4,7 +4,7 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
-#include "platform/ui/layout.h"
+#include "platform/ui/layout_internal.h"
 #include "platform/ui/ui.h"
 
 namespace pf::ui {

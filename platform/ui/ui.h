@@ -24,6 +24,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/event.h"
+#include "platform/core/gameobject.h"
 #include "platform/core/methods.h"
 #include "platform/core/object.h"
 #include "platform/math/math.h"
