@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "ads/AdsSettings.h"
-#include "progress/PrefsKeys.h"
 #include "platform/device/device.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/time/time.h"
+#include "progress/PrefsKeys.h"
 
 namespace pet {
 namespace {
@@ -103,6 +103,17 @@ void LoadSceneNow(const std::string& name) {
         pf::log::error("MobileAdsManager: no scene manager to load \"{}\"", name);
 }
 
+// A placement the manager showed itself is no longer loaded, whatever the outcome.
+void ReloadShownPlacement(MobileAdsManager& manager, const std::string& placementId) {
+    if (placementId == manager._videoAdUnitId) {
+        manager._DefaultAdReady = false;
+        manager.LoadVideoAd();
+    } else if (placementId == manager._videoRewardAdUnitId) {
+        manager._RewardAdReady = false;
+        manager.LoadVideoRewardAd();
+    }
+}
+
 }  // namespace
 
 struct MobileAdsManager::Impl {
@@ -149,7 +160,83 @@ struct MobileAdsManager::Impl {
     bool todayWarned = false;
 
     std::shared_ptr<BannerView>& banner(bool top) { return top ? bannerTop : bannerBottom; }
+
+    // What sets the primary SDK's interstitial and rewarded ad apart; their request, load and
+    // close path is one.
+    template <class Ad>
+    struct FullScreenKind {
+        const char* name;  // as the show-failure line calls it
+        float loadGuard;   // seconds a load in flight holds off a new request
+        std::string MobileAdsManager::*adUnitId;
+        bool MobileAdsManager::*loading;
+        float MobileAdsManager::*loadStarted;
+        bool MobileAdsManager::*closed;
+        std::shared_ptr<Ad> Impl::*held;
+        void (MobileAdsManager::*request)();
+    };
+    static const FullScreenKind<InterstitialAd> kInterstitial;
+    static const FullScreenKind<RewardedAd> kRewarded;
+
+    template <class Ad>
+    static void Request(MobileAdsManager& manager, const FullScreenKind<Ad>& kind);
 };
+
+const MobileAdsManager::Impl::FullScreenKind<InterstitialAd> MobileAdsManager::Impl::kInterstitial{
+    "interstitial",
+    kInterstitialLoadGuard,
+    &MobileAdsManager::InterstitalId,
+    &MobileAdsManager::IsInterstitialLoading,
+    &MobileAdsManager::beforeTime,
+    &MobileAdsManager::IsInterstitialClosed,
+    &Impl::interstitial,
+    &MobileAdsManager::RequestInterstitial};
+
+const MobileAdsManager::Impl::FullScreenKind<RewardedAd> MobileAdsManager::Impl::kRewarded{
+    "rewarded ad",
+    kRewardedLoadGuard,
+    &MobileAdsManager::RewardAdId,
+    &MobileAdsManager::IsRewardAdLoading,
+    &MobileAdsManager::beforeRewardAdTime,
+    &MobileAdsManager::IsRewardAdClosed,
+    &Impl::rewardedAd,
+    &MobileAdsManager::RequestRewardedAd};
+
+template <class Ad>
+void MobileAdsManager::Impl::Request(MobileAdsManager& manager, const FullScreenKind<Ad>& kind) {
+    float now = pf::Time::time();
+    if (manager.*kind.loading && now - manager.*kind.loadStarted < kind.loadGuard) return;
+    manager.*kind.loading = true;
+    manager.*kind.loadStarted = now;
+    if (auto& held = manager.impl_.get()->*kind.held) {
+        held->destroy();
+        held.reset();
+    }
+    pf::Ref<MobileAdsManager> self(&manager);
+    const FullScreenKind<Ad>* k = &kind;  // the kinds are static
+    Ad::load(manager.*kind.adUnitId, AdRequest{}, [self, k](std::shared_ptr<Ad> ad, std::optional<LoadAdError> error) {
+        auto* loader = self.get();
+        if (!loader) return;
+        loader->*k->loading = false;
+        // No retry: the next interstitial is asked for by the next show attempt that finds
+        // none, the next rewarded ad only after a close, so none until a restart.
+        if (error || !ad) return;
+        loader->impl_.get()->*k->held = ad;
+        auto closed = [self, k] {
+            auto* owner = self.get();
+            if (!owner) return;
+            owner->*k->loading = false;
+            (owner->*k->request)();
+            owner->*k->closed = true;
+        };
+        ad->closed.add(closed);
+        // A show that fails ends like a close (with no reward earned), so that whoever waits
+        // for the ad (a scene change, an action) goes on and the next ad loads.
+        ad->showFailed.add([closed, k](const AdError& e) {
+            pf::log::warning("MobileAdsManager: {} failed to show: {}", k->name, e.message);
+            closed();
+        });
+    });
+}
 
 MobileAdsManager::MobileAdsManager() : impl_(std::make_unique<Impl>()) {
     BannerId = AdsSettings::BannerId;
@@ -304,23 +391,15 @@ void MobileAdsManager::ShowInterstitialAds(std::string nextScene) {
 }
 
 void MobileAdsManager::ShowVideoAds(std::string nextScene) {
+    // Only the order differs: with no default video ready, the interstitial's order finds
+    // none either and goes on exactly as it would here.
+    if (!isDefaultAdReady()) {
+        ShowInterstitialAds(std::move(nextScene));
+        return;
+    }
     NextSceneName = std::move(nextScene);
-    if (isDefaultAdReady()) {
-        RequestInterstitial();
-        ShowSpecialVideo(NextSceneName);
-        return;
-    }
-    if (IsInterstitialReady()) {
-        ShowReadyInterstitial();
-        return;
-    }
-    if (IsRewardedAdReady()) {
-        RewardAdClosed.add(this, &MobileAdsManager::HandleRewardedClosed);
-        ShowRewardedAd();
-        return;
-    }
     RequestInterstitial();
-    if (!NextSceneName.empty()) LoadSceneInBackground(NextSceneName);
+    ShowSpecialVideo(NextSceneName);
 }
 
 void MobileAdsManager::ShowReadyInterstitial() {
@@ -380,81 +459,18 @@ void MobileAdsManager::LoadVideoRewardAd() {
 }
 
 void MobileAdsManager::RequestInterstitial() {
-    float now = pf::Time::time();
-    if (IsInterstitialLoading && now - beforeTime < kInterstitialLoadGuard) return;
-    IsInterstitialLoading = true;
-    beforeTime = now;
-    if (impl_->interstitial) {
-        impl_->interstitial->destroy();
-        impl_->interstitial.reset();
-    }
-    pf::Ref<MobileAdsManager> self(this);
-    InterstitialAd::load(InterstitalId, AdRequest{},
-                         [self](std::shared_ptr<InterstitialAd> ad, std::optional<LoadAdError> error) {
-                             auto* m = self.get();
-                             if (!m) return;
-                             m->IsInterstitialLoading = false;
-                             if (error || !ad) return;  // no retry: the next show attempt asks again
-                             m->impl_->interstitial = ad;
-                             auto closed = [self] {
-                                 auto* m = self.get();
-                                 if (!m) return;
-                                 m->IsInterstitialLoading = false;
-                                 m->RequestInterstitial();
-                                 m->IsInterstitialClosed = true;
-                             };
-                             ad->closed.add(closed);
-                             // A show that fails ends like a close, so that whoever waits for the
-                             // ad (a scene change, an action) goes on and the next ad loads.
-                             ad->showFailed.add([closed](const AdError& e) {
-                                 pf::log::warning("MobileAdsManager: interstitial failed to show: {}", e.message);
-                                 closed();
-                             });
-                         });
+    Impl::Request(*this, Impl::kInterstitial);
 }
 
 void MobileAdsManager::RequestRewardedAd() {
-    float now = pf::Time::time();
-    if (IsRewardAdLoading && now - beforeRewardAdTime < kRewardedLoadGuard) return;
-    IsRewardAdLoading = true;
-    beforeRewardAdTime = now;
-    if (impl_->rewardedAd) {
-        impl_->rewardedAd->destroy();
-        impl_->rewardedAd.reset();
-    }
-    pf::Ref<MobileAdsManager> self(this);
-    RewardedAd::load(RewardAdId, AdRequest{}, [self](std::shared_ptr<RewardedAd> ad, std::optional<LoadAdError> error) {
-        auto* m = self.get();
-        if (!m) return;
-        m->IsRewardAdLoading = false;
-        if (error || !ad) return;  // asked again only after a close, so none until a restart
-        m->impl_->rewardedAd = ad;
-        auto closed = [self] {
-            auto* m = self.get();
-            if (!m) return;
-            m->IsRewardAdLoading = false;
-            m->RequestRewardedAd();
-            m->IsRewardAdClosed = true;
-        };
-        ad->closed.add(closed);
-        ad->showFailed.add([closed](const AdError& e) {
-            pf::log::warning("MobileAdsManager: rewarded ad failed to show: {}", e.message);
-            closed();  // no reward was earned
-        });
-    });
+    Impl::Request(*this, Impl::kRewarded);
 }
 
 // ---- The manager's own videos.
 
 void MobileAdsManager::OnVideoAdsShowFailure(const std::string& adUnitId, ShowError error, const std::string& message) {
     pf::log::warning("Error showing Ad Unit {}: {} - {}", adUnitId, errorName(error), message);
-    if (adUnitId == _videoAdUnitId) {
-        _DefaultAdReady = false;
-        LoadVideoAd();
-    } else if (adUnitId == _videoRewardAdUnitId) {
-        _RewardAdReady = false;
-        LoadVideoRewardAd();
-    }
+    ReloadShownPlacement(*this, adUnitId);
 }
 
 void MobileAdsManager::OnVideoAdsShowStart(const std::string&) {}
@@ -462,13 +478,7 @@ void MobileAdsManager::OnVideoAdsShowStart(const std::string&) {}
 void MobileAdsManager::OnVideoAdsShowClick(const std::string&) {}
 
 void MobileAdsManager::OnVideoAdsShowComplete(const std::string& adUnitId, ShowCompletionState) {
-    if (adUnitId == _videoAdUnitId) {
-        _DefaultAdReady = false;
-        LoadVideoAd();
-    } else if (adUnitId == _videoRewardAdUnitId) {
-        _RewardAdReady = false;
-        LoadVideoRewardAd();
-    }
+    ReloadShownPlacement(*this, adUnitId);
     if (VideoAdsFinish == kOwnVideo && !NextSceneName.empty()) LoadSceneNow(NextSceneName);
     VideoAdsFinish = "";
 }
@@ -535,16 +545,13 @@ void MobileAdsManager::HideBannerAds() {
 float MobileAdsManager::BannerHight() const {
     const pf::Screen& s = pf::screen();
     if (s.width <= 0 || s.height <= 0 || s.dpi <= 0) return 0;
-    float scale = s.dpi / 160.0f;
-    float heightDp = static_cast<float>(s.height) / scale;
-    float bannerUnits = heightDp > 720 ? 90.0f : heightDp > 400 ? 50.0f : 32.0f;
-    float bannerPixels = scale * bannerUnits;
+    float bannerPixels = adaptiveBannerHeightPx(s.height, s.dpi);
     float referenceWidth = s.width > s.height ? 800.0f : 480.0f;
     return bannerPixels * (referenceWidth / static_cast<float>(s.width));
 }
 
 bool MobileAdsManager::IsAdult() const {
-    std::string text = pf::prefs().getString(keys::PlayerBirthday);
+    std::string text = pf::prefs().getString(keys::PlayerBirthday, keys::PlayerBirthdayDefault);
     if (text.empty()) return true;
     pf::DateTime birth;
     if (!pf::DateTime::parse(text, birth)) {

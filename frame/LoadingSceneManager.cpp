@@ -2,13 +2,13 @@
 
 #include "ads/MobileAdsManager.h"
 #include "frame/FrameSettings.h"
-#include "progress/PlayerPrefsKey.h"
-#include "progress/PrefsKeys.h"
 #include "frame/UIAge.h"
 #include "platform/device/device.h"
 #include "platform/kits/tween.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
+#include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
 
 namespace pet {
 namespace {
@@ -32,7 +32,7 @@ void LoadingSceneManager::awake() {
         setActive(LoadingObj, false);
         autoLoading = false;
         // No ad code may run before the age is known.
-        if (pf::prefs().getString(keys::PlayerBirthday, "").empty()) {
+        if (pf::prefs().getString(keys::PlayerBirthday, keys::PlayerBirthdayDefault).empty()) {
             setActive(AgePanel, true);
             setActive(AdsManager, false);
         } else {

@@ -1,12 +1,12 @@
 #include "frame/StartScreen.h"
 
-#include "progress/PlayerPrefsKey.h"
-#include "progress/PrefsKeys.h"
 #include "platform/device/device.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
+#include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
 
 namespace pet {
 
@@ -14,7 +14,7 @@ void StartScreen::awake() {
     pf::device().setKeepScreenAwake(true);
     PlayerPrefsKey::SaveArea = pf::screen().safeAreaRect();
     pf::Time::setTimeScale(1);
-    if (pf::prefs().getInt(keys::StateDog(0), 0) == 0) {
+    if (pf::prefs().getInt(keys::StateDog(0), keys::StateDogDefault) == 0) {
         pf::prefs().setInt(keys::StateDog(0), 2);
         pf::prefs().setInt(keys::CurrentDog, 0);
     }

@@ -10,6 +10,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/ui/ui.h"
+#include "progress/PrefsKeys.h"
 
 namespace pet {
 
@@ -24,7 +25,7 @@ public:
     bool UseScreenToggles = false;
     std::array<int32_t, 10> Group{};  // mixer group indices, in MixerNames order
     pf::Ref<pf::GameObject> MixerPanel;
-    std::string defaultMixer = "Common";
+    std::string defaultMixer = keys::MixerNameDefault;  // what a read of "MixerName" falls back to
 
     // Exact, case-sensitive match; 0 for an unknown name.
     static int32_t MixerIndex(std::string_view mixerName);

@@ -1,8 +1,6 @@
 #include "homemenu/UIOutDoor.h"
 
 #include "ads/MobileAdsManager.h"
-#include "progress/PlayerPrefsKey.h"
-#include "progress/PrefsKeys.h"
 #include "homemenu/UIMixer.h"
 #include "pethome/PlayerAniController.h"
 #include "pethome/PlayerStateManager.h"
@@ -13,6 +11,8 @@
 #include "platform/prefs/prefs.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
+#include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
 
 // The pet photo is a component of its own that is not part of the build yet: while it is
 // absent the menu has no photo to wait for or close.
@@ -81,7 +81,7 @@ void UIOutDoor::start() {
     if (isShowBanner) ShowBannerAds();
 
     auto& prefs = pf::prefs();
-    if (prefs.getInt(keys::FirstLoadMore, 0) == 0) {
+    if (prefs.getInt(keys::FirstLoadMore, keys::FirstLoadMoreDefault) == 0) {
         // The very first start of the app shows no cross-promotion.
         prefs.setInt(keys::FirstLoadMore, 1);
         return;
@@ -273,7 +273,8 @@ void UIOutDoor::OutDoorScene() {
             LoadThroughLoadingScene("OutDoor");
             break;
         case PlayerType::Bull:
-            LoadThroughLoadingScene("OutDoor" + std::to_string(pf::prefs().getInt(keys::SelectBG, 0)));
+            LoadThroughLoadingScene("OutDoor" +
+                                    std::to_string(pf::prefs().getInt(keys::SelectBG, keys::SelectBGDefault)));
             break;
         default:
             ShowInterstitial("OutDoor");
@@ -284,7 +285,7 @@ void UIOutDoor::OutDoorScene() {
 void UIOutDoor::OutDoorMultiScene() {
     if (overScreenUI()) return;
     HideBanner();
-    LoadThroughLoadingScene("OutDoor" + std::to_string(pf::prefs().getInt(keys::SelectBG, 0)));
+    LoadThroughLoadingScene("OutDoor" + std::to_string(pf::prefs().getInt(keys::SelectBG, keys::SelectBGDefault)));
 }
 
 void UIOutDoor::OutDoorMulti1Scene(std::string id) {

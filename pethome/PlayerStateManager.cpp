@@ -1,12 +1,12 @@
 #include "pethome/PlayerStateManager.h"
 
-#include "progress/PlayerPrefsKey.h"
-#include "progress/PrefsKeys.h"
 #include "pethome/HideTittleBubble.h"
 #include "pethome/PlayerAniController.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/follower.h"
 #include "platform/ui/ui.h"
+#include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
 
 namespace pet {
 
@@ -15,7 +15,7 @@ static const pf::Methods<PlayerStateManager> kMethods{
     {{"UpdateState", &PlayerStateManager::UpdateState}, {"ChangeState", &PlayerStateManager::ChangeState}}};
 
 void PlayerStateManager::awake() {
-    if (pf::prefs().getInt(keys::InitState, 0) == 0) {
+    if (pf::prefs().getInt(keys::InitState, keys::InitStateDefault) == 0) {
         pf::prefs().setInt(keys::InitState, 1);
         PlayerPrefsKey::WriteTicksNow(keys::HappyTime);
         PlayerPrefsKey::WriteTicksNow(keys::HungerEatTime);

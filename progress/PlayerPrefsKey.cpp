@@ -2,10 +2,10 @@
 
 #include <charconv>
 
-#include "progress/PrefsKeys.h"
 #include "platform/core/world.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/ui.h"
+#include "progress/PrefsKeys.h"
 
 namespace pet {
 namespace {
@@ -15,26 +15,26 @@ int32_t clampNeed(int32_t v) {
 }  // namespace
 
 int32_t PlayerPrefsKey::HungerValue() {
-    return pf::prefs().getInt(keys::HungerValue, 80);
+    return pf::prefs().getInt(keys::HungerValue, keys::HungerValueDefault);
 }
 void PlayerPrefsKey::HungerValue(int32_t value) {
     pf::prefs().setInt(keys::HungerValue, clampNeed(value));
 }
 int32_t PlayerPrefsKey::SleepValue() {
-    return pf::prefs().getInt(keys::SleepValue, 80);
+    return pf::prefs().getInt(keys::SleepValue, keys::SleepValueDefault);
 }
 void PlayerPrefsKey::SleepValue(int32_t value) {
     pf::prefs().setInt(keys::SleepValue, clampNeed(value));
 }
 int32_t PlayerPrefsKey::HappyValue() {
-    return pf::prefs().getInt(keys::HappyValue, 80);
+    return pf::prefs().getInt(keys::HappyValue, keys::HappyValueDefault);
 }
 void PlayerPrefsKey::HappyValue(int32_t value) {
     pf::prefs().setInt(keys::HappyValue, clampNeed(value));
 }
 
 int32_t PlayerPrefsKey::GetGameCoins() {
-    return pf::prefs().getInt(keys::GameCoins, 200);
+    return pf::prefs().getInt(keys::GameCoins, keys::GameCoinsDefault);
 }
 
 void PlayerPrefsKey::AddGameCoins(int32_t Coins) {

@@ -132,6 +132,11 @@ struct AdSize {
     static AdSize anchoredAdaptive(int width = kFullWidth) { return {width, 0, true}; }
 };
 
+// The height a full-width adaptive banner takes on a screen of this many pixels at this dpi:
+// 32, 50 or 90 density-independent units by the screen's height. The game's layout makes room
+// by the same number, so there is only this one.
+float adaptiveBannerHeightPx(int screenHeightPx, float dpi);
+
 enum class AdPosition { Top, Bottom };
 
 class BannerView : public std::enable_shared_from_this<BannerView> {

@@ -10,8 +10,15 @@
 
 namespace pf::ads {
 
+namespace {
+// Density-independent units are pixels at 160 dpi; a screen that reports no dpi counts as that.
+float pixelsPerDp(float dpi) {
+    return dpi > 0 ? dpi / 160.0f : 1.0f;
+}
+}  // namespace
+
 float adaptiveBannerHeightPx(int screenHeightPx, float dpi) {
-    float scale = dpi > 0 ? dpi / 160.0f : 1.0f;
+    float scale = pixelsPerDp(dpi);
     float heightDp = static_cast<float>(screenHeightPx) / scale;
     float units = heightDp > 720 ? 90.0f : heightDp > 400 ? 50.0f : 32.0f;
     return units * scale;
@@ -48,7 +55,7 @@ std::shared_ptr<BannerView> BannerView::create(std::string adUnitId, AdSize size
     auto view = std::make_shared<BannerView>(Key{}, std::move(adUnitId), size, position);
     if (AdNetwork* net = network()) {
         const Screen& s = screenOf(net->world_);
-        float scale = s.dpi > 0 ? s.dpi / 160.0f : 1.0f;
+        float scale = pixelsPerDp(s.dpi);
         view->widthPx_ =
             size.width == AdSize::kFullWidth ? static_cast<float>(s.width) : static_cast<float>(size.width) * scale;
         view->heightPx_ =

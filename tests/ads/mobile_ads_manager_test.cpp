@@ -329,6 +329,74 @@ TEST_F(AdsManagerTest, ShowRewardedAdWithoutAnAdDoesNothing) {
     EXPECT_TRUE(m.IsRewardFinished);
 }
 
+// The interstitial and the rewarded ad share their request, load and close path; each must
+// still log its own line, raise its own close and ask again only for itself.
+struct FullScreenKindCase {
+    AdKind kind;
+    AdKind other;
+    const char* failLine;
+    int loadsAfterAShowFindsNone;  // only a missing interstitial is asked for again by a show
+};
+const FullScreenKindCase kFullScreenKinds[] = {
+    {AdKind::Interstitial, AdKind::Rewarded, "MobileAdsManager: interstitial failed to show: The ad failed to show.",
+     2},
+    {AdKind::Rewarded, AdKind::Interstitial, "MobileAdsManager: rewarded ad failed to show: The ad failed to show.", 1},
+};
+
+bool loading(const MobileAdsManager& m, AdKind kind) {
+    return kind == AdKind::Interstitial ? m.IsInterstitialLoading : m.IsRewardAdLoading;
+}
+
+bool primaryReady(const MobileAdsManager& m, AdKind kind) {
+    return kind == AdKind::Interstitial ? m.IsInterstitialReady() : m.IsRewardedAdReady();
+}
+
+TEST_F(AdsManagerTest, EitherFullScreenKindEndsAFailedShowLikeItsOwnClose) {
+    for (const FullScreenKindCase& c : kFullScreenKinds) {
+        SCOPED_TRACE(std::string(pf::ads::adKindName(c.kind)));
+        boot();
+        net().setUserAction(UserAction::Fail, c.kind);
+        MobileAdsManager& m = ready();
+        int interstitialClosed = 0, rewardClosed = 0;
+        m.InterstitialClosed.add([&] { ++interstitialClosed; });
+        m.RewardAdClosed.add([&] { ++rewardClosed; });
+        if (c.kind == AdKind::Interstitial) {
+            m.ShowInterstitialAds("");
+        } else {
+            m.IsRewardFinished = true;  // left over from an earlier show
+            m.ShowRewardedAd();
+        }
+        h->seconds(4);
+        EXPECT_TRUE(h->log().contains(c.failLine));
+        EXPECT_EQ(interstitialClosed, c.kind == AdKind::Interstitial ? 1 : 0);
+        EXPECT_EQ(rewardClosed, c.kind == AdKind::Rewarded ? 1 : 0);
+        EXPECT_FALSE(m.IsRewardFinished) << "a failed show earns nothing";
+        EXPECT_FALSE(loading(m, c.kind));
+        EXPECT_EQ(loads(c.kind), 2) << "the failed kind loads its next ad";
+        EXPECT_EQ(loads(c.other), 1) << "the other kind is left alone";
+        EXPECT_TRUE(primaryReady(m, c.kind));
+    }
+}
+
+TEST_F(AdsManagerTest, AFailedFullScreenLoadIsDroppedAndOnlyAShowAsksForAnInterstitialAgain) {
+    boot();
+    fillOnly({});
+    MobileAdsManager& m = ready();
+    h->seconds(5);
+    for (const FullScreenKindCase& c : kFullScreenKinds) {
+        SCOPED_TRACE(std::string(pf::ads::adKindName(c.kind)));
+        EXPECT_FALSE(loading(m, c.kind)) << "the answer cleared the in-flight mark";
+        EXPECT_FALSE(primaryReady(m, c.kind));
+        EXPECT_EQ(loads(c.kind), 1) << "no retry of its own";
+    }
+    m.ShowInterstitialAds("");
+    h->seconds(1);
+    for (const FullScreenKindCase& c : kFullScreenKinds) {
+        SCOPED_TRACE(std::string(pf::ads::adKindName(c.kind)));
+        EXPECT_EQ(loads(c.kind), c.loadsAfterAShowFindsNone);
+    }
+}
+
 TEST_F(AdsManagerTest, BannerAnchors) {
     struct Case {
         int anchor;
