@@ -1,16 +1,11 @@
 // petapp: runs the game with desktop backends (window, speakers, microphone) or headless
 // (virtual clock and devices, scripted input), as fast as the CPU allows.
-#include <SDL.h>
-
 #include <CLI/CLI.hpp>
-#include <chrono>
 #include <cstdlib>
 #include <iostream>
-#include <thread>
 
 #include "app/runner.h"
 #include "app/script.h"
-#include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/runtime/engine.h"
 #include "scenes/BuildList.h"
@@ -23,83 +18,6 @@ constexpr int kNoWindow = 3;
 std::string assetsRoot() {
     if (const char* env = std::getenv("PET_ASSETS")) return env;
     return PET_SOURCE_ASSETS;
-}
-
-int runDesktop(pf::Engine& engine, const std::string& firstScene) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        pf::log::error("cannot open a window: {}", SDL_GetError());
-        return kNoWindow;
-    }
-    // Without a reachable display SDL falls back to a driver that shows nothing.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const char* wanted = std::getenv("SDL_VIDEODRIVER");
-    if (driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy") &&
-        !(wanted && std::string_view(wanted) == driver)) {
-        pf::log::error("cannot open a window: no display is reachable (video driver \"{}\")", driver);
-        return kNoWindow;
-    }
-    const pf::Screen& screen = engine.screen();
-    // The window shows the phone screen at half size; input is scaled back to screen pixels.
-    int winW = screen.width / 2, winH = screen.height / 2;
-    SDL_Window* window = SDL_CreateWindow("Talking Pet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
-                                          SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window) {
-        pf::log::error("cannot open a window: {}", SDL_GetError());
-        return kNoWindow;
-    }
-    SDL_Renderer* painter = SDL_CreateRenderer(window, -1, 0);
-    // The desktop asks for the microphone as a phone would: a dialog, answered by the user.
-    engine.device().setPermissionPrompt([window](std::string_view) {
-        const SDL_MessageBoxButtonData buttons[] = {
-            {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Don't allow"},
-            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Allow"},
-        };
-        const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION,
-                                     window,
-                                     "Talking Pet",
-                                     "Allow Talking Pet to record audio, so that your pet can hear you?",
-                                     2,
-                                     buttons,
-                                     nullptr};
-        int chosen = 0;
-        if (SDL_ShowMessageBox(&box, &chosen) != 0) return true;  // no dialog possible: as if allowed
-        return chosen == 1;
-    });
-    pf::SdlInputBackend sdlInput(engine.input());
-    if (!engine.scenes().loadNow(firstScene)) return 1;
-    using clock = std::chrono::steady_clock;
-    auto last = clock::now();
-    bool running = true;
-    while (running && !engine.device().quitRequested()) {
-        // The start screen keeps the device awake; the desktop's screen saver is its counterpart.
-        if (engine.device().keepScreenAwake() == SDL_IsScreenSaverEnabled()) {
-            if (engine.device().keepScreenAwake())
-                SDL_DisableScreenSaver();
-            else
-                SDL_EnableScreenSaver();
-        }
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) running = false;
-            sdlInput.handle(e, window, screen.width, screen.height);
-        }
-        auto now = clock::now();
-        float dt = std::chrono::duration<float>(now - last).count();
-        last = now;
-        engine.frame(std::min(dt, 0.25f), dt);
-        if (painter) {
-            // Drawing comes with the renderer; until then the window shows a plain backdrop.
-            SDL_SetRenderDrawColor(painter, 40, 44, 52, 255);
-            SDL_RenderClear(painter);
-            SDL_RenderPresent(painter);
-        }
-        float target = engine.world().clock().targetFrameSeconds();
-        auto spent = std::chrono::duration<float>(clock::now() - now).count();
-        if (spent < target) std::this_thread::sleep_for(std::chrono::duration<float>(target - spent));
-    }
-    if (painter) SDL_DestroyRenderer(painter);
-    SDL_DestroyWindow(window);
-    return 0;
 }
 
 }  // namespace
@@ -130,6 +48,7 @@ int main(int argc, char** argv) {
     cfg.headless = headless;
     // Headless runs start with the permission granted (scripts can change it); the desktop asks.
     if (!headless) cfg.microphone = pf::PermissionMode::Ask;
+    cfg.microphoneQuestion = "Allow Talking Pet to record audio, so that your pet can hear you?";
     cfg.seed = seed;
     cfg.dataDir = dataDir;
     cfg.assetsRoot = assetsRoot();
@@ -181,7 +100,17 @@ int main(int argc, char** argv) {
     }
 
     pf::Engine engine(cfg, registry);
-    if (!headless) return runDesktop(engine, scene);
+    if (!headless) {
+        switch (engine.run(scene)) {
+            case pf::Engine::RunEnd::NoWindow:
+                return kNoWindow;
+            case pf::Engine::RunEnd::SceneFailed:
+                return 1;
+            case pf::Engine::RunEnd::Quit:
+                return 0;
+        }
+        return 0;
+    }
 
     if (!engine.scenes().loadNow(scene)) return 1;
     int status = 0;

@@ -1,9 +1,20 @@
 #include "platform/runtime/engine.h"
 
+#include <algorithm>
+
+#include "platform/host/backends.h"
 #include "platform/log/log.h"
 #include "platform/scene/resources.h"
 
 namespace pf {
+namespace {
+
+// The one place that picks the renderer; it draws with what the host offers.
+std::unique_ptr<Renderer> makeRenderer(Host&) {
+    return std::make_unique<NullRenderer>();
+}
+
+}  // namespace
 
 Engine::Engine(EngineConfig config, const SceneRegistry& scenes) : config_(std::move(config)) {
     world_.random().setSeed(config_.seed);
@@ -63,7 +74,20 @@ Engine::Engine(EngineConfig config, const SceneRegistry& scenes) : config_(std::
     world_.setService(physics_.get());
     events_ = std::make_unique<ui::EventSystem>(world_);
     world_.setService(events_.get());
-    renderer_ = std::make_unique<NullRenderer>();
+    if (config_.headless) {
+        host_ = std::make_unique<HeadlessHost>();
+    } else {
+        HostSettings hs;
+        hs.screenWidth = screen_.width;
+        hs.screenHeight = screen_.height;
+        hs.title = device_->productName();
+        hs.microphoneQuestion = config_.microphoneQuestion.empty()
+                                    ? "Allow " + device_->productName() + " to record audio?"
+                                    : config_.microphoneQuestion;
+        host_ = std::make_unique<DesktopHost>(std::move(hs), input_, *device_);
+    }
+    world_.setService(host_.get());
+    renderer_ = makeRenderer(*host_);
     ads::NetworkSettings adSettings = config_.ads;
     adSettings.autoUser = config_.headless;  // on desktop the user clicks the card
     ads_ = std::make_unique<ads::AdNetwork>(world_, std::move(adSettings));
@@ -132,6 +156,19 @@ int Engine::runSeconds(float seconds) {
     }
     frameRemainder_ = left > 0 ? left : 0;
     return frames;
+}
+
+Engine::RunEnd Engine::run(const std::string& firstScene) {
+    if (!host_->isOpen()) return RunEnd::NoWindow;
+    if (!scenes_->loadNow(firstScene)) return RunEnd::SceneFailed;
+    while (host_->isOpen() && !device_->quitRequested()) {
+        host_->pumpEvents();
+        float real = host_->beginFrame(world_.clock().targetFrameSeconds());
+        // A long stall (a dialog, a debugger) counts as a quarter second of game time.
+        frame(std::min(real, 0.25f), real);
+        host_->endFrame(world_.clock().targetFrameSeconds());
+    }
+    return RunEnd::Quit;
 }
 
 void Engine::pauseApplication(double seconds) {

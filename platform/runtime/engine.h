@@ -1,6 +1,6 @@
 #pragma once
 // The engine as one piece: the world, every service, the backends chosen at start-up
-// (desktop or headless) and the frame in its fixed order:
+// (desktop or headless: audio devices, clock, host) and the frame in its fixed order:
 //   device tick → ad callbacks → input → UI events → starts → fixed steps (fixed calls,
 //   physics, contacts) → per-frame calls → animators → routines and delayed calls → late calls
 //   → audio mix → render → destroy queue → scene loads → ad network tick.
@@ -16,6 +16,7 @@
 #include "platform/audio/backends.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
+#include "platform/host/host.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
@@ -39,9 +40,10 @@ struct EngineConfig {
     bool recordAudio = false;  // headless speaker keeps the mix
     PermissionMode microphone = PermissionMode::Granted;
     std::string language;
-    std::string applicationIdentifier;       // empty: the device's default
+    std::string applicationIdentifier;                           // empty: the device's default
     std::vector<std::string> microphones{"Virtual Microphone"};  // headless capture devices
     ads::NetworkSettings ads;                                    // simulated ad network; autoUser = headless
+    std::string microphoneQuestion;  // the desktop's permission dialog; the device's product name is its title
 };
 
 class Engine {
@@ -63,6 +65,7 @@ public:
     Screen& screen() { return screen_; }
     Renderer& renderer() { return *renderer_; }
     ads::AdNetwork& adNetwork() { return *ads_; }
+    Host& host() { return *host_; }
     const EngineConfig& config() const { return config_; }
 
     // Headless only (null on desktop).
@@ -77,6 +80,11 @@ public:
     void stepFrames(int n);
     // Headless: as many frames as fit in `seconds` of game time at the target frame rate.
     int runSeconds(float seconds);
+    enum class RunEnd { Quit, NoWindow, SceneFailed };
+    // Loads firstScene, then runs frames paced by the host until the window closes or the game
+    // quits. NoWindow: the desktop could open no window (logged), so nothing ran.
+    RunEnd run(const std::string& firstScene);
+
     // The app goes to the background for `seconds` of device time, then resumes.
     void pauseApplication(double seconds);
 
@@ -92,6 +100,7 @@ private:
     std::unique_ptr<AnimatorSystem> animators_;
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<ui::EventSystem> events_;
+    std::unique_ptr<Host> host_;  // before the renderer, whose graphics context it outlives
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<ads::AdNetwork> ads_;
     VirtualCapture* virtualMic_ = nullptr;

@@ -1,0 +1,196 @@
+// The desktop host: one SDL2 window, its events, the screen saver and the frame pacing.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+
+#include "platform/device/device.h"
+#include "platform/host/backends.h"
+#include "platform/log/log.h"
+
+namespace pf {
+
+// An OpenGL 3.3 core context on the host's window.
+class SdlGlContext final : public GraphicsContext {
+public:
+    SdlGlContext(DesktopHost& host, SDL_GLContext context) : host_(&host), context_(context) {}
+    ~SdlGlContext() override {
+        SDL_GL_DeleteContext(context_);
+        host_->contextClosed();
+    }
+    SdlGlContext(const SdlGlContext&) = delete;
+    SdlGlContext& operator=(const SdlGlContext&) = delete;
+
+    bool makeCurrent() override { return SDL_GL_MakeCurrent(host_->window_, context_) == 0; }
+    void present() override { SDL_GL_SwapWindow(host_->window_); }
+    Size drawableSize() const override {
+        Size s;
+        SDL_GL_GetDrawableSize(host_->window_, &s.width, &s.height);
+        return s;
+    }
+    void* procAddress(const char* name) const override { return SDL_GL_GetProcAddress(name); }
+
+private:
+    DesktopHost* host_;
+    SDL_GLContext context_;
+};
+
+namespace {
+
+// Until a renderer draws, the window shows this.
+constexpr Uint8 kBackdrop[3] = {40, 44, 52};
+
+void requestGlAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+}
+
+}  // namespace
+
+DesktopHost::DesktopHost(HostSettings settings, Input& input, Device& device, const RequestedDriver& requested)
+    : settings_(std::move(settings)), device_(&device), input_(input) {
+    if (requested)
+        openWindow(requested);
+    else
+        openWindow([] { return static_cast<const char*>(std::getenv("SDL_VIDEODRIVER")); });
+}
+
+DesktopHost::~DesktopHost() {
+    if (window_) device_->setPermissionPrompt({});
+    if (painter_) SDL_DestroyRenderer(painter_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void DesktopHost::openWindow(const RequestedDriver& requested) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log::error("cannot open a window: {}", SDL_GetError());
+        return;
+    }
+    video_ = true;
+    // Without a reachable display SDL falls back to a driver that shows nothing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* wanted = requested();
+    if (driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy") &&
+        !(wanted && std::string_view(wanted) == driver)) {
+        log::error("cannot open a window: no display is reachable (video driver \"{}\")", driver);
+        return;
+    }
+    // The window shows the phone screen at half size; input is scaled back to screen pixels.
+    int winW = settings_.screenWidth / 2, winH = settings_.screenHeight / 2;
+    // The GL visual is fixed when the window is made, so ask for it now.
+    requestGlAttributes();
+    window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
+                               SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
+    glWindow_ = window_ != nullptr;
+    if (!window_) {
+        log::warning("host: no OpenGL window on this display ({}); opening one without", SDL_GetError());
+        window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
+                                   SDL_WINDOW_ALLOW_HIGHDPI);
+    }
+    if (!window_) {
+        log::error("cannot open a window: {}", SDL_GetError());
+        return;
+    }
+    painter_ = SDL_CreateRenderer(window_, -1, 0);
+    installPermissionPrompt();
+}
+
+void DesktopHost::installPermissionPrompt() {
+    // The desktop asks for the microphone as a phone would: a dialog, answered by the user.
+    device_->setPermissionPrompt([this](std::string_view) {
+        const SDL_MessageBoxButtonData buttons[] = {
+            {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Don't allow"},
+            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Allow"},
+        };
+        const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION,
+                                     window_,
+                                     settings_.title.c_str(),
+                                     settings_.microphoneQuestion.c_str(),
+                                     2,
+                                     buttons,
+                                     nullptr};
+        int chosen = 0;
+        if (SDL_ShowMessageBox(&box, &chosen) != 0) return true;  // no dialog possible: as if allowed
+        return chosen == 1;
+    });
+}
+
+void DesktopHost::pumpEvents() {
+    if (!window_) return;
+    if (!clockStarted_) {
+        last_ = Clock::now();
+        clockStarted_ = true;
+    }
+    // The start screen keeps the device awake; the desktop's screen saver is its counterpart.
+    if (device_->keepScreenAwake() == static_cast<bool>(SDL_IsScreenSaverEnabled())) {
+        if (device_->keepScreenAwake())
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) open_ = false;
+        input_.handle(e, window_, settings_.screenWidth, settings_.screenHeight);
+    }
+}
+
+float DesktopHost::beginFrame(float) {
+    Clock::time_point now = Clock::now();
+    if (!clockStarted_) {
+        last_ = now;
+        clockStarted_ = true;
+    }
+    float dt = std::chrono::duration<float>(now - last_).count();
+    last_ = now;
+    frameStart_ = now;
+    return dt;
+}
+
+void DesktopHost::endFrame(float targetSeconds) {
+    if (painter_ && contexts_ == 0) {
+        SDL_SetRenderDrawColor(painter_, kBackdrop[0], kBackdrop[1], kBackdrop[2], 255);
+        SDL_RenderClear(painter_);
+        SDL_RenderPresent(painter_);
+    }
+    float spent = std::chrono::duration<float>(Clock::now() - frameStart_).count();
+    if (spent < targetSeconds) std::this_thread::sleep_for(std::chrono::duration<float>(targetSeconds - spent));
+}
+
+std::unique_ptr<GraphicsContext> DesktopHost::createGraphicsContext() {
+    if (!window_) {
+        log::error("host: no window to draw in");
+        return nullptr;
+    }
+    if (!glWindow_) {
+        log::error("host: the window has no OpenGL support; nothing will be drawn");
+        return nullptr;
+    }
+    // The backdrop painter holds a context of its own on the window; the renderer takes over.
+    if (painter_) {
+        SDL_DestroyRenderer(painter_);
+        painter_ = nullptr;
+    }
+    requestGlAttributes();
+    SDL_GLContext context = SDL_GL_CreateContext(window_);
+    if (!context) {
+        log::error("host: cannot make an OpenGL 3.3 core context ({})", SDL_GetError());
+        painter_ = SDL_CreateRenderer(window_, -1, 0);
+        return nullptr;
+    }
+    // Frames are paced here, not by the display's refresh.
+    SDL_GL_SetSwapInterval(0);
+    ++contexts_;
+    return std::make_unique<SdlGlContext>(*this, context);
+}
+
+void DesktopHost::contextClosed() {
+    if (--contexts_ == 0 && !painter_ && window_) painter_ = SDL_CreateRenderer(window_, -1, 0);
+}
+
+}  // namespace pf
