@@ -4,12 +4,12 @@
 
 #include "frame/FrameSettings.h"
 #include "frame/GalleryLevelViewAge.h"
-#include "progress/PlayerPrefsKey.h"
-#include "progress/PrefsKeys.h"
 #include "platform/device/device.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
 #include "platform/time/time.h"
+#include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
 
 namespace pet {
 namespace {

@@ -1,9 +1,9 @@
 #include "frame/UIPosition.h"
 
 #include "ads/MobileAdsManager.h"
-#include "progress/PlayerPrefsKey.h"
 #include "platform/log/log.h"
 #include "platform/render/screen.h"
+#include "progress/PlayerPrefsKey.h"
 
 namespace pet {
 namespace {

@@ -1,11 +1,11 @@
 #include "homemenu/UIMixer.h"
 
 #include "ads/MobileAdsManager.h"
-#include "progress/PrefsKeys.h"
 #include "homemenu/UIOutDoor.h"
 #include "pethome/RepeatStateMachine.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
+#include "progress/PrefsKeys.h"
 
 namespace pet {
 

@@ -2,11 +2,11 @@
 
 #include <charconv>
 
-#include "progress/PlayerPrefsKey.h"
-#include "progress/PrefsKeys.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
+#include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
 
 namespace pet {
 

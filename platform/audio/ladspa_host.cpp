@@ -1,5 +1,3 @@
-#include "platform/audio/ladspa_host_internal.h"
-
 #include <dlfcn.h>
 #include <ladspa.h>
 
@@ -8,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/audio/ladspa_host_internal.h"
 #include "platform/log/log.h"
 
 namespace pf::ladspa {

@@ -5,9 +5,9 @@
 
 #include "frame/FrameSettings.h"
 #include "frame/GalleryLevelViewAge.h"
-#include "progress/PrefsKeys.h"
 #include "frame/UIAge.h"
 #include "platform/prefs/prefs.h"
+#include "progress/PrefsKeys.h"
 #include "scenes/prefabs/AgePanel.h"
 #include "scenes/prefabs/Widgets.h"
 #include "tests/support/headless.h"

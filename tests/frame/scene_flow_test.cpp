@@ -9,12 +9,12 @@
 #include "frame/FrameSettings.h"
 #include "frame/LoadingSceneManager.h"
 #include "frame/Logo.h"
-#include "progress/PlayerPrefsKey.h"
-#include "progress/PrefsKeys.h"
 #include "frame/UIAge.h"
 #include "frame/UILoading.h"
 #include "platform/ads/ads.h"
 #include "platform/prefs/prefs.h"
+#include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
 #include "tests/support/headless.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "frame/CameraAdjust.h"
 #include "frame/Extensions.h"
 #include "frame/PanelAnim.h"
-#include "progress/PlayerPrefsKey.h"
 #include "frame/UIPosition.h"
+#include "progress/PlayerPrefsKey.h"
 #include "tests/support/headless.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "ads/MobileAdsManager.h"
-#include "progress/PlayerPrefsKey.h"
-#include "progress/PrefsKeys.h"
 #include "homemenu/UIMixer.h"
 #include "homemenu/UIOutDoor.h"
 #include "pethome/PlayerAniController.h"
+#include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
 #include "tests/support/headless.h"
 
 using pet::PlayerPrefsKey;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "progress/PrefsKeys.h"
 #include "homemenu/UIMixer.h"
 #include "pethome/RepeatStateMachine.h"
+#include "progress/PrefsKeys.h"
 #include "tests/support/headless.h"
 
 using pet::UIMixer;

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "ads/MobileAdsManager.h"
-#include "progress/PlayerPrefsKey.h"
 #include "pethome/PlayerAniController.h"
+#include "progress/PlayerPrefsKey.h"
 #include "tests/support/headless.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // mirror companions.
 #include <gtest/gtest.h>
 
-#include "progress/PlayerPrefsKey.h"
 #include "platform/prefs/prefs.h"
+#include "progress/PlayerPrefsKey.h"
 #include "scenes/prefabs/HomeMenu.h"
 #include "scenes/prefabs/Widgets.h"
 #include "tests/pethome/home_fixture.h"

@@ -3,11 +3,11 @@
 // and delayed close.
 #include <gtest/gtest.h>
 
-#include "progress/PlayerPrefsKey.h"
 #include "pethome/HideTittleBubble.h"
 #include "pethome/PlayerStateManager.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/follower.h"
+#include "progress/PlayerPrefsKey.h"
 #include "tests/pethome/home_fixture.h"
 
 using namespace pethome_test;

@@ -2,10 +2,10 @@
 // defaults, the tick and birthday encodings, the early over-UI window and the run statics.
 #include <gtest/gtest.h>
 
-#include "progress/PlayerPrefsKey.h"
-#include "progress/PrefsKeys.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/ui.h"
+#include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
 #include "scenes/prefabs/HomeMenu.h"
 #include "scenes/prefabs/Widgets.h"
 #include "tests/support/headless.h"

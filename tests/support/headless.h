@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "progress/PlayerPrefsKey.h"
 #include "platform/log/log.h"
 #include "platform/runtime/engine.h"
+#include "progress/PlayerPrefsKey.h"
 #include "scenes/BuildList.h"
 
 namespace testing_support {
