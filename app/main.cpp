@@ -10,6 +10,7 @@
 
 #include "app/runner.h"
 #include "app/script.h"
+#include "frame/GameContent.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/runtime/engine.h"
@@ -136,6 +137,8 @@ int main(int argc, char** argv) {
     cfg.recordAudio = !recordAudio.empty();
     cfg.dpi = dpi;
     cfg.applicationIdentifier = appId;
+    pet::ApplyGameIdentity(cfg);
+    pet::RegisterGameContent();
     if (std::sscanf(screenSize.c_str(), "%dx%d", &cfg.screenWidth, &cfg.screenHeight) != 2 || cfg.screenWidth <= 0 ||
         cfg.screenHeight <= 0) {
         std::cerr << "--screen: expected WxH, got " << screenSize << "\n";
