@@ -6,6 +6,7 @@
 
 #include "app/runner.h"
 #include "app/script.h"
+#include "frame/GameContent.h"
 #include "platform/log/log.h"
 #include "platform/runtime/engine.h"
 #include "scenes/BuildList.h"
@@ -48,13 +49,14 @@ int main(int argc, char** argv) {
     cfg.headless = headless;
     // Headless runs start with the permission granted (scripts can change it); the desktop asks.
     if (!headless) cfg.microphone = pf::PermissionMode::Ask;
-    cfg.microphoneQuestion = "Allow Talking Pet to record audio, so that your pet can hear you?";
     cfg.seed = seed;
     cfg.dataDir = dataDir;
     cfg.assetsRoot = assetsRoot();
     cfg.recordAudio = !recordAudio.empty();
     cfg.dpi = dpi;
     cfg.applicationIdentifier = appId;
+    pet::ApplyGameIdentity(cfg);
+    pet::RegisterGameContent();
     if (std::sscanf(screenSize.c_str(), "%dx%d", &cfg.screenWidth, &cfg.screenHeight) != 2 || cfg.screenWidth <= 0 ||
         cfg.screenHeight <= 0) {
         std::cerr << "--screen: expected WxH, got " << screenSize << "\n";

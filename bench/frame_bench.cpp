@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include "frame/GameContent.h"
 #include "pethome/RepeatStateMachine.h"
 #include "platform/log/log.h"
 #include "platform/runtime/engine.h"
@@ -19,7 +20,9 @@ public:
 };
 
 pf::EngineConfig headlessConfig() {
+    pet::RegisterGameContent();
     pf::EngineConfig cfg;
+    pet::ApplyGameIdentity(cfg);
     cfg.headless = true;
     cfg.inMemoryPrefs = true;
     cfg.dataDir = "/tmp/pet-bench-data";

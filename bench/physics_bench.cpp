@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "frame/GameContent.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
 
@@ -11,14 +12,15 @@ struct Scene {
     pf::PhysicsWorld physics;
 
     explicit Scene(int props, int bodies) {
+        pet::RegisterGameContent();
         physics.attach(world);
         auto& ground = world.create("Ground");
-        ground.layer = pf::Layers::kMoveLand;
+        ground.layer = pet::GameLayers::kMoveLand;
         ground.transform().setPosition({0, -0.5f, 0});
         ground.add<pf::BoxCollider>().size = {100, 1, 100};
         for (int i = 0; i < props; ++i) {
             auto& p = world.create("Prop");
-            p.layer = pf::Layers::kTree;
+            p.layer = pet::GameLayers::kTree;
             p.transform().setPosition({static_cast<float>(i % 20) * 4 - 40, 1, static_cast<float>(i / 20) * 4 - 40});
             p.add<pf::BoxCollider>().size = {1, 2, 1};
         }
@@ -29,7 +31,7 @@ struct Scene {
             b.add<pf::Rigidbody>();
             for (int z = 0; z < 3; ++z) {
                 auto& zone = world.create("Zone", &b);
-                zone.layer = pf::Layers::kPlayerAni;
+                zone.layer = pet::GameLayers::kPlayerAni;
                 zone.transform().setLocalPosition({0, 0.2f * static_cast<float>(z), 0.3f});
                 auto& s = zone.add<pf::SphereCollider>();
                 s.radius = 0.1f;

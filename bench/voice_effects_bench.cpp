@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "frame/VoicePresets.h"
 #include "platform/audio/voice_effects.h"
 
 namespace {
@@ -34,7 +35,8 @@ std::vector<float> voiceLike() {
 
 void runChain(benchmark::State& state, bool silent) {
     const int index = static_cast<int>(state.range(0));
-    auto chain = pf::voice::makeChain(index);
+    const pf::voice::Preset& preset = pet::VoicePresets()[static_cast<size_t>(index)];
+    auto chain = pf::voice::makeChain(preset);
     const std::vector<float> input = silent ? std::vector<float>(2 * kRate, 0.0f) : voiceLike();
     std::vector<float> work(input.size());
     for (auto _ : state) {
@@ -44,7 +46,7 @@ void runChain(benchmark::State& state, bool silent) {
                 chain->process(work.data() + 2 * static_cast<size_t>(at), std::min(kBlock, kRate - at), 2, kRate);
         benchmark::DoNotOptimize(work.data());
     }
-    state.SetLabel(pf::voice::kEffectNames[static_cast<size_t>(index)]);
+    state.SetLabel(preset.name);
     state.counters["cpu_per_audio_s"] =
         benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -58,5 +60,7 @@ void BM_VoiceChainSilentSecond(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_VoiceChainSecond)->DenseRange(0, pf::voice::kEffectCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VoiceChainSecond)
+    ->DenseRange(0, static_cast<int>(pet::VoicePresets().size()) - 1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VoiceChainSilentSecond)->Arg(8)->Unit(benchmark::kMicrosecond);

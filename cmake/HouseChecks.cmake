@@ -5,6 +5,7 @@ set(PET_HOUSE_PROBES
   # library  forbidden header
   "platform  progress/PlayerPrefsKey.h"
   "platform  scenes/BuildList.h"
+  "platform  frame/GameContent.h"
   "progress  ads/MobileAdsManager.h"
   "progress  frame/UIPosition.h"
   "ads       frame/LoadingSceneManager.h"

@@ -4,10 +4,10 @@
 // in full when it loads; every Animator keeps its own parameter values, states and behaviour
 // instances. AnimatorSystem advances all animators once per frame, after the per-frame calls.
 //
-//   auto& anim = pet.add<pf::Animator>();
-//   anim.setController(pf::AnimatorController::loadResource("PlayerAnimator"));
-//   anim.setTrigger("EnterGame");
-//   if (anim.getCurrentStateInfo(0).isTag("Idle")) ...
+//   auto& anim = door.add<pf::Animator>();
+//   anim.setController(pf::AnimatorController::loadResource("Door"));
+//   anim.setTrigger("Open");
+//   if (anim.getCurrentStateInfo(0).isTag("Closed")) ...
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -78,7 +78,7 @@ public:
 };
 
 // Registers at static initialisation, beside the behaviour's class:
-//   static const pf::RegisterStateBehaviour<JumpAnimBehavior> kJump{"JumpAnimBehavior"};
+//   static const pf::RegisterStateBehaviour<CreakBehaviour> kCreak{"CreakBehaviour"};
 template <class T>
 struct RegisterStateBehaviour {
     explicit RegisterStateBehaviour(std::string name) { StateBehaviourRegistry::add<T>(std::move(name)); }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
+#include <set>
 #include <vector>
 
 #include "platform/audio/ladspa_host_internal.h"
@@ -102,20 +102,6 @@ private:
     std::vector<float> fifo_;
     size_t read_ = 0;
     int64_t fed_ = 0, latency_ = 0;  // frames
-};
-
-enum class Io { Mono, Widen, Stereo };
-
-struct Control {
-    const char* port;
-    float value;
-};
-
-struct PluginSpec {
-    const char* file;
-    const char* label;
-    Io io;
-    std::initializer_list<Control> controls;
 };
 
 // A LADSPA plugin on the chain's buffers. Missing, it passes the voice through (a widening
@@ -318,164 +304,71 @@ private:
     int64_t silentFor_ = 0, quietFor_ = 0;  // frames
 };
 
-std::vector<std::unique_ptr<Stage>> stagesOf(int index, const std::string& name, const std::string& path) {
-    std::vector<std::unique_ptr<Stage>> s;
-    float makeupDb = 0;  // evens the chains' loudness out before the limiter
-    auto pitch = [&](float semitones) { s.push_back(std::make_unique<PitchStage>(semitones)); };
-    auto plugin = [&](const PluginSpec& spec) { s.push_back(std::make_unique<PluginStage>(spec, name, path)); };
-    switch (index) {
-        case 1:  // Robot: a 40 Hz ring modulator and a metallic comb
-            plugin({"ringmod_1188.so",
-                    "ringmod_1i1o1l",
-                    Io::Mono,
-                    {{"Modulation depth (0=none, 1=AM, 2=RM)", 2},
-                     {"Frequency (Hz)", 40},
-                     {"Sine level", 1},
-                     {"Triangle level", 0},
-                     {"Sawtooth level", 0},
-                     {"Square level", 0}}});
-            plugin({"comb_1190.so", "comb", Io::Mono, {{"Band separation (Hz)", 150}, {"Feedback", 0.5f}}});
-            makeupDb = 5;
-            break;
-        case 2:  // Zombie: down, rough and wavering
-            pitch(-4);
-            plugin({"tap_sigmoid.so", "tap_sigmoid", Io::Mono, {{"Pre Gain [dB]", 9}, {"Post Gain [dB]", -12}}});
-            plugin({"tap_tremolo.so",
-                    "tap_tremolo",
-                    Io::Mono,
-                    {{"Frequency [Hz]", 3}, {"Depth [%]", 45}, {"Gain [dB]", 0}}});
-            break;
-        case 3:  // Child
-            pitch(5);
-            break;
-        case 4:  // Deep
-            pitch(-5);
-            break;
-        case 5:  // Giant: far down, in a large hall
-            pitch(-9);
-            plugin({"gverb_1216.so",
-                    "gverb",
-                    Io::Widen,
-                    {{"Roomsize (m)", 30},
-                     {"Reverb time (s)", 1.5f},
-                     {"Damping", 0.6f},
-                     {"Input bandwidth", 0.5f},
-                     {"Dry signal level (dB)", 0},
-                     {"Early reflection level (dB)", -12},
-                     {"Tail level (dB)", -18}}});
-            break;
-        case 6:  // Echo
-            plugin({"tap_echo.so",
-                    "tap_stereo_echo",
-                    Io::Stereo,
-                    {{"L Delay [ms]", 300},
-                     {"L Feedback [%]", 40},
-                     {"R/Haas Delay [ms]", 300},
-                     {"R/Haas Feedback [%]", 40},
-                     {"L Echo Level [dB]", -3},
-                     {"R Echo Level [dB]", -3},
-                     {"Dry Level [dB]", 0},
-                     {"Cross Mode", 0},
-                     {"Haas Effect", 0},
-                     {"Swap Outputs", 0}}});
-            break;
-        case 7:  // Ghost: a little up, warbling, swirling in a long wet plate
-            pitch(3);
-            plugin({"tap_vibrato.so",
-                    "tap_vibrato",
-                    Io::Mono,
-                    {{"Frequency [Hz]", 5}, {"Depth [%]", 3}, {"Dry Level [dB]", -90}, {"Wet Level [dB]", 0}}});
-            plugin({"gverb_1216.so",
-                    "gverb",
-                    Io::Widen,
-                    {{"Roomsize (m)", 80},
-                     {"Reverb time (s)", 3},
-                     {"Damping", 0.3f},
-                     {"Input bandwidth", 0.8f},
-                     {"Dry signal level (dB)", -4},
-                     {"Early reflection level (dB)", -8},
-                     {"Tail level (dB)", -6}}});
-            plugin({"tap_chorusflanger.so",
-                    "tap_chorusflanger",
-                    Io::Stereo,
-                    {{"Frequency [Hz]", 0.5f},
-                     {"L/R Phase Shift [deg]", 90},
-                     {"Depth [%]", 60},
-                     {"Delay [ms]", 12},
-                     {"Contour [Hz]", 100},
-                     {"Dry Level [dB]", 0},
-                     {"Wet Level [dB]", -3}}});
-            break;
-        case 8:  // Cave: a big stone room with a wall that answers
-            plugin({"gverb_1216.so",
-                    "gverb",
-                    Io::Widen,
-                    {{"Roomsize (m)", 60},
-                     {"Reverb time (s)", 3},
-                     {"Damping", 0.5f},
-                     {"Input bandwidth", 0.6f},
-                     {"Dry signal level (dB)", 0},
-                     {"Early reflection level (dB)", -6},
-                     {"Tail level (dB)", -12}}});
-            plugin({"tap_echo.so",
-                    "tap_stereo_echo",
-                    Io::Stereo,
-                    {{"L Delay [ms]", 150},
-                     {"L Feedback [%]", 25},
-                     {"R/Haas Delay [ms]", 170},
-                     {"R/Haas Feedback [%]", 25},
-                     {"L Echo Level [dB]", -8},
-                     {"R Echo Level [dB]", -8},
-                     {"Dry Level [dB]", 0},
-                     {"Cross Mode", 0},
-                     {"Haas Effect", 0},
-                     {"Swap Outputs", 0}}});
-            break;
-        case 9:  // Chipmunk
-            pitch(10);
-            break;
-        default:
-            break;
-    }
-    // Catches peaks a few milliseconds ahead, below the soft clip.
-    plugin({"fast_lookahead_limiter_1913.so",
-            "fastLookaheadLimiter",
-            Io::Stereo,
-            {{"Input gain (dB)", makeupDb}, {"Limit (dB)", -1}, {"Release time (s)", 0.1f}}});
-    return s;
+std::vector<Preset>& registered() {
+    static std::vector<Preset> table;
+    return table;
 }
 
 }  // namespace
 
+std::unique_ptr<AudioEffect> makeChain(const Preset& preset, const ChainOptions& options) {
+    if (preset.stages.empty()) return nullptr;
+    const std::string path = options.pluginPath.empty() ? ladspa::defaultSearchPath() : options.pluginPath;
+    std::vector<std::unique_ptr<Stage>> stages;
+    for (const StageSpec& spec : preset.stages) {
+        if (const auto* pitch = std::get_if<PitchSpec>(&spec))
+            stages.push_back(std::make_unique<PitchStage>(pitch->semitones));
+        else
+            stages.push_back(std::make_unique<PluginStage>(std::get<PluginSpec>(spec), preset.name, path));
+    }
+    return std::make_unique<VoiceChain>(preset.name, std::move(stages));
+}
+
+bool registerPresets(std::vector<Preset> presets) {
+    std::set<std::string_view> seen;
+    for (const Preset& p : presets)
+        if (p.name.empty() || !seen.insert(p.name).second) {
+            log::error("audio: voice presets refused: {}",
+                       p.name.empty() ? "a preset has no name" : fmt::format("\"{}\" twice", p.name));
+            return false;
+        }
+    registered() = std::move(presets);
+    return true;
+}
+
+const std::vector<Preset>& presets() {
+    return registered();
+}
+
 int effectIndex(std::string_view name) {
-    for (int i = 0; i < kEffectCount; ++i)
-        if (name == kEffectNames[static_cast<size_t>(i)]) return i;
+    const auto& table = registered();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (name == table[i].name) return static_cast<int>(i);
     return 0;
 }
 
 std::unique_ptr<AudioEffect> makeChain(int index, const ChainOptions& options) {
-    if (index < 0 || index >= kEffectCount) {
-        log::error("audio: no voice effect {} (there are {})", index, kEffectCount);
+    const auto& table = registered();
+    if (index < 0 || static_cast<size_t>(index) >= table.size()) {
+        log::error("audio: no voice effect {} (there are {})", index, table.size());
         return nullptr;
     }
-    if (index == 0) return nullptr;
-    const std::string name = kEffectNames[static_cast<size_t>(index)];
-    const std::string path = options.pluginPath.empty() ? ladspa::defaultSearchPath() : options.pluginPath;
-    return std::make_unique<VoiceChain>(name, stagesOf(index, name, path));
+    return makeChain(table[static_cast<size_t>(index)], options);
 }
 
-std::array<int, kEffectCount> installGroups(AudioMixer& mixer, const ChainOptions& options) {
-    std::array<int, kEffectCount> groups{};
-    for (int i = 0; i < kEffectCount; ++i) {
-        const char* name = kEffectNames[static_cast<size_t>(i)];
-        int g = mixer.findGroup(name);
-        if (g < 0) g = mixer.addGroup(name);
-        groups[static_cast<size_t>(i)] = g;
-        if (i == 0) continue;
+std::vector<int> installGroups(AudioMixer& mixer, const ChainOptions& options) {
+    const auto& table = registered();
+    if (table.empty()) log::warning("audio: no voice presets registered; every voice plays dry");
+    std::vector<int> groups;
+    for (const Preset& preset : table) {
+        int g = mixer.findGroup(preset.name);
+        if (g < 0) g = mixer.addGroup(preset.name);
+        groups.push_back(g);
+        if (preset.stages.empty()) continue;
         const auto& effects = mixer.group(g)->effects;
         const bool has = std::any_of(effects.begin(), effects.end(),
                                      [](const auto& e) { return dynamic_cast<const VoiceChain*>(e.get()) != nullptr; });
-        if (!has) mixer.addEffect(g, makeChain(i, options));
+        if (!has) mixer.addEffect(g, makeChain(preset, options));
     }
     return groups;
 }

@@ -1,39 +1,75 @@
 #pragma once
-// The ten voices the pet can repeat in, as mixer groups with effect chains. Pitch comes from
-// SoundTouch; echo, reverb, chorus, ring modulation, distortion and limiting from LADSPA
-// plugins (swh-plugins, tap-plugins) hosted in-process. A chain treats what reaches it as one
-// voice: it sums the channels to mono, shapes it, spreads it to stereo and limits it below 1.
+// Voices as mixer groups with effect chains. Pitch comes from SoundTouch; echo, reverb,
+// chorus, ring modulation, distortion and limiting from LADSPA plugins (swh-plugins,
+// tap-plugins) hosted in-process. A chain treats what reaches it as one voice: it sums the
+// channels to mono, runs its stages, spreads it to stereo and clips it softly below 1.
 // When its input turns to exact silence it lets its tail ring out and then, within a few
 // seconds, falls to exact silence and resets itself; while idle it costs nothing.
-#include <array>
+// Which voices there are, and their stages and settings, is the game's: it registers its
+// presets at start-up.
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "platform/audio/audio.h"
 
 namespace pf::voice {
 
-constexpr int kEffectCount = 10;
-constexpr std::array<const char*, kEffectCount> kEffectNames = {"Common", "Robot", "Zombie", "Child", "Deep",
-                                                                "Giant",  "Echo",  "Ghost",  "Cave",  "Chipmunk"};
+// Where a plugin stage sits: on the mono voice, from mono to stereo, or on the stereo pair.
+enum class Io { Mono, Widen, Stereo };
 
-// The index of an effect name (exact, case-sensitive); 0 ("Common") for any other name.
-int effectIndex(std::string_view name);
+struct Control {
+    std::string port;  // the plugin's port name, exactly
+    float value = 0;
+};
+
+// A LADSPA plugin by file and label. Missing, it passes the voice through.
+struct PluginSpec {
+    std::string file;
+    std::string label;
+    Io io = Io::Mono;
+    std::vector<Control> controls;
+};
+
+// A tempo-preserving pitch shift.
+struct PitchSpec {
+    float semitones = 0;
+};
+
+using StageSpec = std::variant<PitchSpec, PluginSpec>;
+
+// A named voice. One without stages is the dry voice and has no chain at all.
+struct Preset {
+    std::string name;
+    std::vector<StageSpec> stages;
+};
 
 struct ChainOptions {
     std::string pluginPath;  // LADSPA search path, ':'-separated; "" = $LADSPA_PATH or the standard directories
 };
 
-// The chain of effect `index`. "Common" (0) has none and returns nullptr, as does a bad index
-// (with an error line). A missing plugin logs one error naming it and its stage passes the
-// voice through; the rest of the chain still works.
+// The chain of `preset`; nullptr for one without stages. A missing plugin logs one error
+// naming it and the preset, and its stage passes the voice through; the rest still works.
+std::unique_ptr<AudioEffect> makeChain(const Preset& preset, const ChainOptions& options = {});
+
+// Replaces the registered presets (their order is the order of their groups). A table with
+// an empty or repeated name is refused with an error and the one before stays.
+bool registerPresets(std::vector<Preset> presets);
+const std::vector<Preset>& presets();
+
+// The index of a preset name (exact, case-sensitive); 0 for any other name.
+int effectIndex(std::string_view name);
+
+// The chain of registered preset `index`; nullptr for a dry preset and for a bad index
+// (with an error line).
 std::unique_ptr<AudioEffect> makeChain(int index, const ChainOptions& options = {});
 
-// Makes sure the mixer has the ten groups, named as in kEffectNames, each with its chain, and
-// returns their indices in effect order. "Common" is a group of its own with an empty chain
-// (so it sounds exactly like "Master"). Idempotent: groups found by name are reused, and a
-// chain is added only to a group that has none of these chains yet.
-std::array<int, kEffectCount> installGroups(AudioMixer& mixer, const ChainOptions& options = {});
+// Makes sure the mixer has a group per registered preset, named after it, each with its
+// chain, and returns their indices in preset order. A dry preset is a group of its own with
+// an empty chain (so it sounds exactly like "Master"). Idempotent: groups found by name are
+// reused, and a chain is added only to a group that has no voice chain yet.
+std::vector<int> installGroups(AudioMixer& mixer, const ChainOptions& options = {});
 
 }  // namespace pf::voice

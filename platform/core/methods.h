@@ -3,9 +3,9 @@
 // animation events, delayed calls by name and messages sent to objects all resolve
 // names here. Declare a table beside the class, in its .cpp:
 //
-//   static const pf::Methods<PlayerAniController> kMethods{"PlayerAniController", {
-//       {"AnimalAniSet", &PlayerAniController::AnimalAniSet},
-//       {"EyeClose", &PlayerAniController::EyeClose}}};
+//   static const pf::Methods<Door> kMethods{"Door", {
+//       {"Open", &Door::Open},
+//       {"Lock", &Door::Lock}}};
 #include <cstdint>
 #include <functional>
 #include <initializer_list>

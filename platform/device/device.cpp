@@ -24,6 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The data directory's name when no application identifier was given.
+constexpr std::string_view kUnnamedDataDir = "unnamed-app";
+
 const char* lookup(const Device::EnvLookup& env, const char* name) {
     return env ? env(name) : std::getenv(name);
 }
@@ -94,7 +97,11 @@ Device::Device(DeviceSettings settings) : settings_(std::move(settings)), microp
     else
         language_ = settings_.desktop ? languageFromEnvironment() : "en";
 
-    fs::path dir = settings_.dataDir.empty() ? defaultDataDir(settings_.applicationIdentifier) : settings_.dataDir;
+    fs::path dir = settings_.dataDir;
+    if (dir.empty()) {
+        // Without an identity the data would land loose in the user's data directory.
+        dir = defaultDataDir(applicationIdentifier().empty() ? kUnnamedDataDir : settings_.applicationIdentifier);
+    }
     std::error_code ec;
     dir = fs::absolute(dir, ec).lexically_normal();
     if (!dir.has_filename() && dir.has_parent_path() && dir != dir.root_path()) dir = dir.parent_path();
@@ -107,6 +114,22 @@ Device::Device(DeviceSettings settings) : settings_(std::move(settings)), microp
 
 Device::~Device() {
     reapChildren();
+}
+
+const std::string& Device::applicationIdentifier() const {
+    if (settings_.applicationIdentifier.empty() && !reportedNoIdentifier_) {
+        reportedNoIdentifier_ = true;
+        log::error("Device: no application identifier was set; the game gives it in the engine's configuration");
+    }
+    return settings_.applicationIdentifier;
+}
+
+const std::string& Device::productName() const {
+    if (settings_.productName.empty() && !reportedNoProductName_) {
+        reportedNoProductName_ = true;
+        log::error("Device: no product name was set; the game gives it in the engine's configuration");
+    }
+    return settings_.productName;
 }
 
 void Device::tick() {
@@ -371,7 +394,7 @@ Device& device() {
             DeviceSettings s;
             s.microphone = PermissionMode::Denied;
             std::error_code ec;
-            s.dataDir = fs::temp_directory_path(ec) / s.applicationIdentifier;
+            s.dataDir = fs::temp_directory_path(ec) / kUnnamedDataDir;
             return std::make_unique<Device>(s);
         },
         "Device: no device is registered with the world; using a headless stand-in");

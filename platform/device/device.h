@@ -28,8 +28,10 @@ std::optional<PermissionMode> permissionModeFromName(std::string_view name);  //
 
 struct DeviceSettings {
     bool desktop = false;  // headless never starts a program
-    std::string applicationIdentifier = "com.petapp.talkingpet";
-    std::string productName = "Talking Pet";
+    // The app's identity is the game's to give; the engine has none of its own. Left empty,
+    // the device reports an error when asked for it (and names the data directory neutrally).
+    std::string applicationIdentifier;
+    std::string productName;
     std::string language;           // two-letter code; empty: "en" headless, the locale on desktop
     std::filesystem::path dataDir;  // empty: defaultDataDir(applicationIdentifier)
     PermissionMode microphone = PermissionMode::AskGrant;
@@ -54,8 +56,9 @@ public:
     void tick();
 
     bool desktop() const { return settings_.desktop; }
-    const std::string& applicationIdentifier() const { return settings_.applicationIdentifier; }
-    const std::string& productName() const { return settings_.productName; }
+    // "" (with one error per device) when nobody set it.
+    const std::string& applicationIdentifier() const;
+    const std::string& productName() const;
     const std::string& systemLanguage() const { return language_; }
 
     // Permissions. Only the microphone is known; other names are logged and refused.
@@ -123,6 +126,8 @@ private:
     std::vector<int> children_;  // pids of started openers, reaped in tick()
     bool keepAwake_ = false;
     bool quitRequested_ = false;
+    mutable bool reportedNoIdentifier_ = false;
+    mutable bool reportedNoProductName_ = false;
 };
 
 // The current world's device (the runtime registers it with world.setService). Without one

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,27 +30,21 @@ constexpr int kAllLayers = -1;
 // What a ray sees when the call names no mask: everything but "Ignore Raycast".
 constexpr int kDefaultRaycastLayers = ~(1 << 2);
 
-// The one table of layer numbers. Scenes and game code use the names; the numbers the
-// game relies on (20, 21, 22) are fixed here.
+// Named layers. The engine names the layers every project has; the game registers its own
+// names and numbers at start-up, so a name nobody registered is refused wherever it is used.
 namespace Layers {
 constexpr int kDefault = 0;
 constexpr int kTransparentFX = 1;
 constexpr int kIgnoreRaycast = 2;
 constexpr int kWater = 4;
 constexpr int kUI = 5;
-constexpr int kPlayerAni = 8;  // the pet's touch zones
-constexpr int kMoveLand = 9;   // walkable ground of the home scenes
-constexpr int kTree = 10;
-constexpr int kItem = 11;  // special tappable items
-constexpr int kPlayer = 12;
-constexpr int kAnimal = 13;
-constexpr int kCar = 14;
-constexpr int kFirehydrant = 15;
-constexpr int kFracturedObject = 16;
-constexpr int kWalkLayer = 17;
-constexpr int kCoinCollector = 20;  // "CoinCollector": what picks up outdoor coins
-constexpr int kGoatHit = 21;        // "GoatHit", "GoatHit2": things whose bump with the goat
-constexpr int kGoatHit2 = 22;       //   plays a sound
+
+// Names `layer`. Registering a pair that is already there does nothing; a second name for a
+// number, a second number for a name, an empty name or a number outside 0…31 is refused
+// with an error. True when the pair is in the table afterwards.
+bool registerLayer(int layer, std::string_view name);
+// Back to the built-in layers only (tests that bring a table of their own).
+void resetToBuiltIns();
 
 // -1 (with a warning) for a name not in the table.
 int nameToLayer(std::string_view name);
@@ -65,8 +60,13 @@ constexpr bool inMask(int layer, int layerMask) {
 }
 }  // namespace Layers
 
-// Tags stay plain strings on GameObject; this is the list the scenes may use.
+// Tags stay plain strings on GameObject; this is the list the scenes may use: the built-in
+// ones ("Untagged", "MainCamera", "Player", …) and those the game registers.
 namespace Tags {
+// Adds the tags not known yet; an empty name is refused with an error. False when any was refused.
+bool registerTags(std::initializer_list<std::string_view> tags);
+bool registerTags(std::span<const std::string_view> tags);
+void resetToBuiltIns();
 bool isKnown(std::string_view tag);
 const std::vector<std::string_view>& all();
 }  // namespace Tags

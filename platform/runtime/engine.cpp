@@ -41,7 +41,8 @@ Engine::Engine(EngineConfig config, const SceneRegistry& scenes) : config_(std::
     ds.dataDir = config_.dataDir;
     ds.microphone = config_.microphone;
     ds.language = config_.language;
-    if (!config_.applicationIdentifier.empty()) ds.applicationIdentifier = config_.applicationIdentifier;
+    ds.applicationIdentifier = config_.applicationIdentifier;
+    ds.productName = config_.productName;
     device_ = std::make_unique<Device>(ds);
     world_.setService(device_.get());
 

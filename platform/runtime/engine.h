@@ -40,7 +40,9 @@ struct EngineConfig {
     bool recordAudio = false;  // headless speaker keeps the mix
     PermissionMode microphone = PermissionMode::Granted;
     std::string language;
-    std::string applicationIdentifier;                           // empty: the device's default
+    // The app's identity, given by the game (the device has none of its own).
+    std::string applicationIdentifier;
+    std::string productName;
     std::vector<std::string> microphones{"Virtual Microphone"};  // headless capture devices
     ads::NetworkSettings ads;                                    // simulated ad network; autoUser = headless
     std::string microphoneQuestion;  // the desktop's permission dialog; the device's product name is its title

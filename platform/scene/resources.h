@@ -13,7 +13,7 @@ class Resources {
 public:
     static void setRoot(std::string root);
     static const std::string& root();
-    // Full path of an asset file, e.g. path("anim/PlayerAnimator.json").
+    // Full path of an asset file, e.g. path("anim/Door.json").
     static std::string path(const std::string& relative);
     static std::optional<std::string> readText(const std::string& relative);
 

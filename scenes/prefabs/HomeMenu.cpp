@@ -1,6 +1,8 @@
 #include "scenes/prefabs/HomeMenu.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "platform/audio/voice_effects.h"
 #include "scenes/prefabs/Widgets.h"
@@ -90,7 +92,10 @@ HomeMenuParts homeMenu(pf::Scene& scene, pf::GameObject& screenCanvas, const Pet
     pf::GameObject& mixerObj = scene.create("UIMixer");
     auto& mixer = mixerObj.add<pet::UIMixer>();
     mixer.UseScreenToggles = true;
-    if (pf::AudioSystem* audio = pf::AudioSystem::current()) mixer.Group = pf::voice::installGroups(audio->mixer());
+    if (pf::AudioSystem* audio = pf::AudioSystem::current()) {
+        const std::vector<int> groups = pf::voice::installGroups(audio->mixer());
+        std::copy_n(groups.begin(), std::min(groups.size(), mixer.Group.size()), mixer.Group.begin());
+    }
     menu.MixerSet = mixer;
     parts.mixer = &mixer;
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -304,4 +305,47 @@ TEST_F(DeviceTest, ReachedThroughTheCurrentWorld) {
     EXPECT_FALSE(pf::device().hasUserAuthorizedPermission(kRecordAudioPermission));
     EXPECT_FALSE(pf::device().quitRequested());
     EXPECT_EQ(countLines(cap, pf::log::Level::Error, "no device is registered"), 1);
+}
+
+// The engine has no identity of its own: asked for one nobody set, the device says so once.
+TEST_F(DeviceTest, AnIdentityNobodySetIsReportedWhenAsked) {
+    struct Case {
+        const char* id;
+        const char* product;
+        int errors;
+    } cases[] = {{"", "", 2}, {"org.example.app", "", 1}, {"org.example.app", "Example", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "\"" << c.id << "\" \"" << c.product << "\"");
+        auto s = settings();
+        s.applicationIdentifier = c.id;
+        s.productName = c.product;
+        pf::log::Capture cap;
+        Device device(s);
+        EXPECT_TRUE(cap.lines().empty()) << "a device with its own data directory needs no identity";
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(device.applicationIdentifier(), c.id);
+            EXPECT_EQ(device.productName(), c.product);
+        }
+        EXPECT_EQ(countLines(cap, pf::log::Level::Error, "no application identifier") +
+                      countLines(cap, pf::log::Level::Error, "no product name"),
+                  c.errors);
+    }
+}
+
+// Without an identifier the data directory gets a neutral name, never the bare data home.
+TEST_F(DeviceTest, NoIdentifierNoDataDirectoryOfItsOwnName) {
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string saved = before ? before : "";
+    setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
+    {
+        pf::log::Capture cap;
+        DeviceSettings s;
+        Device device(s);
+        EXPECT_EQ(device.dataDir(), root / "xdg" / "unnamed-app");
+        EXPECT_EQ(countLines(cap, pf::log::Level::Error, "no application identifier"), 1);
+    }
+    if (before)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }

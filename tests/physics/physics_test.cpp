@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/world.h"
@@ -33,6 +35,39 @@ struct Recorder : Component {
 
     int count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
     std::vector<std::string> take() { return std::exchange(calls, {}); }
+};
+
+// A small layer table of these tests' own, in place of whatever was registered and put back
+// afterwards: the tests show the mechanism, not the game's names.
+constexpr int kTouch = 8, kGround = 9, kProps = 10, kPickups = 11, kCritters = 13, kVehicles = 14, kCollector = 20;
+
+class LocalLayers {
+public:
+    LocalLayers() {
+        for (int i = 0; i < kLayerCount; ++i) savedLayers_.emplace_back(Layers::layerToName(i));
+        savedTags_.assign(Tags::all().begin(), Tags::all().end());
+        Layers::resetToBuiltIns();
+        Tags::resetToBuiltIns();
+        const std::pair<int, const char*> table[] = {
+            {kTouch, "Touch"},       {kGround, "Ground"},     {kProps, "Props"},        {kPickups, "Pickups"},
+            {kCritters, "Critters"}, {kVehicles, "Vehicles"}, {kCollector, "Collector"}};
+        for (const auto& [layer, name] : table) EXPECT_TRUE(Layers::registerLayer(layer, name)) << name;
+    }
+    ~LocalLayers() {
+        Layers::resetToBuiltIns();
+        Tags::resetToBuiltIns();
+        for (int i = 0; i < kLayerCount; ++i)
+            if (!savedLayers_[static_cast<size_t>(i)].empty())
+                Layers::registerLayer(i, savedLayers_[static_cast<size_t>(i)]);
+        const std::vector<std::string_view> tags(savedTags_.begin(), savedTags_.end());
+        Tags::registerTags(tags);
+    }
+    LocalLayers(const LocalLayers&) = delete;
+    LocalLayers& operator=(const LocalLayers&) = delete;
+
+private:
+    std::vector<std::string> savedLayers_;
+    std::vector<std::string> savedTags_;
 };
 
 class PhysicsTest : public ::testing::Test {
@@ -65,29 +100,33 @@ protected:
         return go;
     }
 
+    LocalLayers layers;
     World world;
     PhysicsWorld physics;
 };
 
 // ---------------------------------------------------------------- layers and tags
 
-TEST(PhysicsLayers, NamesAndIndicesRoundTrip) {
+class PhysicsLayersTest : public ::testing::Test {
+protected:
+    LocalLayers layers;
+};
+
+TEST_F(PhysicsLayersTest, NamesAndIndicesRoundTrip) {
     struct Case {
         const char* name;
         int index;
     };
-    const Case cases[] = {{"Default", 0},      {"TransparentFX", 1},    {"Ignore Raycast", 2}, {"Water", 4},
-                          {"UI", 5},           {"PlayerAni", 8},        {"MoveLand", 9},       {"Tree", 10},
-                          {"Item", 11},        {"Player", 12},          {"Animal", 13},        {"Car", 14},
-                          {"Firehydrant", 15}, {"FracturedObject", 16}, {"WalkLayer", 17},     {"CoinCollector", 20},
-                          {"GoatHit", 21},     {"GoatHit2", 22}};
+    const Case cases[] = {{"Default", 0},  {"TransparentFX", 1}, {"Ignore Raycast", 2}, {"Water", 4},
+                          {"UI", 5},       {"Touch", 8},         {"Ground", 9},         {"Props", 10},
+                          {"Pickups", 11}, {"Critters", 13},     {"Vehicles", 14},      {"Collector", 20}};
     for (const Case& c : cases) {
         EXPECT_EQ(Layers::nameToLayer(c.name), c.index) << c.name;
         EXPECT_EQ(Layers::layerToName(c.index), c.name) << c.index;
     }
 }
 
-TEST(PhysicsLayers, UnknownNamesAreLoggedAndLeftOutOfMasks) {
+TEST_F(PhysicsLayersTest, UnknownNamesAreLoggedAndLeftOutOfMasks) {
     log::Capture cap;
     EXPECT_EQ(Layers::nameToLayer("Trees"), -1);
     EXPECT_EQ(Layers::nameToLayer(""), -1);
@@ -95,14 +134,58 @@ TEST(PhysicsLayers, UnknownNamesAreLoggedAndLeftOutOfMasks) {
     EXPECT_EQ(Layers::layerToName(3), "");
     EXPECT_EQ(Layers::layerToName(32), "");
     EXPECT_EQ(Layers::layerToName(-1), "");
-    EXPECT_EQ(Layers::mask({"Tree", "Nope", "Item"}), (1 << 10) | (1 << 11));
+    EXPECT_EQ(Layers::mask({"Props", "Nope", "Pickups"}), (1 << 10) | (1 << 11));
     EXPECT_EQ(Layers::mask({}), 0);
 }
 
-TEST(PhysicsLayers, KnownTags) {
-    for (const char* t : {"Untagged", "MainCamera", "Player", "Wall", "PLayerCrash", "ItemHolder", "Water", "ball"})
+TEST_F(PhysicsLayersTest, ClashesAreRefusedAndTheTableStays) {
+    struct Case {
+        int layer;
+        const char* name;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {kTouch, "Other", "layer 8 is \"Touch\" already"},
+        {23, "Ground", "layer \"Ground\" is 9 already"},
+        {Layers::kWater, "Lake", "layer 4 is \"Water\" already"},
+        {24, "UI", "layer \"UI\" is 5 already"},
+        {kLayerCount, "Far", "cannot register layer 32"},
+        {-1, "Below", "cannot register layer -1"},
+        {25, "", "cannot register layer 25"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.layer << " \"" << c.name << "\"");
+        log::Capture cap;
+        EXPECT_FALSE(Layers::registerLayer(c.layer, c.name));
+        EXPECT_EQ(cap.count(c.logged), 1);
+    }
+    EXPECT_EQ(Layers::layerToName(kTouch), "Touch");
+    EXPECT_EQ(Layers::nameToLayer("Ground"), kGround);
+    for (int i : {23, 24, 25}) EXPECT_EQ(Layers::layerToName(i), "") << i;
+
+    // The same pair again is no clash.
+    log::Capture cap;
+    EXPECT_TRUE(Layers::registerLayer(kGround, "Ground"));
+    EXPECT_TRUE(Layers::registerLayer(Layers::kDefault, "Default"));
+    EXPECT_TRUE(cap.lines().empty());
+}
+
+TEST_F(PhysicsLayersTest, TagsAreTheBuiltInOnesAndThoseRegistered) {
+    for (const char* t : {"Untagged", "Respawn", "Finish", "EditorOnly", "MainCamera", "Player", "GameController"})
         EXPECT_TRUE(Tags::isKnown(t)) << t;
-    for (const char* t : {"TouchTarget", "player", "Ball", ""}) EXPECT_FALSE(Tags::isKnown(t)) << t;
+    EXPECT_FALSE(Tags::isKnown("Crate"));
+    EXPECT_TRUE(Tags::registerTags({"Crate", "Wall"}));
+    const size_t count = Tags::all().size();
+    EXPECT_TRUE(Tags::registerTags({"Wall", "Player"}));
+    EXPECT_EQ(Tags::all().size(), count) << "known tags are not added twice";
+    for (const char* t : {"Crate", "Wall"}) EXPECT_TRUE(Tags::isKnown(t)) << t;
+    for (const char* t : {"crate", "Ball", "player", ""}) EXPECT_FALSE(Tags::isKnown(t)) << t;
+
+    log::Capture cap;
+    EXPECT_FALSE(Tags::registerTags({"Fine", ""}));
+    EXPECT_EQ(cap.count("cannot register an empty tag"), 1);
+    EXPECT_TRUE(Tags::isKnown("Fine"));
+    EXPECT_FALSE(Tags::isKnown(""));
 }
 
 // ---------------------------------------------------------------- triggers
@@ -447,9 +530,9 @@ TEST_F(PhysicsTest, SameSceneRunsIdentically) {
 class PhysicsRayTest : public PhysicsTest {
 protected:
     PhysicsRayTest() {
-        box("TreeBox", {0, 0, 2}, Vec3{1}, Layers::kTree);
-        box("LandBox", {0, 0, 4}, Vec3{1}, Layers::kMoveLand);
-        box("ItemBox", {0, 0, 6}, Vec3{1}, Layers::kItem);
+        box("TreeBox", {0, 0, 2}, Vec3{1}, kProps);
+        box("LandBox", {0, 0, 4}, Vec3{1}, kGround);
+        box("ItemBox", {0, 0, 6}, Vec3{1}, kPickups);
     }
     const Ray forward{{0, 0, 0}, {0, 0, 1}};
 };
@@ -463,12 +546,12 @@ TEST_F(PhysicsRayTest, NearestHitOnTheMaskedLayersWithinDistance) {
     };
     const Case cases[] = {
         {kAllLayers, 800, "TreeBox", 1.5f},
-        {Layers::mask({"Tree", "MoveLand"}), 800, "TreeBox", 1.5f},
-        {Layers::mask({"MoveLand", "Item"}), 800, "LandBox", 3.5f},
-        {Layers::mask({"Item"}), 800, "ItemBox", 5.5f},
-        {Layers::mask({"Item"}), 5, nullptr, 0},
-        {Layers::mask({"Item"}), 5.6f, "ItemBox", 5.5f},
-        {Layers::mask({"PlayerAni"}), 800, nullptr, 0},
+        {Layers::mask({"Props", "Ground"}), 800, "TreeBox", 1.5f},
+        {Layers::mask({"Ground", "Pickups"}), 800, "LandBox", 3.5f},
+        {Layers::mask({"Pickups"}), 800, "ItemBox", 5.5f},
+        {Layers::mask({"Pickups"}), 5, nullptr, 0},
+        {Layers::mask({"Pickups"}), 5.6f, "ItemBox", 5.5f},
+        {Layers::mask({"Touch"}), 800, nullptr, 0},
         {0, 800, nullptr, 0},
     };
     for (const Case& c : cases) {
@@ -504,17 +587,17 @@ TEST_F(PhysicsRayTest, TriggersAreHitUnlessTheCallIgnoresThem) {
 TEST_F(PhysicsRayTest, SeesChangesMadeThisFrame) {
     GameObject* tree = world.find("TreeBox");
     tree->transform().setPosition({0, 0, 8});
-    box("New", {0, 0, 1}, Vec3{0.5f}, Layers::kItem);
+    box("New", {0, 0, 1}, Vec3{0.5f}, kPickups);
     RaycastHit hit;
-    ASSERT_TRUE(Physics::raycast(forward, hit, 800, Layers::mask({"Tree"})));
+    ASSERT_TRUE(Physics::raycast(forward, hit, 800, Layers::mask({"Props"})));
     EXPECT_NEAR(hit.distance, 7.5f, 1e-3f);
-    ASSERT_TRUE(Physics::raycast(forward, hit, 800, Layers::mask({"Item"})));
+    ASSERT_TRUE(Physics::raycast(forward, hit, 800, Layers::mask({"Pickups"})));
     EXPECT_EQ(hit.gameObject()->name, "New");
     world.find("New")->layer = Layers::kDefault;
-    ASSERT_TRUE(Physics::raycast(forward, hit, 800, Layers::mask({"Item"})));
+    ASSERT_TRUE(Physics::raycast(forward, hit, 800, Layers::mask({"Pickups"})));
     EXPECT_EQ(hit.gameObject()->name, "ItemBox");
     world.find("ItemBox")->get<BoxCollider>()->setEnabled(false);
-    EXPECT_FALSE(Physics::raycast(forward, hit, 800, Layers::mask({"Item"})));
+    EXPECT_FALSE(Physics::raycast(forward, hit, 800, Layers::mask({"Pickups"})));
 }
 
 TEST_F(PhysicsRayTest, RaycastAllNearestFirst) {
@@ -543,30 +626,30 @@ TEST_F(PhysicsTest, RayStartingInsideAColliderPassesThroughIt) {
 
 TEST_F(PhysicsTest, RayHitsTheChildZoneOfABodyByItsOwnLayer) {
     GameObject& pet = world.create("Pet");
-    pet.layer = Layers::kCoinCollector;
+    pet.layer = kCollector;
     pet.add<Rigidbody>().useGravity = false;
     pet.add<BoxCollider>().size = {1, 1, 2};
     GameObject& head = world.create("Head", &pet);
-    head.layer = Layers::kPlayerAni;
+    head.layer = kTouch;
     head.transform().setLocalPosition({0, 1, 1});
     head.add<SphereCollider>().radius = 0.3f;
     pet.transform().setPosition({0, 0, 10});
 
     RaycastHit hit;
-    ASSERT_TRUE(Physics::raycast(Ray{{0, 1, 0}, {0, 0, 1}}, hit, 800, Layers::mask({"PlayerAni"})));
+    ASSERT_TRUE(Physics::raycast(Ray{{0, 1, 0}, {0, 0, 1}}, hit, 800, Layers::mask({"Touch"})));
     EXPECT_EQ(hit.gameObject()->name, "Head");
     EXPECT_EQ(hit.rigidbody(), pet.get<Rigidbody>());
     EXPECT_NEAR(hit.distance, 10.7f, 1e-3f);
     // The body's own box is on another layer and lies nearer on a lower ray.
     ASSERT_TRUE(Physics::raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 800, kAllLayers));
     EXPECT_EQ(hit.gameObject()->name, "Pet");
-    EXPECT_FALSE(Physics::raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 800, Layers::mask({"PlayerAni"})));
+    EXPECT_FALSE(Physics::raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 800, Layers::mask({"Touch"})));
 }
 
 TEST_F(PhysicsTest, OverlapSphereFindsTouchingCollidersByMask) {
-    box("Near", {1, 0, 0}, Vec3{1}, Layers::kCar);
-    box("Far", {5, 0, 0}, Vec3{1}, Layers::kCar);
-    box("Zone", {-1, 0, 0}, Vec3{1}, Layers::kTree, true);
+    box("Near", {1, 0, 0}, Vec3{1}, kVehicles);
+    box("Far", {5, 0, 0}, Vec3{1}, kVehicles);
+    box("Zone", {-1, 0, 0}, Vec3{1}, kProps, true);
     GameObject& body = ball("Body", {0, 1.2f, 0});
     body.get<Rigidbody>()->useGravity = false;
 
@@ -578,17 +661,18 @@ TEST_F(PhysicsTest, OverlapSphereFindsTouchingCollidersByMask) {
     EXPECT_EQ(names(Physics::overlapSphere({0, 0, 0}, 1)), (std::vector<std::string>{"Near", "Zone", "Body"}));
     EXPECT_EQ(names(Physics::overlapSphere({0, 0, 0}, 1, kAllLayers, TriggerQuery::Ignore)),
               (std::vector<std::string>{"Near", "Body"}));
-    EXPECT_EQ(names(Physics::overlapSphere({0, 0, 0}, 1, Layers::mask({"Car"}))), std::vector<std::string>{"Near"});
+    EXPECT_EQ(names(Physics::overlapSphere({0, 0, 0}, 1, Layers::mask({"Vehicles"}))),
+              std::vector<std::string>{"Near"});
     EXPECT_TRUE(Physics::overlapSphere({0, 0, 0}, 0.2f).empty());
 }
 
 TEST_F(PhysicsTest, IgnoredLayerPairsNeitherCollideNorReport) {
-    GameObject& ground = box("Ground", {0, -0.5f, 0}, {20, 1, 20}, Layers::kMoveLand);
+    GameObject& ground = box("Ground", {0, -0.5f, 0}, {20, 1, 20}, kGround);
     auto& rec = ground.add<Recorder>();
     GameObject& b = ball("Ghost", {0, 1, 0});
-    b.layer = Layers::kAnimal;
-    physics.ignoreLayerCollision(Layers::kMoveLand, Layers::kAnimal);
-    EXPECT_TRUE(physics.getIgnoreLayerCollision(Layers::kAnimal, Layers::kMoveLand));
+    b.layer = kCritters;
+    physics.ignoreLayerCollision(kGround, kCritters);
+    EXPECT_TRUE(physics.getIgnoreLayerCollision(kCritters, kGround));
     steps(50);
     EXPECT_TRUE(rec.calls.empty());
     EXPECT_LT(b.transform().position().y, -1);

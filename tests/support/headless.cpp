@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frame/GameContent.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
@@ -35,7 +36,9 @@ Headless::Headless(HeadlessOptions o) {
     }
     scenes::registerAll(registry_);
     if (o.extraScenes) o.extraScenes(registry_);
+    pet::RegisterGameContent();
     pf::EngineConfig cfg;
+    pet::ApplyGameIdentity(cfg);
     cfg.headless = true;
     cfg.dataDir = dataDir_;
     cfg.startDate = o.date;

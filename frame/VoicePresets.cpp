@@ -1,0 +1,139 @@
+#include "frame/VoicePresets.h"
+
+namespace pet {
+namespace {
+
+using pf::voice::Io;
+using pf::voice::PitchSpec;
+using pf::voice::PluginSpec;
+using pf::voice::Preset;
+
+// Catches peaks a few milliseconds ahead, below the chain's soft clip; the input gain evens
+// the voices' loudness out.
+PluginSpec limiter(float makeupDb) {
+    return {"fast_lookahead_limiter_1913.so",
+            "fastLookaheadLimiter",
+            Io::Stereo,
+            {{"Input gain (dB)", makeupDb}, {"Limit (dB)", -1}, {"Release time (s)", 0.1f}}};
+}
+
+std::vector<Preset> makePresets() {
+    return {
+        {"Common", {}},
+        // A 40 Hz ring modulator and a metallic comb.
+        {"Robot",
+         {PluginSpec{"ringmod_1188.so",
+                     "ringmod_1i1o1l",
+                     Io::Mono,
+                     {{"Modulation depth (0=none, 1=AM, 2=RM)", 2},
+                      {"Frequency (Hz)", 40},
+                      {"Sine level", 1},
+                      {"Triangle level", 0},
+                      {"Sawtooth level", 0},
+                      {"Square level", 0}}},
+          PluginSpec{"comb_1190.so", "comb", Io::Mono, {{"Band separation (Hz)", 150}, {"Feedback", 0.5f}}},
+          limiter(5)}},
+        // Down, rough and wavering.
+        {"Zombie",
+         {PitchSpec{-4},
+          PluginSpec{"tap_sigmoid.so", "tap_sigmoid", Io::Mono, {{"Pre Gain [dB]", 9}, {"Post Gain [dB]", -12}}},
+          PluginSpec{
+              "tap_tremolo.so", "tap_tremolo", Io::Mono, {{"Frequency [Hz]", 3}, {"Depth [%]", 45}, {"Gain [dB]", 0}}},
+          limiter(0)}},
+        {"Child", {PitchSpec{5}, limiter(0)}},
+        {"Deep", {PitchSpec{-5}, limiter(0)}},
+        // Far down, in a large hall.
+        {"Giant",
+         {PitchSpec{-9},
+          PluginSpec{"gverb_1216.so",
+                     "gverb",
+                     Io::Widen,
+                     {{"Roomsize (m)", 30},
+                      {"Reverb time (s)", 1.5f},
+                      {"Damping", 0.6f},
+                      {"Input bandwidth", 0.5f},
+                      {"Dry signal level (dB)", 0},
+                      {"Early reflection level (dB)", -12},
+                      {"Tail level (dB)", -18}}},
+          limiter(0)}},
+        {"Echo",
+         {PluginSpec{"tap_echo.so",
+                     "tap_stereo_echo",
+                     Io::Stereo,
+                     {{"L Delay [ms]", 300},
+                      {"L Feedback [%]", 40},
+                      {"R/Haas Delay [ms]", 300},
+                      {"R/Haas Feedback [%]", 40},
+                      {"L Echo Level [dB]", -3},
+                      {"R Echo Level [dB]", -3},
+                      {"Dry Level [dB]", 0},
+                      {"Cross Mode", 0},
+                      {"Haas Effect", 0},
+                      {"Swap Outputs", 0}}},
+          limiter(0)}},
+        // A little up, warbling, swirling in a long wet plate.
+        {"Ghost",
+         {PitchSpec{3},
+          PluginSpec{"tap_vibrato.so",
+                     "tap_vibrato",
+                     Io::Mono,
+                     {{"Frequency [Hz]", 5}, {"Depth [%]", 3}, {"Dry Level [dB]", -90}, {"Wet Level [dB]", 0}}},
+          PluginSpec{"gverb_1216.so",
+                     "gverb",
+                     Io::Widen,
+                     {{"Roomsize (m)", 80},
+                      {"Reverb time (s)", 3},
+                      {"Damping", 0.3f},
+                      {"Input bandwidth", 0.8f},
+                      {"Dry signal level (dB)", -4},
+                      {"Early reflection level (dB)", -8},
+                      {"Tail level (dB)", -6}}},
+          PluginSpec{"tap_chorusflanger.so",
+                     "tap_chorusflanger",
+                     Io::Stereo,
+                     {{"Frequency [Hz]", 0.5f},
+                      {"L/R Phase Shift [deg]", 90},
+                      {"Depth [%]", 60},
+                      {"Delay [ms]", 12},
+                      {"Contour [Hz]", 100},
+                      {"Dry Level [dB]", 0},
+                      {"Wet Level [dB]", -3}}},
+          limiter(0)}},
+        // A big stone room with a wall that answers.
+        {"Cave",
+         {PluginSpec{"gverb_1216.so",
+                     "gverb",
+                     Io::Widen,
+                     {{"Roomsize (m)", 60},
+                      {"Reverb time (s)", 3},
+                      {"Damping", 0.5f},
+                      {"Input bandwidth", 0.6f},
+                      {"Dry signal level (dB)", 0},
+                      {"Early reflection level (dB)", -6},
+                      {"Tail level (dB)", -12}}},
+          PluginSpec{"tap_echo.so",
+                     "tap_stereo_echo",
+                     Io::Stereo,
+                     {{"L Delay [ms]", 150},
+                      {"L Feedback [%]", 25},
+                      {"R/Haas Delay [ms]", 170},
+                      {"R/Haas Feedback [%]", 25},
+                      {"L Echo Level [dB]", -8},
+                      {"R Echo Level [dB]", -8},
+                      {"Dry Level [dB]", 0},
+                      {"Cross Mode", 0},
+                      {"Haas Effect", 0},
+                      {"Swap Outputs", 0}}},
+          limiter(0)}},
+        {"Chipmunk", {PitchSpec{10}, limiter(0)}},
+    };
+}
+
+}  // namespace
+
+const std::vector<Preset>& VoicePresets() {
+    static const std::vector<Preset> presets = makePresets();
+    return presets;
+}
+
+}  // namespace pet

@@ -1,0 +1,219 @@
+// The game's ten voices: each sounds like its name in a measurable way (pitch ratio, delayed
+// copy, longer tail, sidebands), the voice comes out whole, tails end in exact silence and
+// levels stay below full scale.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <numbers>
+#include <vector>
+
+#include "frame/GameContent.h"
+#include "frame/VoicePresets.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/backends.h"
+#include "platform/audio/voice_effects.h"
+#include "platform/core/world.h"
+#include "tests/support/sound.h"
+
+using namespace pf;
+using namespace testing_support::sound;
+
+namespace {
+
+enum Effect { Common, Robot, Zombie, Child, Deep, Giant, Echo, Ghost, Cave, Chipmunk };
+
+const voice::Preset& preset(int effect) {
+    return pet::VoicePresets()[static_cast<size_t>(effect)];
+}
+const char* name(int effect) {
+    return preset(effect).name.c_str();
+}
+
+Sound run(int effect, const Sound& s, int block = 512) {
+    auto chain = voice::makeChain(preset(effect));
+    return chain ? run(*chain, s, block) : s;
+}
+
+// The selector stores the names and the scene routes by index, so both must be exactly these.
+TEST(VoicePresetsTest, RegisteredUnderTheSelectorsNamesInItsOrder) {
+    pet::RegisterGameContent();
+    const char* names[] = {"Common", "Robot", "Zombie", "Child", "Deep", "Giant", "Echo", "Ghost", "Cave", "Chipmunk"};
+    ASSERT_EQ(voice::presets().size(), std::size(names));
+    for (int i = 0; i < static_cast<int>(std::size(names)); ++i) {
+        EXPECT_EQ(voice::presets()[static_cast<size_t>(i)].name, names[i]);
+        EXPECT_EQ(voice::effectIndex(names[i]), i);
+    }
+    for (const char* other : {"", "robot", "ROBOT", "Robot ", "Alien"})
+        EXPECT_EQ(voice::effectIndex(other), 0) << other;
+    EXPECT_TRUE(preset(Common).stages.empty()) << "the unprocessed voice";
+}
+
+// A steady tone comes out at the chain's pitch, whatever the block size, channel count or rate.
+TEST(VoicePresetsTest, ChainsMoveAToneByTheirInterval) {
+    struct Case {
+        Effect effect;
+        double semitones;
+        int block, channels, rate;
+    } cases[] = {
+        {Child, 5, 512, 2, kRate},  {Deep, -5, 1, 2, kRate},   {Giant, -9, 4096, 2, kRate},
+        {Zombie, -4, 37, 2, kRate}, {Ghost, 3, 512, 2, kRate}, {Chipmunk, 10, 480, 1, kRate},
+        {Child, 5, 441, 2, 44100},  {Deep, -5, 256, 6, kRate}, {Echo, 0, 512, 2, kRate},
+        {Cave, 0, 1000, 2, kRate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(name(c.effect));
+        SCOPED_TRACE(testing::Message() << "block " << c.block << ", " << c.channels << " ch, " << c.rate << " Hz");
+        const Sound out = run(c.effect, tone(300, 0.4f, 1.6, 0, c.channels, c.rate), c.block);
+        const double ratio = dominantHz(out, c.rate / 2) / 300;
+        EXPECT_NEAR(std::log2(ratio) * 12, c.semitones, 0.25);
+    }
+}
+
+TEST(VoicePresetsTest, RobotRingsSidebandsAroundTheVoice) {
+    const Sound out = run(Robot, tone(1000, 0.4f, 1.5));
+    const auto p = spectrum(out, kRate / 2);
+    const double bin = binHz(out);
+    const double carrier = powerAt(p, 1000, bin), lower = powerAt(p, 960, bin), upper = powerAt(p, 1040, bin);
+    EXPECT_GT(lower, 20 * carrier);
+    EXPECT_GT(upper, 20 * carrier);
+}
+
+TEST(VoicePresetsTest, EchoRepeatsTheVoiceAfterADelay) {
+    Sound in = tone(800, 0.5f, 0.03, 0.1);
+    append(in, tone(0, 0, 1.5));
+    for (int block : {512, 1}) {
+        SCOPED_TRACE(testing::Message() << "block " << block);
+        const Sound out = run(Echo, in, block);
+        const double burst = energy(out, 0.1, 0.13);
+        ASSERT_GT(burst, 0);
+        EXPECT_LT(energy(out, 0.15, 0.38), 0.01 * burst) << "nothing between the voice and its echo";
+        const double first = energy(out, 0.39, 0.44), second = energy(out, 0.69, 0.74);
+        EXPECT_GT(first, 0.2 * burst);
+        EXPECT_LT(first, burst);
+        EXPECT_GT(second, 0.01 * burst);
+        EXPECT_LT(second, first);
+    }
+}
+
+// A short burst leaves a tail in the rooms and none without one.
+TEST(VoicePresetsTest, RoomsLengthenABurstsTail) {
+    Sound in = tone(500, 0.5f, 0.1, 0.1);
+    append(in, tone(0, 0, 2));
+    auto tail = [&](Effect e) {
+        const Sound out = run(e, in);
+        return energy(out, 0.6, 1.2) / energy(out, 0, 0.45);
+    };
+    const double dry = tail(Child);
+    EXPECT_LT(dry, 1e-6);
+    for (Effect e : {Giant, Ghost, Cave}) EXPECT_GT(tail(e), 1e-3) << name(e);
+    EXPECT_GT(tail(Cave), 3 * tail(Giant)) << "the cave is the bigger room";
+}
+
+// The pitch shifter holds no part of the voice back and leaves no holes in it, whatever the
+// block size: a steady tone comes out as a steady tone.
+TEST(VoicePresetsTest, PitchedVoiceComesOutWhole) {
+    struct Case {
+        Effect effect;
+        int block;
+    } cases[] = {{Child, 512}, {Child, 4096}, {Deep, 1}, {Giant, 1024}, {Chipmunk, 1024}, {Chipmunk, 333}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(name(c.effect));
+        SCOPED_TRACE(testing::Message() << "block " << c.block);
+        Sound in = tone(220, 0.4f, 1.0);
+        append(in, tone(0, 0, 1));
+        const Sound out = run(c.effect, in, c.block);
+        if (c.effect != Giant) {  // the hall's reflections beat against a steady tone
+            const double ratio = energy(out, 0, 2) / energy(in, 0, 2);
+            EXPECT_GT(ratio, 0.8);
+            EXPECT_LT(ratio, 1.25);
+        }
+        // A sine this loud is near zero for one sample at a crossing, never for a run of them.
+        int first = 0;
+        while (first < out.frames() && std::fabs(out.at(first)) < 0.01f) ++first;
+        int longest = 0, quiet = 0;
+        for (int f = first; f < first + kRate * 9 / 10; ++f) {
+            quiet = std::fabs(out.at(f)) < 1e-3f ? quiet + 1 : 0;
+            longest = std::max(longest, quiet);
+        }
+        EXPECT_LE(longest, 2);
+        EXPECT_LT(first, kRate / 5) << "latency";
+    }
+}
+
+// Loud, clipped and broken input stays finite and below full scale; once the input is silent
+// the tail ends in exact silence within a few seconds; the next voice starts from scratch.
+TEST(VoicePresetsTest, LevelsStaySafeAndTailsEndInExactSilence) {
+    Sound in = buzz(1.0, 2.5f);
+    in.data[1000] = NAN;
+    in.data[2001] = INFINITY;
+    Sound gap = tone(0, 0, 7);
+    append(in, gap);
+    const int inputEnds = kRate;
+    for (int e = 1; e < static_cast<int>(pet::VoicePresets().size()); ++e) {
+        SCOPED_TRACE(name(e));
+        auto chain = voice::makeChain(preset(e));
+        const Sound first = run(*chain, in);
+        float peak = 0;
+        for (float v : first.data) {
+            ASSERT_TRUE(std::isfinite(v));
+            peak = std::max(peak, std::fabs(v));
+        }
+        EXPECT_LT(peak, 1.0f);
+        EXPECT_GT(peak, 0.1f);
+        const int last = lastSound(first);
+        EXPECT_GT(last, inputEnds);
+        EXPECT_LT(last, inputEnds + 5.5 * kRate) << "tail ends after " << double(last - inputEnds) / kRate << " s";
+
+        // After it let go, the same voice sounds the same again.
+        Sound clean = buzz(1.0, 0.5f);
+        append(clean, gap);
+        const Sound a = run(*chain, clean), b = run(*chain, clean);
+        EXPECT_EQ(a.data, b.data);
+    }
+}
+
+TEST(VoicePresetsTest, ResetSilencesATailAtOnce) {
+    auto chain = voice::makeChain(preset(Cave));
+    run(*chain, tone(300, 0.5f, 0.5));
+    chain->reset();
+    const Sound after = run(*chain, tone(0, 0, 0.1));
+    EXPECT_EQ(lastSound(after), -1);
+}
+
+// Through the mixer: a 10 kHz voice clip on "Common" is exactly the dry mix; on "Chipmunk" it
+// comes out higher.
+class VoicePresetsMixTest : public ::testing::Test {
+protected:
+    Sound play(int group, const std::shared_ptr<AudioClip>& clip, float seconds) {
+        AudioSystem audio;
+        World world;
+        world.setService(&audio);
+        auto out = std::make_unique<VirtualOutput>();
+        VirtualOutput* rec = out.get();
+        audio.setOutput(std::move(out));
+        pet::RegisterGameContent();
+        groups = voice::installGroups(audio.mixer());
+        auto& pet = world.create("Pet").add<AudioSource>();
+        pet.clip = clip;
+        pet.outputGroup = group < 0 ? groups[static_cast<size_t>(-group - 1)] : group;
+        pet.play();
+        for (int i = 0; i < static_cast<int>(seconds * 30); ++i) audio.mix(1.0f / 30);
+        return Sound{rec->samples(), rec->channels(), rec->sampleRate()};
+    }
+    static int effect(Effect e) { return -1 - e; }
+
+    std::vector<int> groups;
+};
+
+TEST_F(VoicePresetsMixTest, CommonIsTheDrySoundAndChipmunkIsHigher) {
+    const Sound t = tone(250, 0.5f, 1.5, 0, 1, 10000);
+    auto clip = AudioClip::fromSamples("voice", t.data, 1, 10000);
+    const Sound master = play(0, clip, 2), common = play(effect(Common), clip, 2);
+    EXPECT_EQ(common.data, master.data);
+    const Sound high = play(effect(Chipmunk), clip, 2);
+    EXPECT_NEAR(std::log2(dominantHz(high, kRate / 2) / 250) * 12, 10, 0.25);
+}
+
+}  // namespace
