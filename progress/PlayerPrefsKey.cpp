@@ -2,10 +2,10 @@
 
 #include <charconv>
 
-#include "progress/PrefsKeys.h"
 #include "platform/core/world.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/ui.h"
+#include "progress/PrefsKeys.h"
 
 namespace pet {
 namespace {
@@ -67,7 +67,7 @@ void PlayerPrefsKey::ResetRunStatics() {
     WeatherID = 0;
     IsAutoWeather = true;
     Sound_state = false;
-    _sceneToLoad = "GameScene";
+    _sceneToLoad = sceneNames::GameScene;
     IsShowLoadingAds = false;
     SaveArea = {};
     CurrentState = PlayerState::Control;
