@@ -3,14 +3,15 @@
 namespace pet {
 
 static const pf::Methods<AutoHide> kMethods{"AutoHide", {{"Hide", &AutoHide::Hide}}};
+static const auto kHide = pf::MethodName::of<AutoHide>("Hide");
 
 void AutoHide::onEnable() {
-    invoke("Hide", delayTime);
+    invoke(kHide, delayTime);
 }
 
 // Shown again before the delay ran out: the count starts over.
 void AutoHide::onDisable() {
-    cancelInvoke("Hide");
+    cancelInvoke(kHide);
 }
 
 void AutoHide::Hide() {

@@ -1,6 +1,7 @@
 #include "frame/Logo.h"
 
 #include "platform/scene/scene.h"
+#include "progress/SceneNames.h"
 
 namespace pet {
 
@@ -10,7 +11,7 @@ void Logo::start() {
 
 pf::Routine Logo::LoadMain() {
     co_await pf::waitSeconds(sleepTime);
-    pf::sceneManager().loadScene("Main");
+    pf::sceneManager().loadScene(sceneNames::Main);
 }
 
 }  // namespace pet

@@ -1,6 +1,7 @@
 #include "frame/UILoading.h"
 
 #include "platform/scene/scene.h"
+#include "progress/SceneNames.h"
 
 namespace pet {
 
@@ -11,7 +12,7 @@ void UILoading::start() {
 
 pf::Routine UILoading::LoadScene() {
     // An unknown scene is logged by the scene manager; the bar then stays at 0.
-    auto load = pf::sceneManager().loadSceneAsync("WalkScene");
+    auto load = pf::sceneManager().loadSceneAsync(sceneNames::WalkScene);
     if (!load) co_return;
     while (!load->superseded()) {
         if (load->progress() >= 0.98f) {

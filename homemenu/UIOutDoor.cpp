@@ -13,6 +13,7 @@
 #include "platform/scene/scene.h"
 #include "progress/PlayerPrefsKey.h"
 #include "progress/PrefsKeys.h"
+#include "progress/SceneNames.h"
 
 // The pet photo is a component of its own that is not part of the build yet: while it is
 // absent the menu has no photo to wait for or close.
@@ -168,7 +169,7 @@ void UIOutDoor::ShowInterstitial(const std::string& scene) {
 void UIOutDoor::LoadThroughLoadingScene(const std::string& scene) {
     PlayerPrefsKey::_sceneToLoad = scene;
     PlayerPrefsKey::IsShowLoadingAds = true;
-    pf::sceneManager().loadScene("LoadScreen");
+    pf::sceneManager().loadScene(sceneNames::LoadScreen);
 }
 
 // ---------------------------------------------------------------- panels
@@ -238,25 +239,25 @@ void UIOutDoor::Exit() {
 void UIOutDoor::SmallGames() {
     if (overScreenUI()) return;
     HideBanner();
-    ShowInterstitial("Games");
+    ShowInterstitial(sceneNames::Games);
 }
 
 void UIOutDoor::StoreScene() {
     if (overScreenUI()) return;
     HideBanner();
-    ShowInterstitial("PlayerStore");
+    ShowInterstitial(sceneNames::PlayerStore);
 }
 
 void UIOutDoor::PuzzleGameScene() {
     if (overScreenUI()) return;
     HideBanner();
-    ShowInterstitial("PuzzleMenu");
+    ShowInterstitial(sceneNames::PuzzleMenu);
 }
 
 void UIOutDoor::FlyGameScene() {
     if (overScreenUI()) return;
     HideBanner();
-    ShowInterstitial("MainMenu");
+    ShowInterstitial(sceneNames::MainMenu);
 }
 
 void UIOutDoor::OutDoorScene() {
@@ -270,14 +271,14 @@ void UIOutDoor::OutDoorScene() {
         case PlayerType::Goat:
         case PlayerType::Fox:
         case PlayerType::Raccoon:
-            LoadThroughLoadingScene("OutDoor");
+            LoadThroughLoadingScene(sceneNames::OutDoor);
             break;
         case PlayerType::Bull:
-            LoadThroughLoadingScene("OutDoor" +
+            LoadThroughLoadingScene(sceneNames::OutDoor.str() +
                                     std::to_string(pf::prefs().getInt(keys::SelectBG, keys::SelectBGDefault)));
             break;
         default:
-            ShowInterstitial("OutDoor");
+            ShowInterstitial(sceneNames::OutDoor);
             break;
     }
 }
@@ -285,13 +286,14 @@ void UIOutDoor::OutDoorScene() {
 void UIOutDoor::OutDoorMultiScene() {
     if (overScreenUI()) return;
     HideBanner();
-    LoadThroughLoadingScene("OutDoor" + std::to_string(pf::prefs().getInt(keys::SelectBG, keys::SelectBGDefault)));
+    LoadThroughLoadingScene(sceneNames::OutDoor.str() +
+                            std::to_string(pf::prefs().getInt(keys::SelectBG, keys::SelectBGDefault)));
 }
 
 void UIOutDoor::OutDoorMulti1Scene(std::string id) {
     if (overScreenUI()) return;
     HideBanner();
-    LoadThroughLoadingScene("OutDoor" + id);
+    LoadThroughLoadingScene(sceneNames::OutDoor.str() + id);
 }
 
 }  // namespace pet

@@ -10,13 +10,14 @@ static const pf::Methods<HideTittleBubble> kMethods{"HideTittleBubble",
                                                      {"HidePrompts", &HideTittleBubble::HidePrompts},
                                                      {"CloseCall", &HideTittleBubble::CloseCall},
                                                      {"ThinkClick", &HideTittleBubble::ThinkClick}}};
+static const auto kCloseCall = pf::MethodName::of<HideTittleBubble>("CloseCall");
 
 void HideTittleBubble::start() {
     if (!playerSet) playerSet = world().findObjectOfType<PlayerAniController>();
 }
 
 void HideTittleBubble::ShowPrompts(int32_t state) {
-    cancelInvoke("CloseCall");
+    cancelInvoke(kCloseCall);
     if (auto* t = Think.get()) t->setActive(true);
     if (auto* a = TittleAni.get()) a->setTrigger("Open");
     CurrentState = state;
@@ -32,7 +33,7 @@ void HideTittleBubble::ShowPrompts(int32_t state) {
 
 void HideTittleBubble::HidePrompts() {
     if (auto* a = TittleAni.get()) a->setTrigger("Close");
-    invoke("CloseCall", 0.35f);
+    invoke(kCloseCall, 0.35f);
 }
 
 void HideTittleBubble::CloseCall() {

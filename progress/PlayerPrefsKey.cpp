@@ -67,7 +67,7 @@ void PlayerPrefsKey::ResetRunStatics() {
     WeatherID = 0;
     IsAutoWeather = true;
     Sound_state = false;
-    _sceneToLoad = "GameScene";
+    _sceneToLoad = sceneNames::GameScene;
     IsShowLoadingAds = false;
     SaveArea = {};
     CurrentState = PlayerState::Control;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/math/math.h"
+#include "progress/SceneNames.h"
 
 namespace pet {
 
@@ -41,7 +42,7 @@ public:
     static inline int32_t WeatherID = 0;
     static inline bool IsAutoWeather = true;
     static inline bool Sound_state = false;
-    static inline std::string _sceneToLoad = "GameScene";
+    static inline std::string _sceneToLoad = sceneNames::GameScene;
     static inline bool IsShowLoadingAds = false;
     static inline pf::Rect SaveArea{};
     static inline PlayerState CurrentState = PlayerState::Control;

@@ -2,6 +2,7 @@
 #include "frame/StartScreen.h"
 
 #include "platform/render/render.h"
+#include "progress/SceneNames.h"
 #include "scenes/prefabs/Widgets.h"
 
 namespace scenes {
@@ -20,7 +21,7 @@ void buildStartScreen(pf::Scene& scene) {
     bg.add<pf::ui::Image>().sprite = "start_bg";
     w::label(scene, canvas, "Title", {0.5f, 0.5f}, {0, 200}, {900, 160}, "Talking Pet", 96).raycastTarget = false;
 
-    scene.create("StartScreen").add<pet::StartScreen>().FirstLevel = "LoadScreen";
+    scene.create("StartScreen").add<pet::StartScreen>().FirstLevel = pet::sceneNames::LoadScreen;
 }
 
 }  // namespace scenes

@@ -24,6 +24,7 @@
 namespace pf {
 
 class Animator;
+class AnimatorController;
 class World;
 
 // ---------------------------------------------------------------- state info
@@ -38,10 +39,14 @@ struct AnimatorStateInfo {
     float length = 0;  // seconds of one pass at speed 1
     bool loop = false;
     float speed = 1;  // the state's own speed (the animator's speed multiplies it)
+    // Where the state lives, so that asking for a name its layer lacks is reported.
+    std::shared_ptr<const AnimatorController> controller;
+    int layer = 0;
 
     bool valid() const { return !name.empty(); }
-    bool isName(std::string_view n) const { return valid() && name == n; }
-    bool isTag(std::string_view t) const { return valid() && tag == t; }
+    // A name no state of the layer has (a misspelling) is logged once per controller.
+    bool isName(std::string_view n) const;
+    bool isTag(std::string_view t) const;
 };
 
 struct StateMachineInfo {
@@ -185,12 +190,19 @@ public:
     int findParameter(std::string_view name) const;  // -1 when unknown
     const std::vector<AnimLayerDef>& layers() const { return layers_; }
     const AnimStateDef* findState(std::string_view name, int layer = 0) const;
+    bool hasTag(std::string_view tag, int layer = 0) const;
+
+    // Code that names a parameter, state or tag the asset lacks gets one error per controller
+    // and name: the asset is shared, so every animator on it reports the same misspelling once.
+    void reportUnknown(std::string_view kind, std::string_view name) const;
+    void reportMisuse(std::string key, std::string_view text) const;
 
 private:
     friend class ControllerParser;
     std::string name_;
     std::vector<AnimParameterDef> parameters_;
     std::vector<AnimLayerDef> layers_;
+    mutable std::set<std::string, std::less<>> reported_;
 };
 
 // ---------------------------------------------------------------- the component
@@ -209,7 +221,7 @@ public:
     // A fresh instance: parameters take the controller's defaults, layers their default states.
     void setController(std::shared_ptr<AnimatorController> controller);
 
-    // Unknown names and kind mismatches are logged once per name and ignored.
+    // Unknown names and kind mismatches are logged once per controller and name, and ignored.
     void setBool(std::string_view name, bool value);
     bool getBool(std::string_view name) const;  // a trigger reads as latched or not
     void setInteger(std::string_view name, int32_t value);
@@ -273,6 +285,7 @@ private:
     void reset(bool trace);
     int param(std::string_view name, AnimParamType want, const char* op) const;
     void warnOnce(const std::string& key, const std::string& text) const;
+    void errorOnce(const std::string& key, const std::string& text) const;
     bool conditionsHold(const std::vector<AnimConditionDef>& conditions) const;
     void consumeTriggers(const std::vector<AnimConditionDef>& conditions);
     AnimatorStateInfo info(int layer, const Track& t) const;

@@ -127,23 +127,27 @@ void Animator::warnOnce(const std::string& key, const std::string& text) const {
     if (warned_.insert(key).second) log::warning("{}", text);
 }
 
+void Animator::errorOnce(const std::string& key, const std::string& text) const {
+    if (warned_.insert(key).second) log::error("{}", text);
+}
+
 int Animator::param(std::string_view name, AnimParamType want, const char* op) const {
     if (!controller_) {
-        warnOnce("\n", fmt::format("anim {}: {}(\"{}\") without a controller", gameObject().name, op, name));
+        errorOnce("\n", fmt::format("anim {}: {}(\"{}\") without a controller", gameObject().name, op, name));
         return -1;
     }
     int i = controller_->findParameter(name);
     if (i < 0) {
-        warnOnce(std::string(name), fmt::format("anim {}: controller \"{}\" has no parameter \"{}\"", gameObject().name,
-                                                controller_->name(), name));
+        controller_->reportUnknown("parameter", name);
         return -1;
     }
     AnimParamType have = controller_->parameters()[static_cast<size_t>(i)].type;
     bool readsTrigger =
         want == AnimParamType::Bool && have == AnimParamType::Trigger && std::string_view(op) == "getBool";
     if (have != want && !readsTrigger) {
-        warnOnce(std::string(name),
-                 fmt::format("anim {}: {}(\"{}\") on a {} parameter", gameObject().name, op, name, typeWord(have)));
+        controller_->reportMisuse(fmt::format("{} {}", op, name),
+                                  fmt::format("anim: controller \"{}\": {}(\"{}\") on a {} parameter",
+                                              controller_->name(), op, name, typeWord(have)));
         return -1;
     }
     return i;
@@ -277,6 +281,8 @@ AnimatorStateInfo Animator::info(int layer, const Track& t) const {
     AnimatorStateInfo out;
     if (!controller_ || t.state < 0) return out;
     const AnimStateDef& s = controller_->layers()[static_cast<size_t>(layer)].states[static_cast<size_t>(t.state)];
+    out.controller = controller_;
+    out.layer = layer;
     out.name = s.name;
     out.tag = s.tag;
     out.nameHash = s.nameHash;
@@ -309,14 +315,13 @@ void Animator::traceState(int layer, int state) const {
 
 void Animator::play(std::string_view stateName, int layer, float normalizedTime) {
     if (!controller_ || layer < 0 || layer >= layerCount()) {
-        warnOnce("\n", fmt::format("anim {}: play(\"{}\") without a controller or layer {}", gameObject().name,
-                                   stateName, layer));
+        errorOnce("\n", fmt::format("anim {}: play(\"{}\") without a controller or layer {}", gameObject().name,
+                                    stateName, layer));
         return;
     }
     int s = controller_->layers()[static_cast<size_t>(layer)].findState(stateName);
     if (s < 0) {
-        warnOnce("play " + std::string(stateName), fmt::format("anim {}: controller \"{}\" has no state \"{}\"",
-                                                               gameObject().name, controller_->name(), stateName));
+        controller_->reportUnknown("state", stateName);
         return;
     }
     uint64_t gen = ++generation_;  // an update in progress stops here
@@ -562,7 +567,7 @@ bool Animator::fire(std::vector<Fired>& events, int li, uint64_t gen) {
     std::stable_sort(events.begin(), events.end(),
                      [](const Fired& a, const Fired& b) { return a.at < b.at || (a.at == b.at && a.order < b.order); });
     for (const Fired& f : events) {
-        int receivers = gameObject().sendMessage(f.event->function, f.event->arg);
+        int receivers = gameObject().sendMessage(MethodName::fromData(f.event->function), f.event->arg);
         if (receivers == 0)
             warnOnce("event " + f.event->function,
                      fmt::format("anim {}: event \"{}\" has no receiver", gameObject().name, f.event->function));

@@ -67,6 +67,36 @@ const AnimStateDef* AnimatorController::findState(std::string_view n, int layer)
     return s < 0 ? nullptr : &layers_[static_cast<size_t>(layer)].states[static_cast<size_t>(s)];
 }
 
+bool AnimatorController::hasTag(std::string_view tag, int layer) const {
+    if (layer < 0 || layer >= static_cast<int>(layers_.size())) return false;
+    for (const auto& st : layers_[static_cast<size_t>(layer)].states)
+        if (st.tag == tag) return true;
+    return false;
+}
+
+void AnimatorController::reportUnknown(std::string_view kind, std::string_view name) const {
+    reportMisuse(fmt::format("{} {}", kind, name),
+                 fmt::format("anim: controller \"{}\" has no {} \"{}\"", name_, kind, name));
+}
+
+void AnimatorController::reportMisuse(std::string key, std::string_view text) const {
+    if (reported_.insert(std::move(key)).second) log::error("{}", text);
+}
+
+bool AnimatorStateInfo::isName(std::string_view n) const {
+    if (!valid()) return false;
+    if (name == n) return true;
+    if (controller && !controller->findState(n, layer)) controller->reportUnknown("state", n);
+    return false;
+}
+
+bool AnimatorStateInfo::isTag(std::string_view t) const {
+    if (!valid()) return false;
+    if (tag == t) return true;
+    if (controller && !controller->hasTag(t, layer)) controller->reportUnknown("tag", t);
+    return false;
+}
+
 // ---------------------------------------------------------------- parser
 
 class ControllerParser {

@@ -36,11 +36,11 @@ public:
     T* getComponent() const;
 
     // Delayed calls by operation name (scaled game time; they do not run at time scale 0).
-    void invoke(std::string_view method, float delay);
-    void invokeRepeating(std::string_view method, float delay, float rate);
-    void cancelInvoke(std::string_view method);
+    void invoke(const MethodName& method, float delay);
+    void invokeRepeating(const MethodName& method, float delay, float rate);
+    void cancelInvoke(const MethodName& method);
     void cancelInvoke();
-    bool isInvoking(std::string_view method) const;
+    bool isInvoking(const MethodName& method) const;
 
     RoutineHandle startRoutine(Routine routine);
     void stopRoutine(const RoutineHandle& handle);

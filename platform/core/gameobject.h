@@ -85,7 +85,7 @@ public:
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
 
     // Every component with an operation of this name runs it; no receiver, nothing happens.
-    int sendMessage(std::string_view method, const Arg& arg = {});
+    int sendMessage(const MethodName& method, const Arg& arg = {});
 
 private:
     friend class World;

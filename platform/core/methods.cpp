@@ -1,6 +1,9 @@
 #include "platform/core/methods.h"
 
+#include <cxxabi.h>
+
 #include <charconv>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "platform/core/component.h"
@@ -86,12 +89,22 @@ bool argTo(const Arg& a, GameObject*& out) {
     return false;
 }
 
-const MethodTable::Call* MethodTable::find(std::string_view name) const {
+const MethodTable::Op* MethodTable::findOp(std::string_view name) const {
     for (const MethodTable* t = this; t; t = t->base_) {
         auto it = t->calls_.find(name);
         if (it != t->calls_.end()) return &it->second;
     }
     return nullptr;
+}
+
+const MethodTable::Call* MethodTable::find(std::string_view name) const {
+    const Op* op = findOp(name);
+    return op ? &op->call : nullptr;
+}
+
+MethodTable::Accepts MethodTable::accepts(std::string_view name) const {
+    const Op* op = findOp(name);
+    return op ? op->accepts : nullptr;
 }
 
 const MethodTable* methodTableFor(std::type_index type) {
@@ -101,6 +114,31 @@ const MethodTable* methodTableFor(std::type_index type) {
 
 void registerMethodTable(std::type_index type, const MethodTable* table) {
     tables()[type] = table;
+}
+
+std::string readableTypeName(std::type_index type) {
+    int status = 0;
+    const char* raw = type.name();
+    char* dem = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
+    std::string s = status == 0 && dem ? dem : raw;
+    std::free(dem);
+    size_t colon = s.rfind("::");
+    return colon == std::string::npos ? s : s.substr(colon + 2);
+}
+
+namespace {
+std::vector<DeclaredMethodName>& declared() {
+    static std::vector<DeclaredMethodName> d;
+    return d;
+}
+}  // namespace
+
+void MethodName::declare(std::type_index receiver, const std::string& name) {
+    declared().push_back({receiver, name});
+}
+
+const std::vector<DeclaredMethodName>& declaredMethodNames() {
+    return declared();
 }
 
 namespace detail {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <typeindex>
 #include <variant>
+#include <vector>
 
 namespace pf {
 
@@ -36,20 +37,59 @@ bool argTo(const Arg& a, GameObject*& out);
 class MethodTable {
 public:
     using Call = std::function<void(Component&, const Arg&)>;
+    // Whether an argument converts to the operation's parameter (a check that calls nothing).
+    using Accepts = bool (*)(const Arg&);
 
     MethodTable(std::string className, const MethodTable* base) : className_(std::move(className)), base_(base) {}
     const Call* find(std::string_view name) const;
+    Accepts accepts(std::string_view name) const;  // nullptr when the name is unknown
     const std::string& className() const { return className_; }
-    void add(std::string name, Call call) { calls_.emplace(std::move(name), std::move(call)); }
+    void add(std::string name, Call call, Accepts fits) { calls_.emplace(std::move(name), Op{std::move(call), fits}); }
 
 private:
+    struct Op {
+        Call call;
+        Accepts accepts;
+    };
+    const Op* findOp(std::string_view name) const;
+
     std::string className_;
     const MethodTable* base_;
-    std::map<std::string, Call, std::less<>> calls_;
+    std::map<std::string, Op, std::less<>> calls_;
 };
 
 const MethodTable* methodTableFor(std::type_index type);
 void registerMethodTable(std::type_index type, const MethodTable* table);
+// The class name without namespaces, for logs and reports.
+std::string readableTypeName(std::type_index type);
+
+// The name of an operation as code passes it to delayed calls and messages. A constant made
+// with `of<T>` is declared once beside the class that uses it and recorded with the class whose
+// table must have the name, so that a test resolves every declaration without running the code
+// path. Names that come from data (scripts, animation assets) use `fromData` and are checked
+// where that data is.
+class MethodName {
+public:
+    template <class T>
+    static MethodName of(std::string name) {
+        declare(typeid(T), name);
+        return MethodName(std::move(name));
+    }
+    static MethodName fromData(std::string name) { return MethodName(std::move(name)); }
+    const std::string& str() const { return name_; }
+
+private:
+    explicit MethodName(std::string name) : name_(std::move(name)) {}
+    static void declare(std::type_index receiver, const std::string& name);
+    std::string name_;
+};
+
+struct DeclaredMethodName {
+    std::type_index receiver;
+    std::string name;
+};
+// Every `MethodName::of` so far, in static-initialisation order.
+const std::vector<DeclaredMethodName>& declaredMethodNames();
 
 namespace detail {
 void reportBadArg(const std::string& cls, const std::string& name, const Arg& a);
@@ -65,6 +105,8 @@ public:
         std::string name;
         MethodTable::Call call;
 
+        MethodTable::Accepts accepts = [](const Arg&) { return true; };  // no parameter: the argument is unused
+
         Entry(std::string n, void (T::*fn)()) : name(std::move(n)) {
             call = [fn](Component& c, const Arg&) { (static_cast<T&>(c).*fn)(); };
         }
@@ -78,6 +120,10 @@ public:
                 }
                 (static_cast<T&>(c).*fn)(v);
             };
+            accepts = [](const Arg& a) {
+                detail::Param<P> v{};
+                return argTo(a, v);
+            };
         }
         // Operations that return something (a named call ignores the result).
         template <class R>
@@ -88,7 +134,7 @@ public:
 
     Methods(std::string className, std::initializer_list<Entry> entries, const MethodTable* base = nullptr)
         : table_(std::move(className), base) {
-        for (const auto& e : entries) table_.add(e.name, e.call);
+        for (const auto& e : entries) table_.add(e.name, e.call, e.accepts);
         registerMethodTable(typeid(T), &table_);
     }
     const MethodTable& table() const { return table_; }

@@ -1,7 +1,5 @@
 #include "platform/core/world.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 
 #include "platform/core/event.h"
@@ -591,12 +589,12 @@ void GameObject::attach(std::shared_ptr<Component> c, Cloner cloner) {
     world_->registerComponent(*this, *c);
 }
 
-int GameObject::sendMessage(std::string_view method, const Arg& arg) {
+int GameObject::sendMessage(const MethodName& method, const Arg& arg) {
     int n = 0;
     auto comps = components_;
     for (auto& c : comps) {
-        if (c->isDestroyed() || !hasMethod(*c, method)) continue;
-        callMethod(*c, method, arg);
+        if (c->isDestroyed() || !hasMethod(*c, method.str())) continue;
+        callMethod(*c, method.str(), arg);
         ++n;
     }
     return n;
@@ -628,22 +626,22 @@ bool Component::isActiveAndEnabled() const {
     return enabled_ && owner_ && owner_->activeInHierarchy_;
 }
 
-void Component::invoke(std::string_view method, float delay) {
+void Component::invoke(const MethodName& method, float delay) {
     invokeRepeating(method, delay, 0);
 }
 
-void Component::invokeRepeating(std::string_view method, float delay, float rate) {
-    if (!hasMethod(*this, method)) {
-        log::error("invoke: {} has no operation \"{}\"", typeName(), method);
+void Component::invokeRepeating(const MethodName& method, float delay, float rate) {
+    if (!hasMethod(*this, method.str())) {
+        log::error("invoke: {} has no operation \"{}\"", typeName(), method.str());
         return;
     }
     World& w = world();
-    w.delayed_.push_back({weak_from_this(), this, std::string(method), w.clock_.time() + delay, rate});
+    w.delayed_.push_back({weak_from_this(), this, method.str(), w.clock_.time() + delay, rate});
 }
 
-void Component::cancelInvoke(std::string_view method) {
+void Component::cancelInvoke(const MethodName& method) {
     for (auto& d : world().delayed_)
-        if (d.target == this && d.name == method) d.cancelled = true;
+        if (d.target == this && d.name == method.str()) d.cancelled = true;
 }
 
 void Component::cancelInvoke() {
@@ -651,9 +649,9 @@ void Component::cancelInvoke() {
         if (d.target == this) d.cancelled = true;
 }
 
-bool Component::isInvoking(std::string_view method) const {
+bool Component::isInvoking(const MethodName& method) const {
     for (auto& d : world().delayed_)
-        if (d.target == this && !d.cancelled && d.name == method) return true;
+        if (d.target == this && !d.cancelled && d.name == method.str()) return true;
     return false;
 }
 
@@ -679,13 +677,7 @@ void Component::stopAllRoutines() {
 }
 
 std::string Component::typeName() const {
-    int status = 0;
-    const char* raw = typeid(*this).name();
-    char* dem = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
-    std::string s = status == 0 && dem ? dem : raw;
-    std::free(dem);
-    size_t colon = s.rfind("::");
-    return colon == std::string::npos ? s : s.substr(colon + 2);
+    return readableTypeName(typeid(*this));
 }
 
 void Component::reportState(std::string_view state) const {

@@ -8,6 +8,9 @@
 #include "platform/input/input.h"
 
 namespace pf::kits {
+
+static const ui::UiEvents<WheelList> kEvents{{{"onCenterChanged", &WheelList::onCenterChanged}}};
+
 namespace {
 
 // Switched on below the wheel: the wheel may wake before its children's activity is

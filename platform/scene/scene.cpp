@@ -35,6 +35,21 @@ std::vector<std::string> SceneRegistry::names() const {
     return out;
 }
 
+namespace {
+std::vector<std::string>& declaredSceneNames() {
+    static std::vector<std::string> d;
+    return d;
+}
+}  // namespace
+
+SceneName::SceneName(std::string name) : name_(std::move(name)) {
+    declaredSceneNames().push_back(name_);
+}
+
+const std::vector<std::string>& SceneName::declared() {
+    return declaredSceneNames();
+}
+
 bool SceneManager::known(const std::string& name) const {
     if (registry_.find(name)) return true;
     log::error("Scene '{}' couldn't be loaded because it has not been added to the build list", name);

@@ -33,6 +33,22 @@ private:
 
 using SceneBuilder = std::function<void(Scene&)>;
 
+// A scene name that code loads, declared once as a constant; every declaration is recorded so
+// that a test checks each against the build list without running the code that loads it.
+// Names that come from data (a field the scene sets, a script) stay plain strings.
+class SceneName {
+public:
+    explicit SceneName(std::string name);
+    const std::string& str() const { return name_; }
+    operator const std::string&() const { return name_; }  // where a scene name is kept as text
+
+    // Every declaration so far, in static-initialisation order.
+    static const std::vector<std::string>& declared();
+
+private:
+    std::string name_;
+};
+
 // Scene builders by exact name; the order of registration is the build order.
 class SceneRegistry {
 public:

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -104,6 +105,37 @@ public:
 
 private:
     Event<A...> listeners_;
+};
+
+// A widget class's events by field name, declared beside the class like its operations, so that
+// a check can walk every binding of a scene (inactive objects too) without pressing anything.
+struct UiEventField {
+    std::string name;
+    std::function<const std::vector<UiBinding>&(const Component&)> bindings;
+    Arg value;  // a value of the type the event passes to a passValue binding
+};
+
+void registerUiEvents(std::type_index type, std::vector<UiEventField> fields);
+// The events of the component's class; empty when it declares none.
+const std::vector<UiEventField>& uiEventsOf(const Component& c);
+
+//   static const pf::ui::UiEvents<Toggle> kEvents{{{"onValueChanged", &Toggle::onValueChanged}}};
+template <class T>
+class UiEvents {
+public:
+    struct Field : UiEventField {
+        template <class... A>
+        Field(std::string n, UiEvent<A...> T::*member) {
+            name = std::move(n);
+            bindings = [member](const Component& c) -> const std::vector<UiBinding>& {
+                return (static_cast<const T&>(c).*member).bindings;
+            };
+            if constexpr (sizeof...(A) == 1) value = (detail::toArg(std::remove_cvref_t<A>{}), ...);
+        }
+    };
+    explicit UiEvents(std::initializer_list<Field> fields) {
+        registerUiEvents(typeid(T), std::vector<UiEventField>(fields.begin(), fields.end()));
+    }
 };
 
 // ---- Canvas and layout.

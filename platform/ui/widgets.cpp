@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/core/world.h"
 #include "platform/input/input.h"
@@ -11,6 +12,30 @@
 #include "platform/ui/ui.h"
 
 namespace pf::ui {
+
+namespace {
+std::unordered_map<std::type_index, std::vector<UiEventField>>& eventTables() {
+    static std::unordered_map<std::type_index, std::vector<UiEventField>> t;
+    return t;
+}
+}  // namespace
+
+void registerUiEvents(std::type_index type, std::vector<UiEventField> fields) {
+    eventTables()[type] = std::move(fields);
+}
+
+const std::vector<UiEventField>& uiEventsOf(const Component& c) {
+    static const std::vector<UiEventField> kNone;
+    auto it = eventTables().find(typeid(c));
+    return it == eventTables().end() ? kNone : it->second;
+}
+
+static const UiEvents<Button> kButtonEvents{
+    {{"onClick", &Button::onClick}, {"onPress", &Button::onPress}, {"onRelease", &Button::onRelease}}};
+static const UiEvents<Toggle> kToggleEvents{{{"onValueChanged", &Toggle::onValueChanged}}};
+static const UiEvents<Slider> kSliderEvents{{{"onValueChanged", &Slider::onValueChanged}}};
+static const UiEvents<InputField> kInputFieldEvents{
+    {{"onValueChanged", &InputField::onValueChanged}, {"onEndEdit", &InputField::onEndEdit}}};
 
 void detail::callBinding(const UiBinding& b, const Arg& value) {
     Component* target = b.target.get();

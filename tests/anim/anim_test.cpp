@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/world.h"
@@ -551,4 +552,63 @@ TEST_F(AnimTest, DampedFloatEasesTowardTheTarget) {
     EXPECT_GT(last, 0.95f) << "about there after four damping times";
     a.setFloat("MoveSpeed", 0.2f, 0.25f, 0);
     EXPECT_FLOAT_EQ(a.getFloat("MoveSpeed"), last) << "no time, no change";
+}
+
+// ---------------------------------------------------------------- names asked for from code
+
+// A misspelt name in code would otherwise read false or do nothing without a trace: each kind
+// of lookup logs one error per controller and name, however many animators share the asset.
+TEST_F(AnimTest, UnknownNamesFromCodeAreErrorsOncePerControllerAndName) {
+    struct Case {
+        const char* what;
+        std::function<void(Animator&)> ask;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"getBool", [](Animator& a) { (void)a.getBool("Lisen"); }, "has no parameter \"Lisen\""},
+        {"setBool", [](Animator& a) { a.setBool("Lisen", true); }, "has no parameter \"Lisen\""},
+        {"getInteger", [](Animator& a) { (void)a.getInteger("TuochType"); }, "has no parameter \"TuochType\""},
+        {"setInteger", [](Animator& a) { a.setInteger("TuochType", 1); }, "has no parameter \"TuochType\""},
+        {"getFloat", [](Animator& a) { (void)a.getFloat("Speed"); }, "has no parameter \"Speed\""},
+        {"setFloat", [](Animator& a) { a.setFloat("Speed", 1); }, "has no parameter \"Speed\""},
+        {"damped setFloat", [](Animator& a) { a.setFloat("Speed", 1, 0.1f, 0.1f); }, "has no parameter \"Speed\""},
+        {"setTrigger", [](Animator& a) { a.setTrigger("EnterTuoch"); }, "has no parameter \"EnterTuoch\""},
+        {"resetTrigger", [](Animator& a) { a.resetTrigger("EnterTuoch"); }, "has no parameter \"EnterTuoch\""},
+        {"wrong kind", [](Animator& a) { a.setBool("TouchType", true); }, "setBool(\"TouchType\") on a int parameter"},
+        {"isTag", [](Animator& a) { (void)a.getCurrentStateInfo(0).isTag("Idel"); }, "has no tag \"Idel\""},
+        {"isName", [](Animator& a) { (void)a.getCurrentStateInfo(0).isName("Lisen"); }, "has no state \"Lisen\""},
+        {"play", [](Animator& a) { a.play("Lisen"); }, "has no state \"Lisen\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Animator& first = pet();
+        auto& other = world.create("Other");
+        auto& second = other.add<Animator>();
+        second.setController(first.runtimeController());
+        log::Capture cap;
+        c.ask(first);
+        c.ask(first);
+        c.ask(second);
+        EXPECT_EQ(cap.count(c.logged), 1) << "once per controller and name";
+        ASSERT_EQ(cap.lines().size(), 1u);
+        EXPECT_EQ(cap.lines()[0].level, log::Level::Error);
+        EXPECT_NE(cap.lines()[0].text.find("controller \"Pet\""), std::string::npos) << cap.lines()[0].text;
+
+        Animator& fresh = pet();
+        c.ask(fresh);
+        EXPECT_EQ(cap.count(c.logged), 2) << "another controller reports the name again";
+    }
+}
+
+TEST_F(AnimTest, KnownNamesThatDoNotMatchLogNothing) {
+    Animator& a = pet();
+    log::Capture cap;
+    AnimatorStateInfo idle = a.getCurrentStateInfo(0);
+    EXPECT_FALSE(idle.isTag("PartsAni")) << "a tag of another state is a fair question";
+    EXPECT_FALSE(idle.isName("Listen"));
+    EXPECT_TRUE(idle.isTag("Idle"));
+    EXPECT_FALSE(a.getBool("Listen"));
+    EXPECT_FALSE(a.getBool("EnterTouch")) << "a trigger reads as latched or not";
+    EXPECT_FALSE(AnimatorStateInfo{}.isTag("Whatever")) << "no state, nothing to check against";
+    EXPECT_TRUE(cap.lines().empty()) << cap.lines()[0].text;
 }

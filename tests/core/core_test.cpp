@@ -39,6 +39,8 @@ public:
 
 const Methods<Probe> kProbeMethods{
     "Probe", {{"Ping", &Probe::Ping}, {"TakeInt", &Probe::TakeInt}, {"TakeText", &Probe::TakeText}}};
+const auto kPing = MethodName::of<Probe>("Ping");
+const auto kTakeInt = MethodName::of<Probe>("TakeInt");
 
 struct Frames {
     World world;
@@ -159,11 +161,11 @@ TEST_F(CoreTest, TagLookupKeepsCreationOrder) {
 TEST_F(CoreTest, DelayedCallsCancelByNameAndStopAtTimeScaleZero) {
     GameObject& go = f.world.create("Timer");
     Probe& p = probe(go, "t");
-    p.invoke("Ping", 0.1f);
-    p.invoke("Ping", 0.1f);
-    p.cancelInvoke("Ping");
-    EXPECT_FALSE(p.isInvoking("Ping"));
-    p.invoke("Ping", 0.1f);
+    p.invoke(kPing, 0.1f);
+    p.invoke(kPing, 0.1f);
+    p.cancelInvoke(kPing);
+    EXPECT_FALSE(p.isInvoking(kPing));
+    p.invoke(kPing, 0.1f);
     f.world.clock().setTimeScale(0);
     for (int i = 0; i < 10; ++i) f.step();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "t.Ping"), 0);
@@ -175,11 +177,11 @@ TEST_F(CoreTest, DelayedCallsCancelByNameAndStopAtTimeScaleZero) {
 TEST_F(CoreTest, RepeatingCallAndUnknownNameIsLogged) {
     GameObject& go = f.world.create("Timer");
     Probe& p = probe(go, "r");
-    p.invokeRepeating("Ping", 0.1f, 0.1f);
+    p.invokeRepeating(kPing, 0.1f, 0.1f);
     for (int i = 0; i < 15; ++i) f.step();  // 0.5 s
     EXPECT_GE(std::count(calls.begin(), calls.end(), "r.Ping"), 4);
     log::Capture cap;
-    p.invoke("NoSuchThing", 0.1f);
+    p.invoke(MethodName::fromData("NoSuchThing"), 0.1f);
     EXPECT_TRUE(cap.contains("NoSuchThing"));
 }
 
@@ -196,9 +198,9 @@ TEST_F(CoreTest, NamedCallsConvertArguments) {
     }
     callMethod(p, "TakeText", std::string("Robot"));
     EXPECT_EQ(p.textValue, "Robot");
-    EXPECT_EQ(go.sendMessage("TakeInt", 100.0f), 1);
+    EXPECT_EQ(go.sendMessage(kTakeInt, 100.0f), 1);
     EXPECT_EQ(p.argValue, 100);
-    EXPECT_EQ(go.sendMessage("Nobody"), 0);
+    EXPECT_EQ(go.sendMessage(MethodName::fromData("Nobody")), 0);
     log::Capture cap;
     EXPECT_FALSE(callMethod(p, "Missing"));
     EXPECT_TRUE(cap.contains("Missing"));

@@ -1,0 +1,18 @@
+#pragma once
+// Every scene name the game's code loads, in one place, so that a test checks each against the
+// build list. Numbered scenes ("OutDoor" + n, "Level_" + n) are built from their prefix.
+#include "platform/scene/scene.h"
+
+namespace pet::sceneNames {
+
+inline const pf::SceneName LoadScreen{"LoadScreen"};
+inline const pf::SceneName GameScene{"GameScene"};
+inline const pf::SceneName OutDoor{"OutDoor"};
+inline const pf::SceneName PlayerStore{"PlayerStore"};
+inline const pf::SceneName Games{"Games"};
+inline const pf::SceneName PuzzleMenu{"PuzzleMenu"};
+inline const pf::SceneName MainMenu{"MainMenu"};
+inline const pf::SceneName WalkScene{"WalkScene"};
+inline const pf::SceneName Main{"Main"};
+
+}  // namespace pet::sceneNames

@@ -1,0 +1,114 @@
+#include "tests/support/name_check.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "platform/anim/anim.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
+
+namespace testing_support {
+namespace {
+
+std::string pathOf(const pf::GameObject& go) {
+    std::string path = go.name;
+    for (const pf::Transform* t = go.transform().parent(); t; t = t->parent()) path = t->gameObject().name + "/" + path;
+    return path;
+}
+
+// Why a call of `method` with `arg` on `target` would not run, or "" when it would.
+std::string whyNot(const pf::Component& target, const std::string& method, const pf::Arg& arg) {
+    const pf::MethodTable* table = pf::methodTableFor(typeid(target));
+    pf::MethodTable::Accepts accepts = table ? table->accepts(method) : nullptr;
+    if (!accepts) return fmt::format("{} has no operation \"{}\"", target.typeName(), method);
+    if (!accepts(arg))
+        return fmt::format("argument \"{}\" does not fit {}.{}", pf::argText(arg), target.typeName(), method);
+    return {};
+}
+
+void checkBindings(const pf::Component& widget, std::vector<std::string>& out, const std::string& where) {
+    for (const pf::ui::UiEventField& event : pf::ui::uiEventsOf(widget)) {
+        for (const pf::ui::UiBinding& b : event.bindings(widget)) {
+            std::string what = fmt::format("{}.{} \"{}\"", widget.typeName(), event.name, b.method);
+            const pf::Component* target = b.target.get();
+            if (!target) {
+                out.push_back(fmt::format("{}: {} is bound to a missing target", where, what));
+                continue;
+            }
+            std::string why = whyNot(*target, b.method, b.passValue ? event.value : b.arg);
+            if (!why.empty()) out.push_back(fmt::format("{}: {}: {}", where, what, why));
+        }
+    }
+}
+
+// As the engine dispatches an event: to every component of the object that has the operation.
+void checkEvents(const pf::Animator& animator, std::vector<std::string>& out, const std::string& where) {
+    const auto& controller = animator.runtimeController();
+    if (!controller) {
+        out.push_back(fmt::format("{}: Animator has no controller", where));
+        return;
+    }
+    const auto& components = animator.gameObject().components();
+    for (const pf::AnimLayerDef& layer : controller->layers())
+        for (const pf::AnimStateDef& state : layer.states)
+            for (const pf::AnimEventDef& event : state.events) {
+                std::string what = fmt::format("event \"{}\" of state \"{}\" in controller \"{}\"", event.function,
+                                               state.name, controller->name());
+                int receivers = 0;
+                for (const auto& c : components) {
+                    if (c->isDestroyed()) continue;
+                    const pf::MethodTable* table = pf::methodTableFor(typeid(*c));
+                    pf::MethodTable::Accepts accepts = table ? table->accepts(event.function) : nullptr;
+                    if (!accepts) continue;
+                    ++receivers;
+                    if (!accepts(event.arg))
+                        out.push_back(fmt::format("{}: {}: argument \"{}\" does not fit {}.{}", where, what,
+                                                  pf::argText(event.arg), c->typeName(), event.function));
+                }
+                if (receivers == 0) out.push_back(fmt::format("{}: {} has no receiver on the object", where, what));
+            }
+}
+
+}  // namespace
+
+std::vector<std::string> unresolvedSceneNames(const pf::World& world, const std::string& scene) {
+    std::vector<std::string> out;
+    for (const auto& go : world.objects()) {
+        if (go->isDestroyed()) continue;
+        const std::string where = fmt::format("{}: {}", scene, pathOf(*go));
+        if (!pf::Tags::isKnown(go->tag)) out.push_back(fmt::format("{}: unknown tag \"{}\"", where, go->tag));
+        if (pf::Layers::layerToName(go->layer).empty())
+            out.push_back(fmt::format("{}: layer {} has no name", where, go->layer));
+        for (const auto& c : go->components()) {
+            if (c->isDestroyed()) continue;
+            checkBindings(*c, out, where);
+            if (const auto* animator = dynamic_cast<const pf::Animator*>(c.get())) checkEvents(*animator, out, where);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> unresolvedMethodNames(const std::vector<pf::DeclaredMethodName>& declared) {
+    std::vector<std::string> out;
+    for (const pf::DeclaredMethodName& d : declared) {
+        const pf::MethodTable* table = pf::methodTableFor(d.receiver);
+        if (!table || !table->find(d.name))
+            out.push_back(fmt::format("{} has no operation \"{}\"", pf::readableTypeName(d.receiver), d.name));
+    }
+    return out;
+}
+
+std::vector<std::string> unresolvedSceneLoads(const std::vector<std::string>& declared,
+                                              const pf::SceneRegistry& registry,
+                                              const std::vector<std::string>& notBuiltYet) {
+    std::vector<std::string> out;
+    for (const std::string& name : declared) {
+        bool pending = std::find(notBuiltYet.begin(), notBuiltYet.end(), name) != notBuiltYet.end();
+        if (!registry.find(name) && !pending)
+            out.push_back(fmt::format("scene \"{}\" is loaded but not in the build list", name));
+    }
+    return out;
+}
+
+}  // namespace testing_support
