@@ -89,14 +89,14 @@ private:
     ListenerRef<IVideoAdsShowListener> target_;
 };
 
-void LoadSceneInBackground(const std::string& name) {
+void loadSceneInBackground(const std::string& name) {
     if (auto* sm = pf::World::current().service<pf::SceneManager>())
         sm->loadSceneAsync(name);
     else
         pf::log::error("MobileAdsManager: no scene manager to load \"{}\"", name);
 }
 
-void LoadSceneNow(const std::string& name) {
+void loadSceneNow(const std::string& name) {
     if (auto* sm = pf::World::current().service<pf::SceneManager>())
         sm->loadScene(name);
     else
@@ -104,7 +104,7 @@ void LoadSceneNow(const std::string& name) {
 }
 
 // A placement the manager showed itself is no longer loaded, whatever the outcome.
-void ReloadShownPlacement(MobileAdsManager& manager, const std::string& placementId) {
+void reloadShownPlacement(MobileAdsManager& manager, const std::string& placementId) {
     if (placementId == manager._videoAdUnitId) {
         manager._DefaultAdReady = false;
         manager.LoadVideoAd();
@@ -178,7 +178,7 @@ struct MobileAdsManager::Impl {
     static const FullScreenKind<RewardedAd> kRewarded;
 
     template <class Ad>
-    static void Request(MobileAdsManager& manager, const FullScreenKind<Ad>& kind);
+    static void requestFullScreen(MobileAdsManager& manager, const FullScreenKind<Ad>& kind);
 };
 
 const MobileAdsManager::Impl::FullScreenKind<InterstitialAd> MobileAdsManager::Impl::kInterstitial{
@@ -202,7 +202,7 @@ const MobileAdsManager::Impl::FullScreenKind<RewardedAd> MobileAdsManager::Impl:
     &MobileAdsManager::RequestRewardedAd};
 
 template <class Ad>
-void MobileAdsManager::Impl::Request(MobileAdsManager& manager, const FullScreenKind<Ad>& kind) {
+void MobileAdsManager::Impl::requestFullScreen(MobileAdsManager& manager, const FullScreenKind<Ad>& kind) {
     float now = pf::Time::time();
     if (manager.*kind.loading && now - manager.*kind.loadStarted < kind.loadGuard) return;
     manager.*kind.loading = true;
@@ -295,8 +295,8 @@ void MobileAdsManager::InitVideoAds() {
 void MobileAdsManager::update() {
     if (impl_->initRequestsDue) {
         impl_->initRequestsDue = false;
-        RequestBanner(true);
-        RequestBanner(false);
+        requestBanner(true);
+        requestBanner(false);
         RequestInterstitial();
         RequestRewardedAd();
     }
@@ -372,7 +372,7 @@ bool MobileAdsManager::isDefaultAdReady() const {
 void MobileAdsManager::ShowInterstitialAds(std::string nextScene) {
     NextSceneName = std::move(nextScene);
     if (IsInterstitialReady()) {
-        ShowReadyInterstitial();
+        showReadyInterstitial();
         return;
     }
     if (isDefaultAdReady()) {
@@ -382,12 +382,12 @@ void MobileAdsManager::ShowInterstitialAds(std::string nextScene) {
     }
     if (IsRewardedAdReady()) {
         // A rewarded ad stands in for the interstitial; it grants nothing.
-        RewardAdClosed.add(this, &MobileAdsManager::HandleRewardedClosed);
+        RewardAdClosed.add(this, &MobileAdsManager::handleRewardedClosed);
         ShowRewardedAd();
         return;
     }
     RequestInterstitial();
-    if (!NextSceneName.empty()) LoadSceneInBackground(NextSceneName);
+    if (!NextSceneName.empty()) loadSceneInBackground(NextSceneName);
 }
 
 void MobileAdsManager::ShowVideoAds(std::string nextScene) {
@@ -402,24 +402,24 @@ void MobileAdsManager::ShowVideoAds(std::string nextScene) {
     ShowSpecialVideo(NextSceneName);
 }
 
-void MobileAdsManager::ShowReadyInterstitial() {
+void MobileAdsManager::showReadyInterstitial() {
     if (impl_->everyOtherInterstitial && ++showInterstitalNum % 2 == 0) {
         // The skipped turn: straight on to the scene.
-        if (!NextSceneName.empty()) LoadSceneNow(NextSceneName);
+        if (!NextSceneName.empty()) loadSceneNow(NextSceneName);
         return;
     }
-    InterstitialClosed.add(this, &MobileAdsManager::HandleInterstitialClosed);
+    InterstitialClosed.add(this, &MobileAdsManager::handleInterstitialClosed);
     impl_->interstitial->show();
 }
 
-void MobileAdsManager::HandleInterstitialClosed() {
-    InterstitialClosed.remove(this, &MobileAdsManager::HandleInterstitialClosed);
-    if (!NextSceneName.empty()) LoadSceneInBackground(NextSceneName);
+void MobileAdsManager::handleInterstitialClosed() {
+    InterstitialClosed.remove(this, &MobileAdsManager::handleInterstitialClosed);
+    if (!NextSceneName.empty()) loadSceneInBackground(NextSceneName);
 }
 
-void MobileAdsManager::HandleRewardedClosed() {
-    RewardAdClosed.remove(this, &MobileAdsManager::HandleRewardedClosed);
-    if (!NextSceneName.empty()) LoadSceneInBackground(NextSceneName);
+void MobileAdsManager::handleRewardedClosed() {
+    RewardAdClosed.remove(this, &MobileAdsManager::handleRewardedClosed);
+    if (!NextSceneName.empty()) loadSceneInBackground(NextSceneName);
 }
 
 void MobileAdsManager::ShowSpecialVideo(std::string nextScene) {
@@ -428,7 +428,7 @@ void MobileAdsManager::ShowSpecialVideo(std::string nextScene) {
         VideoAdsFinish = kOwnVideo;
         VideoAds::show(_videoAdUnitId, impl_->ownShows);
     } else if (!NextSceneName.empty()) {
-        LoadSceneNow(NextSceneName);
+        loadSceneNow(NextSceneName);
     }
 }
 
@@ -459,18 +459,18 @@ void MobileAdsManager::LoadVideoRewardAd() {
 }
 
 void MobileAdsManager::RequestInterstitial() {
-    Impl::Request(*this, Impl::kInterstitial);
+    Impl::requestFullScreen(*this, Impl::kInterstitial);
 }
 
 void MobileAdsManager::RequestRewardedAd() {
-    Impl::Request(*this, Impl::kRewarded);
+    Impl::requestFullScreen(*this, Impl::kRewarded);
 }
 
 // ---- The manager's own videos.
 
 void MobileAdsManager::OnVideoAdsShowFailure(const std::string& adUnitId, ShowError error, const std::string& message) {
     pf::log::warning("Error showing Ad Unit {}: {} - {}", adUnitId, errorName(error), message);
-    ReloadShownPlacement(*this, adUnitId);
+    reloadShownPlacement(*this, adUnitId);
 }
 
 void MobileAdsManager::OnVideoAdsShowStart(const std::string&) {}
@@ -478,18 +478,18 @@ void MobileAdsManager::OnVideoAdsShowStart(const std::string&) {}
 void MobileAdsManager::OnVideoAdsShowClick(const std::string&) {}
 
 void MobileAdsManager::OnVideoAdsShowComplete(const std::string& adUnitId, ShowCompletionState) {
-    ReloadShownPlacement(*this, adUnitId);
-    if (VideoAdsFinish == kOwnVideo && !NextSceneName.empty()) LoadSceneNow(NextSceneName);
+    reloadShownPlacement(*this, adUnitId);
+    if (VideoAdsFinish == kOwnVideo && !NextSceneName.empty()) loadSceneNow(NextSceneName);
     VideoAdsFinish = "";
 }
 
 // ---- Banners.
 
-void MobileAdsManager::RequestBanner(bool top) {
+void MobileAdsManager::requestBanner(bool top) {
     if (!IsCanRequestAdsBanner()) return;
     auto& view = impl_->banner(top);
     if (view) {
-        SetBannerVisible(top, false);
+        setBannerVisible(top, false);
         view->destroy();
         view.reset();
     }
@@ -498,12 +498,12 @@ void MobileAdsManager::RequestBanner(bool top) {
     pf::Ref<MobileAdsManager> self(this);
     // Runs on every refresh as well.
     view->loaded.add([self, top] {
-        if (auto* m = self.get()) m->SetBannerVisible(top, top ? m->showBannerTop : m->showBannerDown);
+        if (auto* m = self.get()) m->setBannerVisible(top, top ? m->showBannerTop : m->showBannerDown);
     });
     view->load(AdRequest{});
 }
 
-void MobileAdsManager::SetBannerVisible(bool top, bool visible) {
+void MobileAdsManager::setBannerVisible(bool top, bool visible) {
     auto view = impl_->banner(top);
     if (!view) return;
     bool was = view->isVisible();
@@ -530,16 +530,16 @@ void MobileAdsManager::ShowBannerAds(int32_t anchor) {
         return;
     }
     if (!impl_->banner(top))
-        RequestBanner(top);  // shows itself once loaded
+        requestBanner(top);  // shows itself once loaded
     else
-        SetBannerVisible(top, true);
+        setBannerVisible(top, true);
 }
 
 void MobileAdsManager::HideBannerAds() {
     showBannerTop = false;
     showBannerDown = false;
-    SetBannerVisible(true, false);
-    SetBannerVisible(false, false);
+    setBannerVisible(true, false);
+    setBannerVisible(false, false);
 }
 
 float MobileAdsManager::BannerHight() const {

@@ -107,11 +107,11 @@ private:
     bool IsCanRequestAdsBanner() const;
     bool IsCanRequestVideoAds() const;
     void InitVideoAds();
-    void RequestBanner(bool top);
-    void SetBannerVisible(bool top, bool visible);
-    void ShowReadyInterstitial();
-    void HandleInterstitialClosed();
-    void HandleRewardedClosed();
+    void requestBanner(bool top);
+    void setBannerVisible(bool top, bool visible);
+    void showReadyInterstitial();
+    void handleInterstitialClosed();
+    void handleRewardedClosed();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
     cfg.recordAudio = !recordAudio.empty();
     cfg.dpi = dpi;
     cfg.applicationIdentifier = appId;
-    pet::ApplyGameIdentity(cfg);
-    pet::RegisterGameContent();
+    pet::applyGameIdentity(cfg);
+    pet::registerGameContent();
     if (std::sscanf(screenSize.c_str(), "%dx%d", &cfg.screenWidth, &cfg.screenHeight) != 2 || cfg.screenWidth <= 0 ||
         cfg.screenHeight <= 0) {
         std::cerr << "--screen: expected WxH, got " << screenSize << "\n";

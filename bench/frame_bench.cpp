@@ -20,9 +20,9 @@ public:
 };
 
 pf::EngineConfig headlessConfig() {
-    pet::RegisterGameContent();
+    pet::registerGameContent();
     pf::EngineConfig cfg;
-    pet::ApplyGameIdentity(cfg);
+    pet::applyGameIdentity(cfg);
     cfg.headless = true;
     cfg.inMemoryPrefs = true;
     cfg.dataDir = "/tmp/pet-bench-data";

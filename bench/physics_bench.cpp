@@ -12,7 +12,7 @@ struct Scene {
     pf::PhysicsWorld physics;
 
     explicit Scene(int props, int bodies) {
-        pet::RegisterGameContent();
+        pet::registerGameContent();
         physics.attach(world);
         auto& ground = world.create("Ground");
         ground.layer = pet::GameLayers::kMoveLand;

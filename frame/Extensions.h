@@ -13,7 +13,7 @@ struct Extensions {
     // One random byte per call.
     using ByteSource = std::function<uint8_t()>;
 
-    static uint8_t CryptoByte() {
+    static uint8_t cryptoByte() {
         uint8_t b = 0;
         pf::cryptoRandomBytes(&b, 1);
         return b;
@@ -24,7 +24,7 @@ struct Extensions {
     // One byte cannot choose among more than 255 places: longer lists draw four bytes a
     // step, with the same rejection against 2^32 - 1.
     template <class T>
-    static void Shuffle(std::vector<T>& list, const ByteSource& nextByte = CryptoByte) {
+    static void Shuffle(std::vector<T>& list, const ByteSource& nextByte = cryptoByte) {
         for (size_t n = list.size(); n > 1; --n) {
             uint64_t b = 0;
             if (n <= 255) {

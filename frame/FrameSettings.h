@@ -24,12 +24,12 @@ inline constexpr std::array<std::string_view, 2> NoFirstLoadAdProducts{
 
 inline constexpr std::string_view PrivacyPolicyUrl = "https://www.petapp.example/privacy-policy.html";
 
-inline bool IsManualStart(std::string_view applicationIdentifier) {
+inline bool isManualStart(std::string_view applicationIdentifier) {
     return std::find(ManualStartIdentifiers.begin(), ManualStartIdentifiers.end(), applicationIdentifier) !=
            ManualStartIdentifiers.end();
 }
 
-inline bool SkipsFirstLoadAd(std::string_view productName) {
+inline bool skipsFirstLoadAd(std::string_view productName) {
     return std::find(NoFirstLoadAdProducts.begin(), NoFirstLoadAdProducts.end(), productName) !=
            NoFirstLoadAdProducts.end();
 }

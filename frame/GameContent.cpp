@@ -8,7 +8,7 @@
 
 namespace pet {
 
-void RegisterGameContent() {
+void registerGameContent() {
     bool ok = true;
     for (const GameLayers::Entry& e : GameLayers::Table) ok = pf::Layers::registerLayer(e.layer, e.name) && ok;
     ok = pf::Tags::registerTags(GameTags) && ok;
@@ -16,7 +16,7 @@ void RegisterGameContent() {
     if (!ok) pf::log::error("GameContent: the engine refused part of the game's content; see above");
 }
 
-void ApplyGameIdentity(pf::EngineConfig& config) {
+void applyGameIdentity(pf::EngineConfig& config) {
     if (config.applicationIdentifier.empty()) config.applicationIdentifier = ApplicationIdentifier;
     if (config.productName.empty()) config.productName = ProductName;
     if (config.microphoneQuestion.empty()) config.microphoneQuestion = MicrophoneQuestion;

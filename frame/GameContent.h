@@ -60,10 +60,10 @@ inline constexpr std::array<std::string_view, 23> GameTags{
 // Registers the layers, tags and voice presets with the engine layer. Call it before the
 // first scene loads; calling it again registers the same table again, which changes nothing
 // (and restores it after a test put a table of its own in its place).
-void RegisterGameContent();
+void registerGameContent();
 
 // Fills in the app's identity where the configuration leaves it empty, so that a command
 // line's --app-id still wins.
-void ApplyGameIdentity(pf::EngineConfig& config);
+void applyGameIdentity(pf::EngineConfig& config);
 
 }  // namespace pet

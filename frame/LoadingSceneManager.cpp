@@ -27,7 +27,7 @@ void LoadingSceneManager::awake() {
     pf::Time::setTimeScale(1);
     if (!PlayBtn) return;
 
-    if (FrameSettings::IsManualStart(pf::device().applicationIdentifier())) {
+    if (FrameSettings::isManualStart(pf::device().applicationIdentifier())) {
         setActive(PlayBtn, true);
         setActive(LoadingObj, false);
         autoLoading = false;
@@ -48,7 +48,7 @@ void LoadingSceneManager::awake() {
 }
 
 void LoadingSceneManager::start() {
-    if (autoLoading) startRoutine(LoadingRoutine());
+    if (autoLoading) startRoutine(loadingRoutine());
 }
 
 void LoadingSceneManager::PlayBtnClick() {
@@ -62,24 +62,24 @@ void LoadingSceneManager::PlayBtnClick() {
     }
     setActive(AdsManager, true);
     autoLoading = true;
-    startRoutine(LoadingRoutine());
+    startRoutine(loadingRoutine());
 }
 
-float LoadingSceneManager::BarValue() const {
+float LoadingSceneManager::barValue() const {
     if (auto* s = slider.get()) return s->value();
     if (auto* img = LoadingProgressBar.get()) return img->fillAmount;
     return _fillTarget;  // no bar in the scene: it is where it heads
 }
 
-void LoadingSceneManager::SetBar(float value) {
+void LoadingSceneManager::setBar(float value) {
     if (auto* s = slider.get())
         s->setValue(value);
     else if (auto* img = LoadingProgressBar.get())
         img->fillAmount = value;
 }
 
-pf::Routine LoadingSceneManager::LoadingRoutine() {
-    SetBar(0);
+pf::Routine LoadingSceneManager::loadingRoutine() {
+    setBar(0);
     _asyncOperation = pf::sceneManager().loadSceneAsync(PlayerPrefsKey::_sceneToLoad);
     if (!_asyncOperation) co_return;  // unknown scene: logged by the scene manager, we stay
     _asyncOperation->allowSceneActivation = false;
@@ -89,7 +89,7 @@ pf::Routine LoadingSceneManager::LoadingRoutine() {
         co_await pf::nextFrame();
     }
     _fillTarget = 1;
-    while (BarValue() != 1) co_await pf::nextFrame();
+    while (barValue() != 1) co_await pf::nextFrame();
     co_await pf::kits::fadeColor(Fader, {0, 0, 0, 1}, ExitFadeDuration);
     PlayerPrefsKey::IsShowLoadingAds = false;
     _asyncOperation->allowSceneActivation = true;
@@ -97,15 +97,15 @@ pf::Routine LoadingSceneManager::LoadingRoutine() {
 
 void LoadingSceneManager::update() {
     if (!autoLoading) return;
-    SetBar(pf::math::moveTowards(BarValue(), _fillTarget, ProgressBarSpeed * pf::Time::deltaTime()));
+    setBar(pf::math::moveTowards(barValue(), _fillTarget, ProgressBarSpeed * pf::Time::deltaTime()));
     if (!PlayerPrefsKey::IsShowAdsBefore && !ShowAds)
-        ShowFirstLoadAd();
+        showFirstLoadAd();
     else
-        ShowLoadingAd();
+        showLoadingAd();
 }
 
-void LoadingSceneManager::ShowFirstLoadAd() {
-    if (!FrameSettings::SkipsFirstLoadAd(pf::device().productName())) {
+void LoadingSceneManager::showFirstLoadAd() {
+    if (!FrameSettings::skipsFirstLoadAd(pf::device().productName())) {
         // Until the manager exists and has an interstitial, look again next frame.
         MobileAdsManager* ads = MobileAdsManager::Instance;
         if (_fillTarget <= 0.2f || !ads || !ads->IsInterstitialReady()) return;
@@ -115,7 +115,7 @@ void LoadingSceneManager::ShowFirstLoadAd() {
     ShowAds = true;
 }
 
-void LoadingSceneManager::ShowLoadingAd() {
+void LoadingSceneManager::showLoadingAd() {
     if (!PlayerPrefsKey::IsShowLoadingAds || ShowAds || _fillTarget <= 0.2f) return;
     MobileAdsManager* ads = MobileAdsManager::Instance;
     if (!ads) return;

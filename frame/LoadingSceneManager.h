@@ -31,17 +31,17 @@ public:
 
     void PlayBtnClick();
 
-    float BarValue() const;
+    float barValue() const;
 
 private:
     void awake() override;
     void start() override;
     void update() override;
 
-    void SetBar(float value);
-    void ShowFirstLoadAd();
-    void ShowLoadingAd();
-    pf::Routine LoadingRoutine();
+    void setBar(float value);
+    void showFirstLoadAd();
+    void showLoadingAd();
+    pf::Routine loadingRoutine();
 };
 
 }  // namespace pet

@@ -6,10 +6,10 @@
 namespace pet {
 
 void Logo::start() {
-    startRoutine(LoadMain());
+    startRoutine(loadMain());
 }
 
-pf::Routine Logo::LoadMain() {
+pf::Routine Logo::loadMain() {
     co_await pf::waitSeconds(sleepTime);
     pf::sceneManager().loadScene(sceneNames::Main);
 }

@@ -10,7 +10,7 @@ public:
 
 private:
     void start() override;
-    pf::Routine LoadMain();
+    pf::Routine loadMain();
 };
 
 }  // namespace pet

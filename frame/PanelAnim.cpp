@@ -35,10 +35,10 @@ void PanelAnim::Play(std::string clip) {
         if (clip == hide) gameObject().setActive(false);
         return;
     }
-    clipRoutine_ = startRoutine(PlayClip(std::move(clip)));
+    clipRoutine_ = startRoutine(playClip(std::move(clip)));
 }
 
-pf::Routine PanelAnim::PlayClip(std::string clip) {
+pf::Routine PanelAnim::playClip(std::string clip) {
     isPlaying(true);
     if (auto* a = anim.get())
         a->setTrigger(clip);

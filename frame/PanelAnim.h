@@ -17,7 +17,7 @@ public:
     std::string currentClip;
 
     static inline int32_t uiAnimation = 0;
-    static void ResetRunStatics() { uiAnimation = 0; }
+    static void resetRunStatics() { uiAnimation = 0; }
 
     bool isPlaying() const { return _isPlaying; }
     void isPlaying(bool value);
@@ -28,7 +28,7 @@ public:
 
 private:
     void onDisable() override;
-    pf::Routine PlayClip(std::string clip);
+    pf::Routine playClip(std::string clip);
 
     bool _isPlaying = false;
     pf::RoutineHandle clipRoutine_;

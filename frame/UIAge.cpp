@@ -29,7 +29,7 @@ static const pf::Methods<UIAge> kMethods{
     "UIAge",
     {{"SaveBirthday", &UIAge::SaveBirthday}, {"PrivateUrl", &UIAge::PrivateUrl}, {"PlayClick", &UIAge::PlayClick}}};
 
-bool UIAge::CenterNumber(const pf::kits::WheelList* wheel, int32_t& out) {
+bool UIAge::centerNumber(const pf::kits::WheelList* wheel, int32_t& out) {
     const pf::kits::WheelItem* item = wheel ? wheel->centerItem() : nullptr;
     return item && parseNumber(item->gameObject().name, out);
 }
@@ -43,19 +43,19 @@ void UIAge::OnItemChange(const std::string& dateType, const std::string& levelNa
     }
     if (dateType == "Year") {
         year = number;
-        CenterNumber(MonthManager.get(), month);
+        centerNumber(MonthManager.get(), month);
         if (auto* b = StartButton.get()) b->interactable = year > 1;
     } else if (dateType == "Month") {
-        CenterNumber(YearManager.get(), year);
+        centerNumber(YearManager.get(), year);
         month = number;
     } else {
         pf::log::warning("UIAge: unknown date type \"{}\"", dateType);
         return;
     }
-    UpdateDayWheel();
+    updateDayWheel();
 }
 
-void UIAge::UpdateDayWheel() {
+void UIAge::updateDayWheel() {
     int n = pf::DateTime::daysInMonth(year, month);
     std::vector<pf::kits::WheelItem*> shown;
     for (size_t i = 0; i < dateItems.size(); ++i) {
@@ -72,19 +72,19 @@ void UIAge::UpdateDayWheel() {
 }
 
 void UIAge::SaveBirthday() {
-    pf::prefs().setString(keys::PlayerBirthday, PlayerPrefsKey::BirthdayText(year, month, day));
+    pf::prefs().setString(keys::PlayerBirthday, PlayerPrefsKey::birthdayText(year, month, day));
 }
 
 void UIAge::PrivateUrl() {
-    PlayClip(StartClip);
+    playClip(StartClip);
     pf::device().openURL(FrameSettings::PrivacyPolicyUrl);
 }
 
 void UIAge::PlayClick() {
-    PlayClip(ClickClip);
+    playClip(ClickClip);
 }
 
-void UIAge::PlayClip(const std::shared_ptr<pf::AudioClip>& clip) {
+void UIAge::playClip(const std::shared_ptr<pf::AudioClip>& clip) {
     auto* player = AudioSet.get();
     if (!player || !clip) return;
     player->clip = clip;

@@ -37,9 +37,9 @@ public:
     int32_t Day() const { return day; }
 
 private:
-    void UpdateDayWheel();
-    static bool CenterNumber(const pf::kits::WheelList* wheel, int32_t& out);
-    void PlayClip(const std::shared_ptr<pf::AudioClip>& clip);
+    void updateDayWheel();
+    static bool centerNumber(const pf::kits::WheelList* wheel, int32_t& out);
+    void playClip(const std::shared_ptr<pf::AudioClip>& clip);
 
     int32_t year = 2023;
     int32_t month = 1;

@@ -7,10 +7,10 @@ namespace pet {
 
 void UILoading::start() {
     if (auto* bar = ProgressBar.get()) bar->setValue(0);
-    startRoutine(LoadScene());
+    startRoutine(loadScene());
 }
 
-pf::Routine UILoading::LoadScene() {
+pf::Routine UILoading::loadScene() {
     // An unknown scene is logged by the scene manager; the bar then stays at 0.
     auto load = pf::sceneManager().loadSceneAsync(sceneNames::WalkScene);
     if (!load) co_return;

@@ -12,7 +12,7 @@ public:
 
 private:
     void start() override;
-    pf::Routine LoadScene();
+    pf::Routine loadScene();
 };
 
 }  // namespace pet

@@ -54,7 +54,7 @@ void UIPosition::OnBannerHide() {
     SetPosition();
 }
 
-pf::Vec3 UIPosition::LocalPosition() const {
+pf::Vec3 UIPosition::localPosition() const {
     const pf::Screen& s = pf::screen();
     const float sw = static_cast<float>(s.width), sh = static_cast<float>(s.height);
     const pf::Rect area = s.safeAreaRect();
@@ -84,7 +84,7 @@ pf::Vec3 UIPosition::LocalPosition() const {
 }
 
 void UIPosition::SetPosition() {
-    const pf::Vec3 p = LocalPosition();
+    const pf::Vec3 p = localPosition();
     if (CurrentUIType == UIType::WidgetKit) {
         if (auto* go = ContainerWidget.get()) go->transform().setLocalPosition(p);
         return;

@@ -27,7 +27,7 @@ public:
     void SetPosition();
 
     // Where the container's pivot goes, in reference units from the centre of its canvas.
-    pf::Vec3 LocalPosition() const;
+    pf::Vec3 localPosition() const;
 
 private:
     void start() override;

@@ -16,7 +16,7 @@ static const pf::Methods<UIMixer> kMethods{"UIMixer",
                                             {"SetToggle", &UIMixer::SetToggle},
                                             {"HidePanel", &UIMixer::HidePanel}}};
 
-int32_t UIMixer::MixerIndex(std::string_view mixerName) {
+int32_t UIMixer::mixerIndex(std::string_view mixerName) {
     for (size_t i = 0; i < MixerNames.size(); ++i)
         if (MixerNames[i] == mixerName) return static_cast<int32_t>(i);
     return 0;
@@ -34,7 +34,7 @@ void UIMixer::Init() {
 }
 
 void UIMixer::ChangedToggle(std::string mixerName) {
-    int32_t index = MixerIndex(mixerName);
+    int32_t index = mixerIndex(mixerName);
     if (index == 0 && mixerName != MixerNames[0])
         pf::log::warning("UIMixer: unknown voice effect \"{}\"; playing it as \"{}\"", mixerName, MixerNames[0]);
     if (pf::AudioSource* voice = AudioSet.get()) voice->outputGroup = Group[static_cast<size_t>(index)];
@@ -50,7 +50,7 @@ void UIMixer::ShowPanel() {
 // Shows the stored choice without reporting it back: opening the panel is not a choice,
 // and an unknown stored name stays as it was.
 void UIMixer::SetToggle() {
-    size_t index = static_cast<size_t>(MixerIndex(pf::prefs().getString(keys::MixerName, defaultMixer)));
+    size_t index = static_cast<size_t>(mixerIndex(pf::prefs().getString(keys::MixerName, defaultMixer)));
     const auto& toggles = UseScreenToggles ? ScreenToggles : Toggles;
     if (index >= toggles.size() || !toggles[index]) {
         pf::log::warning("UIMixer: no toggle {} in the panel", index);

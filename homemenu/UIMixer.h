@@ -28,7 +28,7 @@ public:
     std::string defaultMixer = keys::MixerNameDefault;  // what a read of "MixerName" falls back to
 
     // Exact, case-sensitive match; 0 for an unknown name.
-    static int32_t MixerIndex(std::string_view mixerName);
+    static int32_t mixerIndex(std::string_view mixerName);
 
     void Init();
     void ChangedToggle(std::string mixerName);

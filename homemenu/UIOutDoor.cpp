@@ -88,18 +88,18 @@ void UIOutDoor::start() {
         return;
     }
     ICrossPromotion* promotion = world().findObjectOfType<ICrossPromotion>();
-    if (promotion && promotion->IsCatalogueLoaded() && !PlayerPrefsKey::isShowFullAds) {
+    if (promotion && promotion->isCatalogueLoaded() && !PlayerPrefsKey::isShowFullAds) {
         PlayerPrefsKey::isShowFullAds = true;
-        promotion->ShowPromotionWindow(0);
+        promotion->showPromotionWindow(0);
     }
 }
 
 void UIOutDoor::update() {
-    if (pf::input().getKeyDown(pf::Key::Back)) BackKey();
+    if (pf::input().getKeyDown(pf::Key::Back)) backKey();
 }
 
 // Closes the topmost thing; only the first that applies.
-void UIOutDoor::BackKey() {
+void UIOutDoor::backKey() {
     if (shown(MoreAppPanel)) {
         // The bottom banner, whatever this scene's own placement says.
         if (auto* ads = MobileAdsManager::Instance) ads->ShowBannerAds(kBannerBottom);
@@ -108,7 +108,7 @@ void UIOutDoor::BackKey() {
         CloseRatePanel();
     } else if (shown(ExitPanel)) {
         HideExitPanel();
-    } else if (PhotoPanelShown()) {
+    } else if (photoPanelShown()) {
         CloseScreenShot();
     } else if (UIMixer* mixer = MixerSet.get(); mixer && shown(mixer->MixerPanel)) {
         mixer->HidePanel();
@@ -144,7 +144,7 @@ void UIOutDoor::ShowBannerAds() {
         ads->ShowBannerAds(isBannerTop ? kBannerTop : kBannerBottom);
 }
 
-void UIOutDoor::HideBanner() {
+void UIOutDoor::hideBanner() {
     if (auto* ads = MobileAdsManager::Instance) ads->HideBannerAds();
 }
 
@@ -156,7 +156,7 @@ void UIOutDoor::ShowAds() {
 
 // The second way of changing scene. The ad manager lives from the loading scene on; a home
 // scene opened without it (a test, a tool) still leads on, just without the ad.
-void UIOutDoor::ShowInterstitial(const std::string& scene) {
+void UIOutDoor::showInterstitial(const std::string& scene) {
     if (auto* ads = MobileAdsManager::Instance) {
         ads->ShowInterstitialAds(scene);
         return;
@@ -166,7 +166,7 @@ void UIOutDoor::ShowInterstitial(const std::string& scene) {
 }
 
 // The third way: the loading scene loads the target and may show an ad on its way.
-void UIOutDoor::LoadThroughLoadingScene(const std::string& scene) {
+void UIOutDoor::loadThroughLoadingScene(const std::string& scene) {
     PlayerPrefsKey::_sceneToLoad = scene;
     PlayerPrefsKey::IsShowLoadingAds = true;
     pf::sceneManager().loadScene(sceneNames::LoadScreen);
@@ -174,7 +174,7 @@ void UIOutDoor::LoadThroughLoadingScene(const std::string& scene) {
 
 // ---------------------------------------------------------------- panels
 
-bool UIOutDoor::PhotoPanelShown() const {
+bool UIOutDoor::photoPanelShown() const {
     return false;
 }  // no photo component yet
 
@@ -183,7 +183,7 @@ void UIOutDoor::CloseScreenShot() {}  // no photo component yet
 void UIOutDoor::ShowMoreApp() {
     if (overScreenUI()) return;
     const pf::Screen& screen = pf::screen();
-    if (screen.orientation == pf::ScreenOrientation::LandscapeLeft || screen.width > screen.height) HideBanner();
+    if (screen.orientation == pf::ScreenOrientation::LandscapeLeft || screen.width > screen.height) hideBanner();
     setShown(MoreAppPanel, true);
 }
 
@@ -238,31 +238,31 @@ void UIOutDoor::Exit() {
 
 void UIOutDoor::SmallGames() {
     if (overScreenUI()) return;
-    HideBanner();
-    ShowInterstitial(sceneNames::Games);
+    hideBanner();
+    showInterstitial(sceneNames::Games);
 }
 
 void UIOutDoor::StoreScene() {
     if (overScreenUI()) return;
-    HideBanner();
-    ShowInterstitial(sceneNames::PlayerStore);
+    hideBanner();
+    showInterstitial(sceneNames::PlayerStore);
 }
 
 void UIOutDoor::PuzzleGameScene() {
     if (overScreenUI()) return;
-    HideBanner();
-    ShowInterstitial(sceneNames::PuzzleMenu);
+    hideBanner();
+    showInterstitial(sceneNames::PuzzleMenu);
 }
 
 void UIOutDoor::FlyGameScene() {
     if (overScreenUI()) return;
-    HideBanner();
-    ShowInterstitial(sceneNames::MainMenu);
+    hideBanner();
+    showInterstitial(sceneNames::MainMenu);
 }
 
 void UIOutDoor::OutDoorScene() {
     if (overScreenUI()) return;
-    HideBanner();
+    hideBanner();
     using PlayerType = PlayerAniController::PlayerType;
     PlayerType kind = playerSet ? playerSet->CurrentPlayerType : PlayerType::Husky;
     switch (kind) {
@@ -271,29 +271,29 @@ void UIOutDoor::OutDoorScene() {
         case PlayerType::Goat:
         case PlayerType::Fox:
         case PlayerType::Raccoon:
-            LoadThroughLoadingScene(sceneNames::OutDoor);
+            loadThroughLoadingScene(sceneNames::OutDoor);
             break;
         case PlayerType::Bull:
-            LoadThroughLoadingScene(sceneNames::OutDoor.str() +
+            loadThroughLoadingScene(sceneNames::OutDoor.str() +
                                     std::to_string(pf::prefs().getInt(keys::SelectBG, keys::SelectBGDefault)));
             break;
         default:
-            ShowInterstitial(sceneNames::OutDoor);
+            showInterstitial(sceneNames::OutDoor);
             break;
     }
 }
 
 void UIOutDoor::OutDoorMultiScene() {
     if (overScreenUI()) return;
-    HideBanner();
-    LoadThroughLoadingScene(sceneNames::OutDoor.str() +
+    hideBanner();
+    loadThroughLoadingScene(sceneNames::OutDoor.str() +
                             std::to_string(pf::prefs().getInt(keys::SelectBG, keys::SelectBGDefault)));
 }
 
 void UIOutDoor::OutDoorMulti1Scene(std::string id) {
     if (overScreenUI()) return;
-    HideBanner();
-    LoadThroughLoadingScene(sceneNames::OutDoor.str() + id);
+    hideBanner();
+    loadThroughLoadingScene(sceneNames::OutDoor.str() + id);
 }
 
 }  // namespace pet

@@ -22,8 +22,8 @@ class UIMixer;
 class ICrossPromotion {
 public:
     virtual ~ICrossPromotion() = default;
-    virtual bool IsCatalogueLoaded() const = 0;
-    virtual void ShowPromotionWindow(int32_t entry) = 0;
+    virtual bool isCatalogueLoaded() const = 0;
+    virtual void showPromotionWindow(int32_t entry) = 0;
 };
 
 class UIOutDoor : public pf::Component {
@@ -74,12 +74,12 @@ private:
     void start() override;
     void update() override;
 
-    void BackKey();
-    bool PhotoPanelShown() const;
+    void backKey();
+    bool photoPanelShown() const;
     void CloseScreenShot();
-    void HideBanner();
-    void ShowInterstitial(const std::string& scene);
-    void LoadThroughLoadingScene(const std::string& scene);
+    void hideBanner();
+    void showInterstitial(const std::string& scene);
+    void loadThroughLoadingScene(const std::string& scene);
 
     int32_t showAdsNumber = 0;
     int32_t stance = 0;

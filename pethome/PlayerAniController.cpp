@@ -119,10 +119,10 @@ void PlayerAniController::update() {
             isCanClick = false;
         }
     }
-    if (up && isCanClick) OnRelease(cam, pos);
+    if (up && isCanClick) onRelease(cam, pos);
 }
 
-void PlayerAniController::OnRelease(pf::Camera* cam, pf::Vec2 pos) {
+void PlayerAniController::onRelease(pf::Camera* cam, pf::Vec2 pos) {
     if (stateHasTag("EnterGame") || inTransition()) return;
     const float tolerance = static_cast<float>(pf::screen().width) * 0.00625f;
     const bool isTap = glm::length(pos - TouchBegin) <= tolerance;
@@ -219,7 +219,7 @@ void PlayerAniController::ClickPartsAni(int32_t type) {
             if (type >= 1 && index < TouchActions.size()) PlayAudio(TouchActions[index], true);
         }
         if ((CurrentPlayerType == PlayerType::Fox || CurrentPlayerType == PlayerType::Cat) && (type == 5 || type == 6))
-            Spin(type == 5 ? 360.0f : -360.0f);
+            spin(type == 5 ? 360.0f : -360.0f);
         TouchCall.raise(this, type);
     }
     MoveComplete.raise(this, type + 5);
@@ -241,10 +241,10 @@ void PlayerAniController::AnimalAniSet(std::string name) {
     }
     ActionNumber = n;
     if (stateHasTag("EnterGame") || inTransition() || isPlayTimeline) return;
-    ActionThroughAdGate();
+    actionThroughAdGate();
 }
 
-void PlayerAniController::ActionThroughAdGate() {
+void PlayerAniController::actionThroughAdGate() {
     int32_t& shown = PlayerPrefsKey::GameSceneAdsShowNum;
     int32_t& maximum = PlayerPrefsKey::GameSceneAdsShowNumMax;
     if ((ActionNumber == 4 && CurrentPlayerType == PlayerType::Goat) || maximum >= 20) {
@@ -324,10 +324,10 @@ void PlayerAniController::ActionAnimation() {
     if (ActionNumber >= 1 && ActionNumber <= 5 && static_cast<size_t>(ActionNumber) <= BigActions.size())
         PlayAudio(BigActions[static_cast<size_t>(ActionNumber - 1)], true);
     if (ActionNumber == 14) {
-        PlayerPrefsKey::WriteTicksNow(keys::SleepTime);
+        PlayerPrefsKey::writeTicksNow(keys::SleepTime);
         PlayerPrefsKey::SleepValue(100);
     } else if (ActionNumber == 13) {
-        PlayerPrefsKey::WriteTicksNow(keys::HungerEatTime);
+        PlayerPrefsKey::writeTicksNow(keys::HungerEatTime);
         PlayerPrefsKey::HungerValue(PlayerPrefsKey::HungerValue() + 30);
     }
     MoveComplete.raise(this, ActionNumber);
@@ -428,12 +428,12 @@ void PlayerAniController::AdjustDirection() {
         transform().setLocalRotation(transform().localRotation() * pf::math::angleAxis(180, pf::math::kUp));
 }
 
-void PlayerAniController::Spin(float degrees) {
+void PlayerAniController::spin(float degrees) {
     stopRoutine(spin_);
-    spin_ = startRoutine(SpinRoutine(degrees));
+    spin_ = startRoutine(spinRoutine(degrees));
 }
 
-pf::Routine PlayerAniController::SpinRoutine(float degrees) {
+pf::Routine PlayerAniController::spinRoutine(float degrees) {
     // One full turn over 4 s at constant speed, added to the local rotation.
     float turned = 0;
     const float duration = 4;
@@ -459,16 +459,16 @@ void PlayerAniController::EyeClose() {
 void PlayerAniController::EnterSleep(int32_t index) {
     auto* m = BlendShapes.get();
     if (index < 0 || !m || m->getBlendShapeWeight(index) == 100) return;
-    startRoutine(BlendRamp(index, 100));
+    startRoutine(blendRamp(index, 100));
 }
 
 void PlayerAniController::ExitSleep(int32_t index) {
     auto* m = BlendShapes.get();
     if (index < 0 || !m || m->getBlendShapeWeight(index) == 0) return;
-    startRoutine(BlendRamp(index, 0));
+    startRoutine(blendRamp(index, 0));
 }
 
-pf::Routine PlayerAniController::BlendRamp(int32_t index, float target) {
+pf::Routine PlayerAniController::blendRamp(int32_t index, float target) {
     co_await pf::nextFrame();
     auto* m = BlendShapes.get();
     if (!m) co_return;
@@ -532,12 +532,12 @@ void PandaPlayer::awake() {
 void PandaPlayer::start() {
     auto* p = playerControl.get();
     if (!p) return;
-    p->MoveComplete.add(this, &PandaPlayer::OnMoveComplete);
-    p->TouchCall.add(this, &PandaPlayer::OnTouchCall);
-    p->ListenCall.add(this, &PandaPlayer::OnListenCall);
+    p->MoveComplete.add(this, &PandaPlayer::onMoveComplete);
+    p->TouchCall.add(this, &PandaPlayer::onTouchCall);
+    p->ListenCall.add(this, &PandaPlayer::onListenCall);
 }
 
-void PandaPlayer::OnMoveComplete(pf::Object*, int32_t name) {
+void PandaPlayer::onMoveComplete(pf::Object*, int32_t name) {
     auto* a = PlayerAni.get();
     if (!a || name < 1 || name > 5) return;
     bool busy = a->getCurrentStateInfo(0).isTag("BigAction") ||
@@ -546,14 +546,14 @@ void PandaPlayer::OnMoveComplete(pf::Object*, int32_t name) {
     a->setInteger("ActionType", name);
 }
 
-void PandaPlayer::OnTouchCall(pf::Object*, int32_t name) {
+void PandaPlayer::onTouchCall(pf::Object*, int32_t name) {
     auto* a = PlayerAni.get();
     if (!a || name < 1 || name > 7) return;
     a->setInteger("TouchType", name);
     a->setTrigger("EnterTouch");
 }
 
-void PandaPlayer::OnListenCall(pf::Object*, int32_t name) {
+void PandaPlayer::onListenCall(pf::Object*, int32_t name) {
     auto* a = PlayerAni.get();
     if (!a) return;
     if (name == 0 || name == 1) a->setBool("Listen", name == 0);

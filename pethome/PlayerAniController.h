@@ -130,15 +130,15 @@ private:
     void start() override;
     void update() override;
 
-    void ActionThroughAdGate();
+    void actionThroughAdGate();
     bool stateHasTag(const char* tag) const;
     bool inTransition() const;
     void toVoice(RepeatStateMachine::AnimalsStates s);
     bool castFromCamera(pf::Camera& cam, pf::Vec2 screen, const char* layer, pf::RaycastHit& out) const;
-    void OnRelease(pf::Camera* cam, pf::Vec2 pos);
-    void Spin(float degrees);
-    pf::Routine SpinRoutine(float degrees);
-    pf::Routine BlendRamp(int32_t index, float target);
+    void onRelease(pf::Camera* cam, pf::Vec2 pos);
+    void spin(float degrees);
+    pf::Routine spinRoutine(float degrees);
+    pf::Routine blendRamp(int32_t index, float target);
 
     pf::RoutineHandle spin_;
 };
@@ -168,9 +168,9 @@ public:
 private:
     void awake() override;
     void start() override;
-    void OnMoveComplete(pf::Object* sender, int32_t name);
-    void OnTouchCall(pf::Object* sender, int32_t name);
-    void OnListenCall(pf::Object* sender, int32_t name);
+    void onMoveComplete(pf::Object* sender, int32_t name);
+    void onTouchCall(pf::Object* sender, int32_t name);
+    void onListenCall(pf::Object* sender, int32_t name);
 };
 
 }  // namespace pet

@@ -17,9 +17,9 @@ static const pf::Methods<PlayerStateManager> kMethods{
 void PlayerStateManager::awake() {
     if (pf::prefs().getInt(keys::InitState, keys::InitStateDefault) == 0) {
         pf::prefs().setInt(keys::InitState, 1);
-        PlayerPrefsKey::WriteTicksNow(keys::HappyTime);
-        PlayerPrefsKey::WriteTicksNow(keys::HungerEatTime);
-        PlayerPrefsKey::WriteTicksNow(keys::SleepTime);
+        PlayerPrefsKey::writeTicksNow(keys::HappyTime);
+        PlayerPrefsKey::writeTicksNow(keys::HungerEatTime);
+        PlayerPrefsKey::writeTicksNow(keys::SleepTime);
     }
     if (!thinkBubble) {
         if (pf::GameObject* canvas = world().find("CanvasThink"); canvas && canvas->transform().childCount() > 0)
@@ -36,7 +36,7 @@ void PlayerStateManager::awake() {
 
 int32_t PlayerStateManager::Decay(const char* stampKey, int32_t rate, int32_t (*get)(), void (*set)(int32_t),
                                   int64_t now) {
-    int64_t stamp = PlayerPrefsKey::ReadTicks(stampKey, now);
+    int64_t stamp = PlayerPrefsKey::readTicks(stampKey, now);
     double seconds = static_cast<double>(now - stamp) / static_cast<double>(pf::kTicksPerSecond);
     passTime = static_cast<float>(seconds > 0 ? seconds : 0);
     // Whole seconds, then whole minutes; the remainder is dropped at every step.
@@ -45,7 +45,7 @@ int32_t PlayerStateManager::Decay(const char* stampKey, int32_t rate, int32_t (*
     reduceValue = static_cast<int32_t>(std::min<int64_t>(reduce, INT32_MAX));
     int32_t value = get();
     if (reduce >= 1) {
-        pf::prefs().setString(stampKey, PlayerPrefsKey::TickText(now));
+        pf::prefs().setString(stampKey, PlayerPrefsKey::tickText(now));
         // Clamped at 0 by the setter; the 64-bit difference cannot wrap after a long absence.
         int64_t next = static_cast<int64_t>(value) - reduce;
         set(static_cast<int32_t>(std::max<int64_t>(next, -1)));
@@ -55,7 +55,7 @@ int32_t PlayerStateManager::Decay(const char* stampKey, int32_t rate, int32_t (*
 }
 
 void PlayerStateManager::UpdateState() {
-    const int64_t now = PlayerPrefsKey::NowTicks();
+    const int64_t now = PlayerPrefsKey::nowTicks();
     if (stateHunger) {
         int32_t v = Decay(keys::HungerEatTime, hungerReduceValue, &PlayerPrefsKey::HungerValue,
                           &PlayerPrefsKey::HungerValue, now);

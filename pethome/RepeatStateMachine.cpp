@@ -70,7 +70,7 @@ RepeatStateMachine::RepeatStateMachine(const RepeatStateMachine& o) : pf::Compon
     state.exitState = [] {};
 }
 
-const char* RepeatStateMachine::StateName(AnimalsStates s) {
+const char* RepeatStateMachine::stateName(AnimalsStates s) {
     switch (s) {
         case AnimalsStates::Idle:
             return "Idle";
@@ -93,7 +93,7 @@ std::function<void()> RepeatStateMachine::resolve(AnimalsStates s, HandlerKind k
     auto it = perState.find(kind);
     if (it != perState.end()) return it->second;
     std::function<void()> h = [] {};
-    auto found = handlerTable().find(std::string(StateName(s)) + kindSuffix(kind));
+    auto found = handlerTable().find(std::string(stateName(s)) + kindSuffix(kind));
     if (found != handlerTable().end()) {
         Member m = found->second;
         h = [this, m] { (this->*m)(); };
@@ -113,8 +113,8 @@ void RepeatStateMachine::currentState(AnimalsStates value) {
     state.DoStateUpdate = resolve(value, HandlerKind::Update);
     state.enterState = resolve(value, HandlerKind::Enter);
     state.exitState = resolve(value, HandlerKind::Exit);
-    if (auto* lbl = statelbl.get()) lbl->text = StateName(value);
-    reportState(StateName(value));
+    if (auto* lbl = statelbl.get()) lbl->text = stateName(value);
+    reportState(stateName(value));
     auto enter = state.enterState;
     enter();
 }

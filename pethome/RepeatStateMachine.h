@@ -80,7 +80,7 @@ public:
     void Stop_EnterState();
     void DoNothing() {}
 
-    static const char* StateName(AnimalsStates s);
+    static const char* stateName(AnimalsStates s);
 
 private:
     void start() override;

@@ -56,7 +56,7 @@ bool PlayerPrefsKey::IsPointerOverScreenUI() {
     return pf::Time::time() - MoreCloseTime < 0.5f;
 }
 
-void PlayerPrefsKey::ResetRunStatics() {
+void PlayerPrefsKey::resetRunStatics() {
     IsFirstLoad = true;
     IsShowAdsBefore = false;
     IsShowNativeMore = false;
@@ -73,15 +73,15 @@ void PlayerPrefsKey::ResetRunStatics() {
     CurrentState = PlayerState::Control;
 }
 
-int64_t PlayerPrefsKey::NowTicks() {
+int64_t PlayerPrefsKey::nowTicks() {
     return pf::Time::nowTicks();
 }
 
-std::string PlayerPrefsKey::TickText(int64_t ticks) {
+std::string PlayerPrefsKey::tickText(int64_t ticks) {
     return std::to_string(ticks);
 }
 
-int64_t PlayerPrefsKey::ReadTicks(const std::string& key, int64_t fallback) {
+int64_t PlayerPrefsKey::readTicks(const std::string& key, int64_t fallback) {
     std::string text = pf::prefs().getString(key, "");
     int64_t v = 0;
     auto r = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -89,11 +89,11 @@ int64_t PlayerPrefsKey::ReadTicks(const std::string& key, int64_t fallback) {
     return v;
 }
 
-void PlayerPrefsKey::WriteTicksNow(const std::string& key) {
-    pf::prefs().setString(key, TickText(NowTicks()));
+void PlayerPrefsKey::writeTicksNow(const std::string& key) {
+    pf::prefs().setString(key, tickText(nowTicks()));
 }
 
-std::string PlayerPrefsKey::BirthdayText(int year, int month, int day) {
+std::string PlayerPrefsKey::birthdayText(int year, int month, int day) {
     pf::DateTime d;
     d.year = year;
     d.month = month;

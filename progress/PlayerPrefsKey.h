@@ -48,16 +48,16 @@ public:
     static inline PlayerState CurrentState = PlayerState::Control;
 
     // Puts every run static back to its initial value (tests, and a fresh run).
-    static void ResetRunStatics();
+    static void resetRunStatics();
 
     // Tick timestamp: decimal text of 100-ns ticks since 0001-01-01, local time.
-    static int64_t NowTicks();
-    static std::string TickText(int64_t ticks);
+    static int64_t nowTicks();
+    static std::string tickText(int64_t ticks);
     // The stored stamp, or `fallback` when the key is missing or does not parse.
-    static int64_t ReadTicks(const std::string& key, int64_t fallback);
-    static void WriteTicksNow(const std::string& key);
+    static int64_t readTicks(const std::string& key, int64_t fallback);
+    static void writeTicksNow(const std::string& key);
     // Birthday text: yyyy-MM-ddT00:00:00.0000000, no zone.
-    static std::string BirthdayText(int year, int month, int day);
+    static std::string birthdayText(int year, int month, int day);
 };
 
 }  // namespace pet

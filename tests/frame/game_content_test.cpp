@@ -10,7 +10,7 @@
 namespace {
 
 TEST(GameContentTest, LayersHaveTheirFixedNumbers) {
-    pet::RegisterGameContent();
+    pet::registerGameContent();
     struct Case {
         const char* name;
         int index;
@@ -27,7 +27,7 @@ TEST(GameContentTest, LayersHaveTheirFixedNumbers) {
 }
 
 TEST(GameContentTest, NamesTheGameDidNotRegisterAreRefused) {
-    pet::RegisterGameContent();
+    pet::registerGameContent();
     pf::log::Capture cap;
     for (const char* layer : {"Trees", "moveland", "MoveLand ", "Wall", "Coin", ""}) {
         EXPECT_EQ(pf::Layers::nameToLayer(layer), -1) << layer;
@@ -40,10 +40,10 @@ TEST(GameContentTest, NamesTheGameDidNotRegisterAreRefused) {
 }
 
 TEST(GameContentTest, RegisteringAgainChangesNothing) {
-    pet::RegisterGameContent();
+    pet::registerGameContent();
     const size_t tags = pf::Tags::all().size();
     pf::log::Capture cap;
-    pet::RegisterGameContent();
+    pet::registerGameContent();
     EXPECT_TRUE(cap.lines().empty());
     EXPECT_EQ(pf::Tags::all().size(), tags);
     EXPECT_EQ(pf::Layers::nameToLayer("GoatHit2"), 22);
@@ -57,7 +57,7 @@ TEST(GameContentTest, IdentityFillsWhatTheCommandLineLeftEmpty) {
     for (const Case& c : cases) {
         pf::EngineConfig cfg;
         cfg.applicationIdentifier = c.appId;
-        pet::ApplyGameIdentity(cfg);
+        pet::applyGameIdentity(cfg);
         EXPECT_EQ(cfg.applicationIdentifier, c.expectedId);
         EXPECT_EQ(cfg.productName, "Talking Pet");
     }

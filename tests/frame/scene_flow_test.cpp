@@ -127,12 +127,12 @@ TEST(LoadingSceneTest, BarRunsToTheEndAtItsOwnSpeedBeforeTheFade) {
     ASSERT_NE(fader, nullptr);
 
     const float dt = h.world().clock().targetFrameSeconds();
-    float last = m->BarValue(), movedAt = -1, fullAt = -1, fadedAt = -1, readyAt = -1;
+    float last = m->barValue(), movedAt = -1, fullAt = -1, fadedAt = -1, readyAt = -1;
     while (active(h) == "LoadScreen" && h.world().clock().time() < 5) {
         h.frames(1);
         if (active(h) != "LoadScreen") break;
         const float t = h.world().clock().time();
-        const float bar = m->BarValue();
+        const float bar = m->barValue();
         if (readyAt < 0 && m->_asyncOperation && m->_asyncOperation->progress() >= 0.9f) readyAt = t;
         EXPECT_GE(bar, last);
         EXPECT_LE(bar - last, m->ProgressBarSpeed * dt + 1e-5f) << "at " << t;

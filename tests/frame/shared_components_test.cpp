@@ -174,7 +174,7 @@ TEST(UIPositionTest, PlacesTheContainerInsideTheSafeArea) {
         h.frames(1);
 
         EXPECT_EQ(pet::PlayerPrefsKey::SaveArea, c.safe);
-        pf::Vec3 p = pos.LocalPosition();
+        pf::Vec3 p = pos.localPosition();
         EXPECT_NEAR(p.x, c.local.x, 1e-3f);
         EXPECT_NEAR(p.y, c.local.y, 1e-3f);
         if (c.kit == pet::UIPosition::UIType::WidgetKit) {
@@ -243,14 +243,14 @@ TEST(UIPositionTest, FollowsTheAdManagersBannerEventsWhileItLives) {
 class PanelAnimTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        pet::PanelAnim::ResetRunStatics();
+        pet::PanelAnim::resetRunStatics();
         pf::GameObject& go = h.world().create("Panel");
         anim = &go.add<pf::Animator>();
         anim->setController(pf::AnimatorController::loadResource("PanelAnim"));
         panel = &go.add<pet::PanelAnim>();
         panel->anim = *anim;
     }
-    void TearDown() override { pet::PanelAnim::ResetRunStatics(); }
+    void TearDown() override { pet::PanelAnim::resetRunStatics(); }
 
     Headless h;
     pf::Animator* anim = nullptr;

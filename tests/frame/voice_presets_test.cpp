@@ -38,7 +38,7 @@ Sound run(int effect, const Sound& s, int block = 512) {
 
 // The selector stores the names and the scene routes by index, so both must be exactly these.
 TEST(VoicePresetsTest, RegisteredUnderTheSelectorsNamesInItsOrder) {
-    pet::RegisterGameContent();
+    pet::registerGameContent();
     const char* names[] = {"Common", "Robot", "Zombie", "Child", "Deep", "Giant", "Echo", "Ghost", "Cave", "Chipmunk"};
     ASSERT_EQ(voice::presets().size(), std::size(names));
     for (int i = 0; i < static_cast<int>(std::size(names)); ++i) {
@@ -193,7 +193,7 @@ protected:
         auto out = std::make_unique<VirtualOutput>();
         VirtualOutput* rec = out.get();
         audio.setOutput(std::move(out));
-        pet::RegisterGameContent();
+        pet::registerGameContent();
         groups = voice::installGroups(audio.mixer());
         auto& pet = world.create("Pet").add<AudioSource>();
         pet.clip = clip;

@@ -51,8 +51,8 @@ class FakePromotion : public pf::Component, public pet::ICrossPromotion {
 public:
     bool loaded = true;
     std::vector<int32_t> shownEntries;
-    bool IsCatalogueLoaded() const override { return loaded; }
-    void ShowPromotionWindow(int32_t entry) override { shownEntries.push_back(entry); }
+    bool isCatalogueLoaded() const override { return loaded; }
+    void showPromotionWindow(int32_t entry) override { shownEntries.push_back(entry); }
 };
 
 }  // namespace

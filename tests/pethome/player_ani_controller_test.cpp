@@ -238,17 +238,17 @@ TEST(PlayerAniControllerTest, EatAndSleepActionsRestoreTheirNeed) {
         Home home;
         home.settle();
         pf::prefs().setInt(c.valueKey, c.before);
-        const int64_t old = PlayerPrefsKey::NowTicks() - 20 * pf::kTicksPerSecond;
-        pf::prefs().setString(c.stampKey, PlayerPrefsKey::TickText(old));
+        const int64_t old = PlayerPrefsKey::nowTicks() - 20 * pf::kTicksPerSecond;
+        pf::prefs().setString(c.stampKey, PlayerPrefsKey::tickText(old));
         home.pet.AnimalAniSet(std::to_string(c.action));
         EXPECT_EQ(pf::prefs().getInt(c.valueKey, -1), c.after) << c.action << " from " << c.before;
-        EXPECT_EQ(PlayerPrefsKey::ReadTicks(c.stampKey, 0), PlayerPrefsKey::NowTicks()) << c.stampKey;
+        EXPECT_EQ(PlayerPrefsKey::readTicks(c.stampKey, 0), PlayerPrefsKey::nowTicks()) << c.stampKey;
         EXPECT_EQ(home.moves, std::vector<int>{c.action});
         EXPECT_EQ(home.anim.getInteger("ActionType"), c.action);
         EXPECT_EQ(home.state(), Voice::PlayAction);
         // The other need's stamp is not touched.
         const char* otherStamp = c.action == 13 ? "SleepTime" : "HungerEatTime";
-        EXPECT_LT(PlayerPrefsKey::ReadTicks(otherStamp, 0), PlayerPrefsKey::NowTicks() - pf::kTicksPerSecond);
+        EXPECT_LT(PlayerPrefsKey::readTicks(otherStamp, 0), PlayerPrefsKey::nowTicks() - pf::kTicksPerSecond);
     }
 }
 

@@ -37,20 +37,20 @@ struct Needs {
     HideTittleBubble& bubble;
 
     int value(const Need& n) const { return pf::prefs().getInt(n.valueKey, -1); }
-    int64_t stamp(const Need& n) const { return PlayerPrefsKey::ReadTicks(n.stampKey, -1); }
-    void setStamp(const Need& n, int64_t ticks) { pf::prefs().setString(n.stampKey, PlayerPrefsKey::TickText(ticks)); }
+    int64_t stamp(const Need& n) const { return PlayerPrefsKey::readTicks(n.stampKey, -1); }
+    void setStamp(const Need& n, int64_t ticks) { pf::prefs().setString(n.stampKey, PlayerPrefsKey::tickText(ticks)); }
     // Local-clock ticks one frame takes.
     int64_t frameTicks() {
-        int64_t before = PlayerPrefsKey::NowTicks();
+        int64_t before = PlayerPrefsKey::nowTicks();
         home.h.frames(1);
-        return PlayerPrefsKey::NowTicks() - before;
+        return PlayerPrefsKey::nowTicks() - before;
     }
     // Writes the three values with fresh stamps and runs a frame.
     void set(int hunger, int sleep, int happy) {
         pf::prefs().setInt(kHunger.valueKey, hunger);
         pf::prefs().setInt(kSleep.valueKey, sleep);
         pf::prefs().setInt(kHappy.valueKey, happy);
-        for (const Need& n : kNeeds) setStamp(n, PlayerPrefsKey::NowTicks());
+        for (const Need& n : kNeeds) setStamp(n, PlayerPrefsKey::nowTicks());
         home.h.frames(1);
     }
     bool thinkShown() const { return bubble.Think->activeSelf() && bubble.gameObject().activeSelf(); }
@@ -68,7 +68,7 @@ struct Needs {
 TEST(PlayerStateManagerTest, FreshInstallWritesTheStampsAndIsHappyWithNoBubble) {
     Home home;
     Needs needs(home);
-    const int64_t start = PlayerPrefsKey::NowTicks();
+    const int64_t start = PlayerPrefsKey::nowTicks();
     EXPECT_EQ(pf::prefs().getInt("InitState", 0), 1);
     for (const Need& n : kNeeds) {
         EXPECT_EQ(needs.stamp(n), start) << n.stampKey;
@@ -98,12 +98,12 @@ TEST(PlayerStateManagerTest, ANeedDropsByWholeMinutesAndItsStampMovesToThatMomen
             Home home;
             Needs needs(home);
             const int64_t step = needs.frameTicks();
-            const int64_t next = PlayerPrefsKey::NowTicks() + step;  // "now" during the next frame
+            const int64_t next = PlayerPrefsKey::nowTicks() + step;  // "now" during the next frame
             for (const Need& other : kNeeds) needs.setStamp(other, next);
             const int64_t stamp = next - c.elapsed * kSecond;
             needs.setStamp(n, stamp);
             home.h.frames(1);
-            ASSERT_EQ(PlayerPrefsKey::NowTicks(), next);
+            ASSERT_EQ(PlayerPrefsKey::nowTicks(), next);
             const int64_t movedTo = c.minutes > 0 ? next : stamp;
             EXPECT_EQ(pf::prefs().getInt(n.valueKey, 80), 80 - n.rate * c.minutes) << n.valueKey << " " << c.elapsed;
             EXPECT_EQ(needs.stamp(n), movedTo) << n.stampKey << " " << c.elapsed;
@@ -118,8 +118,8 @@ TEST(PlayerStateManagerTest, ANeedDropsByWholeMinutesAndItsStampMovesToThatMomen
 TEST(PlayerStateManagerTest, TwentyMinutesOfPlayFollowTheMoodsInOrder) {
     Home home;
     Needs needs(home);
-    const int64_t start = PlayerPrefsKey::NowTicks();
-    auto minute = [&] { return static_cast<int>((PlayerPrefsKey::NowTicks() - start) / (60 * kSecond)); };
+    const int64_t start = PlayerPrefsKey::nowTicks();
+    auto minute = [&] { return static_cast<int>((PlayerPrefsKey::nowTicks() - start) / (60 * kSecond)); };
     struct Change {
         Mood mood;
         int minute;
@@ -128,7 +128,7 @@ TEST(PlayerStateManagerTest, TwentyMinutesOfPlayFollowTheMoodsInOrder) {
     std::vector<Change> changes;
     int hungerAtChange = -1, promptAtChange = -1, sleepAt19 = -1;
     bool shownAtChange = false;
-    while (PlayerPrefsKey::NowTicks() - start < 20 * 60 * kSecond + 2 * kSecond) {
+    while (PlayerPrefsKey::nowTicks() - start < 20 * 60 * kSecond + 2 * kSecond) {
         const Mood before = needs.manager._CurrentStatus;
         home.h.frames(1);
         const Mood now = needs.manager._CurrentStatus;
@@ -172,8 +172,8 @@ TEST(PlayerStateManagerTest, ADayAwayEmptiesEveryNeed) {
         EXPECT_EQ(PlayerPrefsKey::HappyValue(), 0);
         EXPECT_EQ(home.h.find<pet::PlayerStateManager>()->_CurrentStatus, Mood::Hunger);
         PlayerPrefsKey::HungerValue(90);
-        PlayerPrefsKey::WriteTicksNow("HungerEatTime");
-        stamp = PlayerPrefsKey::ReadTicks("HungerEatTime", -1);
+        PlayerPrefsKey::writeTicksNow("HungerEatTime");
+        stamp = PlayerPrefsKey::readTicks("HungerEatTime", -1);
     }
     {
         // The next run opens a day later: the stamps of the first run are charged in full.
@@ -181,7 +181,7 @@ TEST(PlayerStateManagerTest, ADayAwayEmptiesEveryNeed) {
         o.dataDir = dir;
         o.date = pf::DateTime{2026, 12, 25, 9, 0, 5, 0};
         Home home(o);
-        EXPECT_EQ(PlayerPrefsKey::ReadTicks("HungerEatTime", -1), stamp) << "no first-run stamps again";
+        EXPECT_EQ(PlayerPrefsKey::readTicks("HungerEatTime", -1), stamp) << "no first-run stamps again";
         home.h.frames(1);
         EXPECT_EQ(PlayerPrefsKey::HungerValue(), 0);
         EXPECT_EQ(pf::prefs().getInt("InitState", 0), 1);
@@ -193,7 +193,7 @@ TEST(PlayerStateManagerTest, AStampInTheFutureStopsDecayUntilTheClockPassesIt) {
     Home home;
     Needs needs(home);
     home.h.frames(1);
-    const int64_t future = PlayerPrefsKey::NowTicks() + 120 * kSecond;
+    const int64_t future = PlayerPrefsKey::nowTicks() + 120 * kSecond;
     needs.setStamp(kHunger, future);
     home.h.seconds(2);
     EXPECT_EQ(PlayerPrefsKey::HungerValue(), 80);
@@ -202,7 +202,7 @@ TEST(PlayerStateManagerTest, AStampInTheFutureStopsDecayUntilTheClockPassesIt) {
     home.h.clockJump(118 + 61);  // 61 s past the stamp
     home.h.frames(1);
     EXPECT_EQ(PlayerPrefsKey::HungerValue(), 76);
-    EXPECT_EQ(needs.stamp(kHunger), PlayerPrefsKey::NowTicks());
+    EXPECT_EQ(needs.stamp(kHunger), PlayerPrefsKey::nowTicks());
 }
 
 TEST(PlayerStateManagerTest, MoodFollowsThePriorityOfTheNeeds) {

@@ -103,22 +103,22 @@ TEST(PlayerPrefsKeyTest, CoinsChangesPersistAcrossRuns) {
 TEST(PlayerPrefsKeyTest, TickTextCountsHundredNanosecondsSinceYearOne) {
     // 2000-01-01 00:00 is 630,822,816,000,000,000 ticks after 0001-01-01 00:00.
     Headless h(startingAt(pf::DateTime{2000, 1, 1, 0, 0, 0, 0}));
-    EXPECT_EQ(PlayerPrefsKey::NowTicks(), 630822816000000000LL);
-    EXPECT_EQ(PlayerPrefsKey::TickText(PlayerPrefsKey::NowTicks()), "630822816000000000");
+    EXPECT_EQ(PlayerPrefsKey::nowTicks(), 630822816000000000LL);
+    EXPECT_EQ(PlayerPrefsKey::tickText(PlayerPrefsKey::nowTicks()), "630822816000000000");
     h.clockJump(1.5);
-    EXPECT_EQ(PlayerPrefsKey::NowTicks(), 630822816015000000LL);
+    EXPECT_EQ(PlayerPrefsKey::nowTicks(), 630822816015000000LL);
 
-    PlayerPrefsKey::WriteTicksNow("HungerEatTime");
+    PlayerPrefsKey::writeTicksNow("HungerEatTime");
     EXPECT_EQ(pf::prefs().getString("HungerEatTime"), "630822816015000000");
-    EXPECT_EQ(PlayerPrefsKey::ReadTicks("HungerEatTime", -1), 630822816015000000LL);
+    EXPECT_EQ(PlayerPrefsKey::readTicks("HungerEatTime", -1), 630822816015000000LL);
 
     for (const char* text : {"", "12ab", "abc", "1.5", "99999999999999999999999"}) {
         pf::prefs().setString("SleepTime", text);
-        EXPECT_EQ(PlayerPrefsKey::ReadTicks("SleepTime", 42), 42) << '"' << text << '"';
+        EXPECT_EQ(PlayerPrefsKey::readTicks("SleepTime", 42), 42) << '"' << text << '"';
     }
-    EXPECT_EQ(PlayerPrefsKey::ReadTicks("NoSuchStamp", 7), 7);
+    EXPECT_EQ(PlayerPrefsKey::readTicks("NoSuchStamp", 7), 7);
     pf::prefs().setString("SleepTime", "-5");
-    EXPECT_EQ(PlayerPrefsKey::ReadTicks("SleepTime", 42), -5);
+    EXPECT_EQ(PlayerPrefsKey::readTicks("SleepTime", 42), -5);
 }
 
 TEST(PlayerPrefsKeyTest, BirthdayTextIsRoundTripDateWithoutZone) {
@@ -133,7 +133,7 @@ TEST(PlayerPrefsKeyTest, BirthdayTextIsRoundTripDateWithoutZone) {
         {2009, 12, 31, "2009-12-31T00:00:00.0000000"},
         {987, 1, 2, "0987-01-02T00:00:00.0000000"},
     };
-    for (const Case& c : cases) EXPECT_EQ(PlayerPrefsKey::BirthdayText(c.y, c.m, c.d), c.text);
+    for (const Case& c : cases) EXPECT_EQ(PlayerPrefsKey::birthdayText(c.y, c.m, c.d), c.text);
 }
 
 TEST(PlayerPrefsKeyTest, PointerCountsAsOverUiInTheFirstHalfSecond) {
@@ -192,7 +192,7 @@ TEST(PlayerPrefsKeyTest, ResetRunStaticsRestoresEveryInitialValue) {
     PlayerPrefsKey::SaveArea = pf::Rect{1, 2, 3, 4};
     PlayerPrefsKey::CurrentState = PlayerPrefsKey::PlayerState::Agent;
 
-    PlayerPrefsKey::ResetRunStatics();
+    PlayerPrefsKey::resetRunStatics();
 
     EXPECT_TRUE(PlayerPrefsKey::IsFirstLoad);
     EXPECT_FALSE(PlayerPrefsKey::IsShowAdsBefore);

@@ -28,7 +28,7 @@ std::string runPetapp(const std::string& args, int& status) {
 
 Headless::Headless(HeadlessOptions o) {
     pf::log::setEcho(false);
-    pet::PlayerPrefsKey::ResetRunStatics();
+    pet::PlayerPrefsKey::resetRunStatics();
     dataDir_ = o.dataDir;
     if (dataDir_.empty()) {
         dataDir_ = makeTempDir("pet-test");
@@ -36,9 +36,9 @@ Headless::Headless(HeadlessOptions o) {
     }
     scenes::registerAll(registry_);
     if (o.extraScenes) o.extraScenes(registry_);
-    pet::RegisterGameContent();
+    pet::registerGameContent();
     pf::EngineConfig cfg;
-    pet::ApplyGameIdentity(cfg);
+    pet::applyGameIdentity(cfg);
     cfg.headless = true;
     cfg.dataDir = dataDir_;
     cfg.startDate = o.date;
