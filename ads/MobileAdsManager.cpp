@@ -254,7 +254,7 @@ MobileAdsManager::~MobileAdsManager() {
     if (Instance == this) Instance = nullptr;
 }
 
-// ---- Lifecycle.
+// ---- Lifecycle
 
 void MobileAdsManager::awake() {
     pf::log::info("Today: " + FormatLocalDateTime(pf::Time::now()));
@@ -323,7 +323,7 @@ void MobileAdsManager::onDestroy() {
     if (impl_->rewardedAd) impl_->rewardedAd->destroy();
 }
 
-// ---- Gates and readiness.
+// ---- Gates and readiness
 
 bool MobileAdsManager::IsCanRequestAds() const {
     if (impl_->todayText != today || impl_->todayText.empty()) {
@@ -367,7 +367,7 @@ bool MobileAdsManager::isDefaultAdReady() const {
     return IsCanRequestVideoAds() && _DefaultAdReady;
 }
 
-// ---- Full-screen ads.
+// ---- Full-screen ads
 
 void MobileAdsManager::ShowInterstitialAds(std::string nextScene) {
     NextSceneName = std::move(nextScene);
@@ -466,7 +466,7 @@ void MobileAdsManager::RequestRewardedAd() {
     Impl::requestFullScreen(*this, Impl::kRewarded);
 }
 
-// ---- The manager's own videos.
+// ---- The manager's own videos
 
 void MobileAdsManager::OnVideoAdsShowFailure(const std::string& adUnitId, ShowError error, const std::string& message) {
     pf::log::warning("Error showing Ad Unit {}: {} - {}", adUnitId, errorName(error), message);
@@ -483,7 +483,7 @@ void MobileAdsManager::OnVideoAdsShowComplete(const std::string& adUnitId, ShowC
     VideoAdsFinish = "";
 }
 
-// ---- Banners.
+// ---- Banners
 
 void MobileAdsManager::requestBanner(bool top) {
     if (!IsCanRequestAdsBanner()) return;

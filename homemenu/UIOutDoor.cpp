@@ -64,7 +64,7 @@ bool overScreenUI() {
 
 }  // namespace
 
-// ---------------------------------------------------------------- lifecycle
+// ---- lifecycle
 
 void UIOutDoor::awake() {
     instance = this;
@@ -117,7 +117,7 @@ void UIOutDoor::backKey() {
     }
 }
 
-// ---------------------------------------------------------------- the pet
+// ---- the pet
 
 void UIOutDoor::ClickPlayerAni(std::string name) {
     if (overScreenUI()) return;
@@ -137,7 +137,7 @@ void UIOutDoor::ChangeStance() {
     if (PlayerAniController* pet = playerSet.get()) pet->SetStance(stance);
 }
 
-// ---------------------------------------------------------------- ads and banner
+// ---- ads and banner
 
 void UIOutDoor::ShowBannerAds() {
     if (auto* ads = MobileAdsManager::Instance; ads && isShowBanner)
@@ -172,7 +172,7 @@ void UIOutDoor::loadThroughLoadingScene(const std::string& scene) {
     pf::sceneManager().loadScene(sceneNames::LoadScreen);
 }
 
-// ---------------------------------------------------------------- panels
+// ---- panels
 
 bool UIOutDoor::photoPanelShown() const {
     return false;
@@ -234,7 +234,7 @@ void UIOutDoor::Exit() {
     pf::device().quit();
 }
 
-// ---------------------------------------------------------------- other scenes
+// ---- other scenes
 
 void UIOutDoor::SmallGames() {
     if (overScreenUI()) return;

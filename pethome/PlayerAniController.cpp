@@ -43,7 +43,7 @@ static const pf::Methods<PlayerSoundControl> kSoundMethods{"PlayerSoundControl",
                                                             {"HeadSound", &PlayerSoundControl::HeadSound},
                                                             {"HeadStarSound", &PlayerSoundControl::HeadStarSound}}};
 
-// ---------------------------------------------------------------- lifecycle
+// ---- lifecycle
 
 void PlayerAniController::awake() {
     playerAni = getComponent<pf::Animator>();
@@ -62,7 +62,7 @@ void PlayerAniController::start() {
         if (pf::GameObject* ring = world().find("ClickCircle")) ClickParticle = ring->get<pf::ParticleSystem>();
 }
 
-// ---------------------------------------------------------------- helpers
+// ---- helpers
 
 bool PlayerAniController::stateHasTag(const char* tag) const {
     auto* a = playerAni.get();
@@ -84,7 +84,7 @@ bool PlayerAniController::castFromCamera(pf::Camera& cam, pf::Vec2 screen, const
     return pf::Physics::raycast(ray, out, 800, pf::Layers::mask({layer}));
 }
 
-// ---------------------------------------------------------------- pointer
+// ---- pointer
 
 void PlayerAniController::update() {
     if (isMove && CurrentPlayerType != PlayerType::Raccoon && CurrentPlayerType != PlayerType::Squirrel) return;
@@ -185,7 +185,7 @@ void PlayerAniController::onRelease(pf::Camera* cam, pf::Vec2 pos) {
     }
 }
 
-// ---------------------------------------------------------------- touches and actions
+// ---- touches and actions
 
 int32_t PlayerAniController::GetCurrentPartsType() const {
     auto* a = playerAni.get();
@@ -347,7 +347,7 @@ void PlayerAniController::EnterScreen() {
     toVoice(AnimalsStates::PlayAction);
 }
 
-// ---------------------------------------------------------------- poses
+// ---- poses
 
 void PlayerAniController::SetListenState(bool IsListen) {
     if (auto* a = playerAni.get()) a->setBool("Listen", IsListen);
@@ -482,7 +482,7 @@ pf::Routine PlayerAniController::blendRamp(int32_t index, float target) {
     }
 }
 
-// ---------------------------------------------------------------- climbing and modes
+// ---- climbing and modes
 
 void PlayerAniController::ClimbTree() {
     canClimb = true;
@@ -512,7 +512,7 @@ void PlayerAniController::EnableGravityAndCollision(float) {
     if (auto* b = playerRigidbody.get()) b->useGravity = true;
 }
 
-// ---------------------------------------------------------------- companions
+// ---- companions
 
 void PlayerSoundControl::start() {
     if (!PlayerControl) PlayerControl = getComponent<PlayerAniController>();

@@ -45,7 +45,7 @@ namespace ads {
 
 class AdNetwork;
 
-// ---- The network's knobs.
+// ---- The network's knobs
 
 enum class AdKind { Banner, Interstitial, Rewarded, DefaultVideo, RewardedVideo };
 inline constexpr int kAdKindCount = 5;
@@ -80,7 +80,7 @@ struct NetworkSettings {
     const KindSettings& of(AdKind kind) const { return kinds[static_cast<size_t>(kind)]; }
 };
 
-// ---- Primary SDK.
+// ---- Primary SDK
 
 enum class ChildDirectedTag { Unspecified = -1, No = 0, Yes = 1 };
 
@@ -228,7 +228,7 @@ private:
     bool destroyed_ = false;
 };
 
-// ---- Secondary (video) SDK. Error and state names are what the game logs.
+// ---- Secondary (video) SDK. Error and state names are what the game logs
 
 enum class InitializationError { INTERNAL_ERROR, INVALID_ARGUMENT, AD_BLOCKER_DETECTED };
 enum class LoadError { INITIALIZE_FAILED, INTERNAL_ERROR, INVALID_ARGUMENT, NO_FILL, TIMEOUT };
@@ -294,7 +294,7 @@ public:
     static void show(const std::string& placementId, std::shared_ptr<VideoShowListener> listener);
 };
 
-// ---- The simulated network: a service the runtime owns (world.service<AdNetwork>()).
+// ---- The simulated network: a service the runtime owns (world.service<AdNetwork>())
 
 class AdNetwork {
 public:

@@ -24,7 +24,7 @@ float adaptiveBannerHeightPx(int screenHeightPx, float dpi) {
     return units * scale;
 }
 
-// ---- Primary SDK.
+// ---- Primary SDK
 
 void PrimaryAds::setRaiseAdEventsOnMainThread(bool on) {
     if (AdNetwork* net = network()) net->mainThreadEvents_ = on;
@@ -49,7 +49,7 @@ void PrimaryAds::initialize(std::function<void(const InitializationStatus&)> onC
     net->after(net->settings_.initSeconds, std::move(report));
 }
 
-// ---- Banners.
+// ---- Banners
 
 std::shared_ptr<BannerView> BannerView::create(std::string adUnitId, AdSize size, AdPosition position) {
     auto view = std::make_shared<BannerView>(Key{}, std::move(adUnitId), size, position);
@@ -127,7 +127,7 @@ void BannerView::updateVisual() {
     traceAd(AdKind::Banner, visible ? "show" : "hide");
 }
 
-// ---- Interstitials and rewarded ads.
+// ---- Interstitials and rewarded ads
 
 void InterstitialAd::load(const std::string& adUnitId, const AdRequest&, LoadCallback callback) {
     AdNetwork* net = network();
@@ -191,7 +191,7 @@ void RewardedAd::show(std::function<void(const Reward&)> onReward) {
         });
 }
 
-// ---- Secondary SDK.
+// ---- Secondary SDK
 
 std::string_view errorName(InitializationError error) {
     switch (error) {

@@ -27,7 +27,7 @@ class Animator;
 class AnimatorController;
 class World;
 
-// ---------------------------------------------------------------- state info
+// ---- state info
 
 struct AnimatorStateInfo {
     std::string name;  // short state name; empty when there is no state
@@ -54,7 +54,7 @@ struct StateMachineInfo {
     int32_t nameHash = 0;
 };
 
-// ---------------------------------------------------------------- state behaviours
+// ---- state behaviours
 
 // Code attached to states (or to a sub-machine, then it hears every state inside it).
 // Each Animator gets its own instances, made from the registry when its controller is set.
@@ -89,7 +89,7 @@ struct RegisterStateBehaviour {
     explicit RegisterStateBehaviour(std::string name) { StateBehaviourRegistry::add<T>(std::move(name)); }
 };
 
-// ---------------------------------------------------------------- controller asset
+// ---- controller asset
 
 enum class AnimParamType { Bool, Int, Float, Trigger };
 enum class AnimConditionMode { True, False, Equals, NotEqual, Greater, Less, Trigger };
@@ -205,7 +205,7 @@ private:
     mutable std::set<std::string, std::less<>> reported_;
 };
 
-// ---------------------------------------------------------------- the component
+// ---- the component
 
 class Animator : public Component {
 public:
@@ -314,7 +314,7 @@ private:
     friend class AnimatorSystem;
 };
 
-// ---------------------------------------------------------------- the per-frame pass
+// ---- the per-frame pass
 
 // Owned by the runtime and registered with world.setService(&system). update() runs once per
 // frame after the per-frame calls: every enabled Animator on an active object, in creation order.

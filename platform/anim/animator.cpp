@@ -46,7 +46,7 @@ double round4(float v) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- lifetime
+// ---- lifetime
 
 Animator::Animator() : serial_(++gSerial) {}
 
@@ -121,7 +121,7 @@ void Animator::reset(bool trace) {
     if (trace) traceState(0, layers_[0].current.state);
 }
 
-// ---------------------------------------------------------------- parameters
+// ---- parameters
 
 void Animator::warnOnce(const std::string& key, const std::string& text) const {
     if (warned_.insert(key).second) log::warning("{}", text);
@@ -266,7 +266,7 @@ void Animator::consumeTriggers(const std::vector<AnimConditionDef>& conditions) 
         if (c.mode == AnimConditionMode::Trigger) values_[static_cast<size_t>(c.parameter)].b = false;
 }
 
-// ---------------------------------------------------------------- queries
+// ---- queries
 
 int32_t Animator::stringToHash(std::string_view text) {
     uint32_t h = 2166136261u;  // FNV-1a
@@ -369,7 +369,7 @@ std::string Animator::dumpState() const {
     return j.dump();
 }
 
-// ---------------------------------------------------------------- update
+// ---- update
 
 void Animator::advance(float scaledDelta) {
     if (!controller_ || !(scaledDelta > 0)) return;
@@ -626,7 +626,7 @@ bool Animator::exit(int li, const Track& t, uint64_t gen) {
     return true;
 }
 
-// ---------------------------------------------------------------- system
+// ---- system
 
 void AnimatorSystem::update(float scaledDelta) {
     if (!(scaledDelta > 0)) return;

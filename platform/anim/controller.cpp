@@ -14,7 +14,7 @@ namespace pf {
 
 using nlohmann::json;
 
-// ---------------------------------------------------------------- behaviour registry
+// ---- behaviour registry
 
 namespace {
 std::map<std::string, StateBehaviourRegistry::Factory, std::less<>>& factories() {
@@ -41,7 +41,7 @@ std::unique_ptr<StateBehaviour> StateBehaviourRegistry::create(std::string_view 
     return it == factories().end() ? nullptr : it->second();
 }
 
-// ---------------------------------------------------------------- lookups
+// ---- lookups
 
 int AnimLayerDef::findState(std::string_view n) const {
     for (size_t i = 0; i < states.size(); ++i)
@@ -97,7 +97,7 @@ bool AnimatorStateInfo::isTag(std::string_view t) const {
     return false;
 }
 
-// ---------------------------------------------------------------- parser
+// ---- parser
 
 class ControllerParser {
 public:
@@ -560,7 +560,7 @@ private:
     bool failed_ = false;
 };
 
-// ---------------------------------------------------------------- loading
+// ---- loading
 
 namespace {
 std::filesystem::path& rootPath() {

@@ -19,7 +19,7 @@ bool startAudioSubsystem() {
 
 }  // namespace
 
-// ---------------------------------------------------------------- SdlOutput
+// ---- SdlOutput
 
 SdlOutput::SdlOutput(int sampleRate, int channels) : sampleRate_(sampleRate), channels_(channels) {
     subsystem_ = startAudioSubsystem();
@@ -59,7 +59,7 @@ void SdlOutput::write(const float* interleaved, int frames, int channels, int sa
     SDL_QueueAudio(device_, interleaved, static_cast<Uint32>(frames) * bytesPerFrame);
 }
 
-// ---------------------------------------------------------------- SdlCapture
+// ---- SdlCapture
 
 SdlCapture::SdlCapture() {
     subsystem_ = startAudioSubsystem();

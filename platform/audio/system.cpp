@@ -306,7 +306,7 @@ void AudioSystem::getOutputSpectrum(float out[kSpectrumBins], int channel) const
         out[k] = std::hypot(bins[k].r, bins[k].i) / static_cast<float>(kSpectrumWindow);
 }
 
-// ---------------------------------------------------------------- microphone
+// ---- microphone
 
 std::vector<std::string> AudioSystem::microphoneDevices() {
     return capture_->devices();

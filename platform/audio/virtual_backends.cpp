@@ -11,7 +11,7 @@ namespace pf {
 
 using audio_detail::kNsPerSecond;
 
-// ---------------------------------------------------------------- VirtualOutput
+// ---- VirtualOutput
 
 void VirtualOutput::write(const float* interleaved, int frames, int channels, int sampleRate) {
     channels_ = channels;
@@ -29,7 +29,7 @@ bool VirtualOutput::saveWav(const std::string& path) const {
                        channels_, sampleRate_, path);
 }
 
-// ---------------------------------------------------------------- VirtualCapture
+// ---- VirtualCapture
 
 namespace {
 

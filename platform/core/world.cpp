@@ -15,7 +15,7 @@ bool alive(const std::weak_ptr<Object>& w) {
 }
 }  // namespace
 
-// ---------------------------------------------------------------- World
+// ---- World
 
 World::World() : localClock_(std::make_unique<VirtualLocalClock>(DateTime{2024, 1, 1}.ticks())) {
     previous_ = gCurrent;
@@ -415,7 +415,7 @@ void World::applicationPause(bool paused) {
     }
 }
 
-// ---------------------------------------------------------------- delayed calls and routines
+// ---- delayed calls and routines
 
 void World::runRoutinesAndDelayedCalls() {
     size_t n = routines_.size();
@@ -571,7 +571,7 @@ void detail::WaitAwait::await_suspend(std::coroutine_handle<Routine::promise_typ
     if (kind == RoutineState::Wait::RealTime) s.until = w.clock().realtimeSinceStartup() + seconds;
 }
 
-// ---------------------------------------------------------------- GameObject
+// ---- GameObject
 
 GameObject::GameObject(World& world, std::string n) : name(std::move(n)), world_(&world), transform_(*this) {}
 
@@ -600,7 +600,7 @@ int GameObject::sendMessage(const MethodName& method, const Arg& arg) {
     return n;
 }
 
-// ---------------------------------------------------------------- Component
+// ---- Component
 
 Transform& Component::transform() const {
     return owner_->transform();
@@ -684,7 +684,7 @@ void Component::reportState(std::string_view state) const {
     if (log::tracing()) log::trace("state {} {} {}", owner_ ? owner_->name : "?", typeName(), state);
 }
 
-// ---------------------------------------------------------------- CodeEvent
+// ---- CodeEvent
 
 void CodeEvent::raise(Object* sender, int32_t code) const {
     if (log::tracing()) {

@@ -82,7 +82,7 @@ Key keyFromName(std::string_view name) {
     return Key::None;
 }
 
-// ---- Queue.
+// ---- Queue
 
 void Input::press(float x, float y, int button) {
     if (!validButton(button)) return;
@@ -146,7 +146,7 @@ void Input::gyroRate(Vec3 r) {
     push({.kind = Queued::Kind::Gyro, .rate = r});
 }
 
-// ---- Frame.
+// ---- Frame
 
 void Input::beginFrame() {
     ++frame_;
@@ -261,7 +261,7 @@ void Input::reset() {
     *this = Input{};
 }
 
-// ---- Reading.
+// ---- Reading
 
 bool Input::getMouseButtonDown(int b) const {
     return b >= 0 && b < kButtons && down_[b];

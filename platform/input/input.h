@@ -82,7 +82,7 @@ class Input {
 public:
     static constexpr int kButtons = 3;  // 0 primary (finger), 1 secondary, 2 middle
 
-    // ---- Feeding side (backends, script runner). Queued; applied at the next beginFrame.
+    // ---- Feeding side (backends, script runner). Queued; applied at the next beginFrame
     // Button 0 is also finger 0 of the touch list.
     void press(float x, float y, int button = 0);
     void move(float x, float y);
@@ -101,12 +101,12 @@ public:
     void gyroRate(Vec3 radiansPerSecond);
     bool hasQueuedEvents() const { return !queue_.empty(); }
 
-    // ---- Engine side. Called by the runtime first thing in each frame.
+    // ---- Engine side. Called by the runtime first thing in each frame
     void beginFrame();
     // Forget every state and queued event (a fresh run in tests).
     void reset();
 
-    // ---- Reading side.
+    // ---- Reading side
     bool getMouseButtonDown(int button) const;  // pressed this frame
     bool getMouseButton(int button) const;      // held after this frame's events
     bool getMouseButtonUp(int button) const;    // released this frame

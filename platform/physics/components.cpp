@@ -38,7 +38,7 @@ Transform* Collision::transform() const {
     return gameObject ? &gameObject->transform() : nullptr;
 }
 
-// ---------------------------------------------------------------- Rigidbody
+// ---- Rigidbody
 
 void Rigidbody::onEnable() {
     if (auto* p = world().service<PhysicsWorld>()) p->add(*this);
@@ -118,7 +118,7 @@ std::string Rigidbody::dumpState() const {
                        useGravity ? "" : " no-gravity");
 }
 
-// ---------------------------------------------------------------- Collider
+// ---- Collider
 
 void Collider::onEnable() {
     if (auto* p = world().service<PhysicsWorld>()) p->add(*this);

@@ -23,7 +23,7 @@ class World;
 class Rigidbody;
 class PhysicsWorld;
 
-// ---------------------------------------------------------------- layers and tags
+// ---- layers and tags
 
 constexpr int kLayerCount = 32;
 constexpr int kAllLayers = -1;
@@ -71,7 +71,7 @@ bool isKnown(std::string_view tag);
 const std::vector<std::string_view>& all();
 }  // namespace Tags
 
-// ---------------------------------------------------------------- shapes and results
+// ---- shapes and results
 
 struct Bounds {
     Vec3 center{0};
@@ -129,7 +129,7 @@ struct Collision {
     Transform* transform() const;
 };
 
-// ---------------------------------------------------------------- components
+// ---- components
 
 namespace detail {
 struct BodySlot;
@@ -268,7 +268,7 @@ public:
     ColliderShape worldShape() const override;
 };
 
-// ---------------------------------------------------------------- the world
+// ---- the world
 
 class PhysicsWorld {
 public:

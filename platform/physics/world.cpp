@@ -200,7 +200,7 @@ struct PhysicsWorld::Impl {
     std::map<PairKey, Pair> pairs;
     std::vector<Event> pendingExits;  // from colliders that left between steps
 
-    // ------------------------------------------------------------ lookups
+    // ---- lookups
 
     static Owner ownerOf(const btCollisionObject* o) { return static_cast<Owner>(o->getUserIndex()); }
 
@@ -249,7 +249,7 @@ struct PhysicsWorld::Impl {
         v.insert(at, std::move(s));
     }
 
-    // ------------------------------------------------------------ registration
+    // ---- registration
 
     void addCollider(Collider& c, detail::Registration<ColliderSlot>& reg) {
         if (reg.slot) return;
@@ -321,7 +321,7 @@ struct PhysicsWorld::Impl {
         membersChanged = true;
     }
 
-    // ------------------------------------------------------------ building
+    // ---- building
 
     void unbuild(ColliderSlot& s) {
         if (s.object) dyn.removeCollisionObject(s.object.get());
@@ -501,7 +501,7 @@ struct PhysicsWorld::Impl {
         pushPoses();
     }
 
-    // ------------------------------------------------------------ stepping
+    // ---- stepping
 
     void beforeSimulate(float dt) {
         for (auto& up : bodies) {
@@ -708,7 +708,7 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    // ------------------------------------------------------------ queries
+    // ---- queries
 
     bool accepts(const ColliderSlot& s, int mask, TriggerQuery q) const {
         if (q == TriggerQuery::Ignore && s.col->isTrigger) return false;
@@ -803,7 +803,7 @@ struct PhysicsWorld::Impl {
     };
 };
 
-// ---------------------------------------------------------------- PhysicsWorld
+// ---- PhysicsWorld
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(*this)) {}
 
@@ -940,7 +940,7 @@ int PhysicsWorld::bodyCount() const {
     return static_cast<int>(impl_->bodies.size());
 }
 
-// ---------------------------------------------------------------- Physics
+// ---- Physics
 
 namespace Physics {
 namespace {

@@ -40,7 +40,7 @@ const Screen& screen() {
     return kDefault;
 }
 
-// ---- Lookup.
+// ---- Lookup
 
 Camera* Camera::mainOf(const World& world) {
     for (GameObject* go : world.findAllWithTag("MainCamera"))
@@ -62,7 +62,7 @@ std::vector<Camera*> Camera::allCameras(const World& world) {
     return out;
 }
 
-// ---- Size.
+// ---- Size
 
 int Camera::pixelWidth() const {
     return screenOf(world()).width;
@@ -76,7 +76,7 @@ float Camera::aspect() const {
     return h > 0 ? static_cast<float>(pixelWidth()) / static_cast<float>(h) : 1.0f;
 }
 
-// ---- Conversions. Camera space ignores the camera's scale, as a view does.
+// ---- Conversions. Camera space ignores the camera's scale, as a view does
 
 Vec3 Camera::localAt(float vx, float vy, float z) const {
     float nx = vx * 2 - 1, ny = vy * 2 - 1;

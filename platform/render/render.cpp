@@ -15,7 +15,7 @@ bool NullRenderer::saveScreenshot(const std::string& path) {
     return false;
 }
 
-// ---- Blend shapes.
+// ---- Blend shapes
 
 int SkinnedMeshRenderer::getBlendShapeIndex(std::string_view name) const {
     for (size_t i = 0; i < blendShapeNames.size(); ++i)
@@ -51,7 +51,7 @@ std::string SkinnedMeshRenderer::dumpState() const {
     return s;
 }
 
-// ---- Particles.
+// ---- Particles
 
 void ParticleSystem::onEnable() {
     if (playOnAwake) play();

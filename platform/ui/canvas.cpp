@@ -38,7 +38,7 @@ bool Canvas::isRootCanvas() const {
     return true;
 }
 
-// ---- UIRect.
+// ---- UIRect
 
 std::optional<Rect> UIRect::screenRect() const {
     auto l = uidetail::layoutOf(gameObject());

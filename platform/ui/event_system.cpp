@@ -65,7 +65,7 @@ GameObject* raycast(const World& world, Vec2 p) {
     return hit;
 }
 
-// ---- Event system.
+// ---- Event system
 
 Vec2 EventSystem::pointer() const {
     const Input* in = inputOf(*world_);

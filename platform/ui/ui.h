@@ -45,7 +45,7 @@ class KitCamera;
 class KitRoot;
 class Toggle;
 
-// ---- Scene-bound calls.
+// ---- Scene-bound calls
 
 // An operation bound in the scene: its target, its name, and a constant argument. With
 // passValue the event's own value (the toggle's bool, the slider's float, the field's text)
@@ -138,7 +138,7 @@ public:
     }
 };
 
-// ---- Canvas and layout.
+// ---- Canvas and layout
 
 class Canvas : public Component {
 public:
@@ -185,7 +185,7 @@ public:
     void fitToSafeArea(const Screen& screen);
 };
 
-// ---- Widgets.
+// ---- Widgets
 
 class Image : public Component {
 public:
@@ -378,7 +378,7 @@ private:
     bool focused_ = false;
 };
 
-// ---- The second widget kit.
+// ---- The second widget kit
 
 // The kit's root ("UI Root"): scales itself so that the kit camera (orthographic size 1)
 // shows activeHeight kit units across the screen height.
@@ -425,14 +425,14 @@ public:
 // Builds "UI Root" with its child "Camera" (an orthographic kit camera).
 GameObject& createKitRoot(World& world, std::string name = "UI Root", GameObject* parent = nullptr);
 
-// ---- Hit tests (no event system needed).
+// ---- Hit tests (no event system needed)
 
 // Topmost raycast target of an enabled canvas under a screen point, or nullptr.
 GameObject* raycast(const World& world, Vec2 screenPoint);
 // Topmost active kit widget with a collider hit by a kit camera's ray, or nullptr.
 GameObject* kitRaycast(const World& world, Vec2 screenPoint);
 
-// ---- Event system.
+// ---- Event system
 
 // Routes the primary pointer to widgets. The runtime calls process() each frame right after
 // Input::beginFrame. A click is a press and a release on the same interactable widget with no
@@ -472,7 +472,7 @@ private:
     bool dragging_ = false;
 };
 
-// ---- Script and dump helpers.
+// ---- Script and dump helpers
 
 // Screen rect of a UI element of either kit, in pixels; nullopt when it is not laid out.
 std::optional<Rect> screenRectOf(const GameObject& go);

@@ -46,7 +46,7 @@ void detail::callBinding(const UiBinding& b, const Arg& value) {
     callMethod(*target, b.method, b.passValue ? value : b.arg);
 }
 
-// ---- Text estimates.
+// ---- Text estimates
 
 namespace {
 
@@ -112,7 +112,7 @@ float Text::preferredHeight(float maxWidth) const {
     return lines * static_cast<float>(fontSize) * 1.15f * lineSpacing;
 }
 
-// ---- Button.
+// ---- Button
 
 bool Button::click() {
     if (!isActiveAndEnabled() || !interactable) return false;
@@ -135,7 +135,7 @@ void Button::pointerUp() {
     onRelease.invoke();
 }
 
-// ---- Toggle.
+// ---- Toggle
 
 std::vector<Toggle*> ToggleGroup::toggles() const {
     std::vector<Toggle*> out;
@@ -180,7 +180,7 @@ bool Toggle::click() {
     return true;
 }
 
-// ---- Slider.
+// ---- Slider
 
 float Slider::clampValue(float v) const {
     float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
@@ -218,7 +218,7 @@ std::string Slider::dumpState() const {
     return fmt::format("{}", value());
 }
 
-// ---- Progress bar.
+// ---- Progress bar
 
 void ProgressBar::setValue(float v) {
     v = math::clamp01(v);
@@ -235,7 +235,7 @@ std::string ProgressBar::dumpState() const {
     return fmt::format("{}", value_);
 }
 
-// ---- Scroll view.
+// ---- Scroll view
 
 bool ScrollRect::bounds(Rect& view, Rect& contentRect, Vec2& scale) const {
     UIRect* c = content.get();
@@ -352,7 +352,7 @@ void ScrollRect::update() {
     if (std::fabs(velocity.y) < 1) velocity.y = 0;
 }
 
-// ---- Input field.
+// ---- Input field
 
 void InputField::setText(std::string t) {
     if (characterLimit > 0) {

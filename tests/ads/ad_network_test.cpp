@@ -338,7 +338,7 @@ TEST_F(AdNetworkTest, PrimaryConfigurationIsRecorded) {
     EXPECT_EQ(net().requestConfiguration().childDirected, ChildDirectedTag::Yes);
 }
 
-// ---- The runner's "ads" commands.
+// ---- The runner's "ads" commands
 
 TEST(AdsScriptTest, ParseErrorsNameTheLine) {
     struct Case {

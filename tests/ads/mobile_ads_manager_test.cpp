@@ -543,7 +543,7 @@ TEST_F(AdsManagerTest, GatesOpenAsTheClockPassesTheDate) {
     EXPECT_TRUE(up("BannerBottom"));
 }
 
-// ---- Secondary SDK.
+// ---- Secondary SDK
 
 TEST_F(AdsManagerTest, AFailedPlacementLoadIsLoggedAndNotRetried) {
     boot();

@@ -137,7 +137,7 @@ protected:
 
 }  // namespace
 
-// ---------------------------------------------------------------- loading
+// ---- loading
 
 struct BadAsset {
     const char* label;
@@ -202,7 +202,7 @@ TEST(AnimLoadTest, ResourcesLoadFromTheAssetsRootAndAreCached) {
     AnimatorController::setAssetsRoot("assets");
 }
 
-// ---------------------------------------------------------------- transitions
+// ---- transitions
 
 TEST_F(AnimTest, TriggerWithIntPicksTheTouchReactionAndBoolDrivesThePose) {
     Animator& a = pet();
@@ -342,7 +342,7 @@ TEST_F(AnimTest, LoopingExitTimeIsTestedOncePerPass) {
     EXPECT_NEAR(a.getCurrentStateInfo(0).normalizedTime, 0.1f, 1e-4f);
 }
 
-// ---------------------------------------------------------------- events, play, time scale
+// ---- events, play, time scale
 
 TEST_F(AnimTest, EventsCallNamedOperationsOnEveryPassAndInTheTargetState) {
     Animator& a = pet();
@@ -426,7 +426,7 @@ TEST_F(AnimTest, TimeScaleZeroFreezesEverything) {
     EXPECT_TRUE(a.isInTransition(0));
 }
 
-// ---------------------------------------------------------------- instances
+// ---- instances
 
 TEST_F(AnimTest, ReplacingTheControllerStartsAFreshInstance) {
     log::setTracing(true);
@@ -502,7 +502,7 @@ TEST_F(AnimTest, BehavioursHearEveryLoopAndSteerTheMachineEntry) {
     EXPECT_EQ(notes, (std::vector<std::string>{"exit V2", "enter Idle"}));
 }
 
-// ---------------------------------------------------------------- tracing, dump, damping
+// ---- tracing, dump, damping
 
 TEST_F(AnimTest, TraceWritesChangesAndEveryTrigger) {
     log::setTracing(true);
@@ -554,7 +554,7 @@ TEST_F(AnimTest, DampedFloatEasesTowardTheTarget) {
     EXPECT_FLOAT_EQ(a.getFloat("MoveSpeed"), last) << "no time, no change";
 }
 
-// ---------------------------------------------------------------- names asked for from code
+// ---- names asked for from code
 
 // A misspelt name in code would otherwise read false or do nothing without a trace: each kind
 // of lookup logs one error per controller and name, however many animators share the asset.

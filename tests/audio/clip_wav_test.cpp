@@ -20,7 +20,7 @@ std::shared_ptr<AudioClip> countingClip(int frames, int channels) {
     return AudioClip::fromSamples("count", std::move(v), channels, 1000);
 }
 
-// ---------------------------------------------------------------- clips
+// ---- clips
 
 TEST(AudioClipTest, CreateRejectsImpossibleShapes) {
     struct Case {
@@ -85,7 +85,7 @@ TEST(AudioClipTest, BadBuffersAreRefused) {
     EXPECT_EQ(clip->data()[0], 0.0f);
 }
 
-// ---------------------------------------------------------------- WAV
+// ---- WAV
 
 std::vector<uint8_t> floatWav(const std::vector<float>& samples, int channels, int rate) {
     std::vector<uint8_t> b;

@@ -328,7 +328,7 @@ TEST_F(AudioMixTest, EachGroupRunsItsOwnChain) {
     EXPECT_EQ(logs.count("no mixer group 7 to add"), 1);
 }
 
-// ---------------------------------------------------------------- spectrum
+// ---- spectrum
 
 TEST_F(AudioMixTest, SilenceHasAnExactlyZeroSpectrum) {
     float s[64];

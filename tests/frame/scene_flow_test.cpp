@@ -63,7 +63,7 @@ struct TraceOn {
     ~TraceOn() { pf::log::setTracing(false); }
 };
 
-// ---- Start screen.
+// ---- Start screen
 
 TEST(StartScreenTest, AsksForTheMicrophoneAndGoesOnEitherWay) {
     struct Case {
@@ -115,7 +115,7 @@ TEST(StartScreenTest, FirstRunOwnsPetZeroAndRecordsTheSafeArea) {
     }
 }
 
-// ---- Loading scene, automatic build.
+// ---- Loading scene, automatic build
 
 TEST(LoadingSceneTest, BarRunsToTheEndAtItsOwnSpeedBeforeTheFade) {
     Headless h;
@@ -166,7 +166,7 @@ TEST(LoadingSceneTest, UnknownNextSceneIsLoggedAndTheLoadingSceneStays) {
     EXPECT_TRUE(h.log().contains("NoSuchScene"));
 }
 
-// ---- Loading scene ads.
+// ---- Loading scene ads
 
 TEST(LoadingSceneTest, ATransitionShowsAtMostOneAd) {
     struct Case {
@@ -213,7 +213,7 @@ TEST(LoadingSceneTest, ATransitionShowsAtMostOneAd) {
     }
 }
 
-// ---- Manually started builds.
+// ---- Manually started builds
 
 class ManualBuildTest : public ::testing::Test {
 protected:
@@ -302,7 +302,7 @@ TEST(AutomaticBuildTest, NeverShowsTheAgePanel) {
 
 }  // namespace
 
-// ---- The small scene changers.
+// ---- The small scene changers
 
 class SmallLoaderTest : public ::testing::Test {
 protected:

@@ -27,7 +27,7 @@ testing_support::HeadlessOptions onScreen(int width, int height) {
     return o;
 }
 
-// ---- Shuffle.
+// ---- Shuffle
 
 struct ScriptedBytes {
     std::vector<uint8_t> bytes;
@@ -75,7 +75,7 @@ TEST(ShuffleTest, ListsLongerThanAByteCanIndexStayPermutations) {
     EXPECT_FALSE(std::is_sorted(list.begin(), list.end()));
 }
 
-// ---- UIPosition.
+// ---- UIPosition
 
 struct Placement {
     const char* name;
@@ -238,7 +238,7 @@ TEST(UIPositionTest, FollowsTheAdManagersBannerEventsWhileItLives) {
     EXPECT_EQ(ads.BannerShown.size(), shownBefore);
 }
 
-// ---- PanelAnim.
+// ---- PanelAnim
 
 class PanelAnimTest : public ::testing::Test {
 protected:
@@ -305,7 +305,7 @@ TEST_F(PanelAnimTest, SwitchedOffMidClipSettlesTheCount) {
     EXPECT_EQ(pet::PanelAnim::uiAnimation, 0);
 }
 
-// ---- AutoHide.
+// ---- AutoHide
 
 TEST(AutoHideTest, HidesItsObjectDelayAfterEachShow) {
     Headless h;
@@ -320,7 +320,7 @@ TEST(AutoHideTest, HidesItsObjectDelayAfterEachShow) {
     EXPECT_FALSE(tip.activeSelf());
 }
 
-// ---- CameraAdjust.
+// ---- CameraAdjust
 
 TEST(CameraAdjustTest, StretchesTheBackgroundByTheRatioOfShapes) {
     Headless h(onScreen(1080, 2340));

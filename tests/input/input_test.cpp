@@ -195,7 +195,7 @@ TEST(InputErrorsTest, MalformedSequencesAreLoggedAndIgnored) {
     EXPECT_TRUE(cap.contains("getTouch(3)"));
 }
 
-// ---- SDL translation.
+// ---- SDL translation
 
 namespace {
 

@@ -105,7 +105,7 @@ protected:
     PhysicsWorld physics;
 };
 
-// ---------------------------------------------------------------- layers and tags
+// ---- layers and tags
 
 class PhysicsLayersTest : public ::testing::Test {
 protected:
@@ -188,7 +188,7 @@ TEST_F(PhysicsLayersTest, TagsAreTheBuiltInOnesAndThoseRegistered) {
     EXPECT_FALSE(Tags::isKnown(""));
 }
 
-// ---------------------------------------------------------------- triggers
+// ---- triggers
 
 TEST_F(PhysicsTest, TriggerEnterStayExitReachBothSides) {
     GameObject& zone = box("Zone", {0, 0, 0}, Vec3{2}, 0, true);
@@ -327,7 +327,7 @@ TEST_F(PhysicsTest, DestroyingTheOtherSideInACallbackIsSafe) {
     EXPECT_EQ(physics.colliderCount(), 1);
 }
 
-// ---------------------------------------------------------------- collisions and bodies
+// ---- collisions and bodies
 
 TEST_F(PhysicsTest, FallingBodyEntersCollisionOnceWithImpactVelocity) {
     GameObject& ground = box("Ground", {0, -0.5f, 0}, {20, 1, 20});
@@ -525,7 +525,7 @@ TEST_F(PhysicsTest, SameSceneRunsIdentically) {
     EXPECT_EQ(a, b);
 }
 
-// ---------------------------------------------------------------- queries
+// ---- queries
 
 class PhysicsRayTest : public PhysicsTest {
 protected:

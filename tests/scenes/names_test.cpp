@@ -51,7 +51,7 @@ TEST(NamesTest, EveryDeclaredOperationAndSceneNameResolves) {
     EXPECT_TRUE(unresolved.empty()) << lines(unresolved);
 }
 
-// ---- The check itself: a test-only scene with one fault of each kind, also on inactive objects.
+// ---- The check itself: a test-only scene with one fault of each kind, also on inactive objects
 
 class Lamp : public pf::Component {
 public:
