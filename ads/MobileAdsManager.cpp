@@ -90,17 +90,11 @@ private:
 };
 
 void loadSceneInBackground(const std::string& name) {
-    if (auto* sm = pf::World::current().service<pf::SceneManager>())
-        sm->loadSceneAsync(name);
-    else
-        pf::log::error("MobileAdsManager: no scene manager to load \"{}\"", name);
+    pf::sceneManager().loadSceneAsync(name);
 }
 
 void loadSceneNow(const std::string& name) {
-    if (auto* sm = pf::World::current().service<pf::SceneManager>())
-        sm->loadScene(name);
-    else
-        pf::log::error("MobileAdsManager: no scene manager to load \"{}\"", name);
+    pf::sceneManager().loadScene(name);
 }
 
 // A placement the manager showed itself is no longer loaded, whatever the outcome.

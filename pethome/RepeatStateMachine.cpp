@@ -293,7 +293,7 @@ void RepeatStateMachine::Speak_StateUpdate() {
     _Had_Ply_Secs += pf::Time::deltaTime();
     if (_Had_Ply_Secs - 1 >= E) {
         spectrum.fill(0);
-        if (auto* a = pf::AudioSystem::current()) a->getOutputSpectrum(spectrum.data(), 0);
+        pf::AudioSystem::current().getOutputSpectrum(spectrum.data(), 0);
         float sum = 0;
         for (int i : {0, 1, 2, 3, 60, 61, 62, 63}) sum += spectrum[static_cast<size_t>(i)];
         if (sum < 0.01f) currentState(AnimalsStates::Idle);

@@ -46,13 +46,11 @@ void PlayerPrefsKey::AddGameCoins(int32_t Coins) {
 }
 
 bool PlayerPrefsKey::IsMouseOverUI() {
-    auto* es = pf::World::current().service<pf::ui::EventSystem>();
-    return es && es->kitIsPointerOver();
+    return pf::ui::eventSystem().kitIsPointerOver();
 }
 
 bool PlayerPrefsKey::IsPointerOverScreenUI() {
-    auto* es = pf::World::current().service<pf::ui::EventSystem>();
-    if (es && es->isPointerOverGameObject()) return true;
+    if (pf::ui::eventSystem().isPointerOverGameObject()) return true;
     return pf::Time::time() - MoreCloseTime < 0.5f;
 }
 

@@ -75,6 +75,8 @@ struct NetworkSettings {
     // Secondary placements by id, as the network's dashboard would list them. An id not
     // listed is a rewarded video when it contains "reward" (any case), else a default video.
     std::map<std::string, AdKind> placements;
+    // Takes requests and never answers or shows anything: the fallback of a world without one.
+    bool inert = false;
 
     KindSettings& of(AdKind kind) { return kinds[static_cast<size_t>(kind)]; }
     const KindSettings& of(AdKind kind) const { return kinds[static_cast<size_t>(kind)]; }
@@ -398,8 +400,9 @@ private:
     std::set<std::string> loadedPlacements_;
 };
 
-// The current world's network; null (with an error line) when the runtime registered none.
-AdNetwork* network();
+// The current world's network (the runtime registers it with world.setService).
+// Fallback (World::serviceOr): an inert network owned by the world; requests are never answered.
+AdNetwork& network();
 
 }  // namespace ads
 }  // namespace pf

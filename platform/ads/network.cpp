@@ -46,11 +46,15 @@ void traceAd(AdKind kind, std::string_view word) {
     log::trace("ad {} {}", adKindName(kind), word);
 }
 
-AdNetwork* network() {
-    World* w = World::currentOrNull();
-    AdNetwork* n = w ? w->service<AdNetwork>() : nullptr;
-    if (!n) log::error("ads: no ad network is running; the request is dropped");
-    return n;
+AdNetwork& network() {
+    World& world = World::current();
+    return world.serviceOr<AdNetwork>(
+        [&world] {
+            NetworkSettings settings;
+            settings.inert = true;
+            return std::make_unique<AdNetwork>(world, std::move(settings));
+        },
+        "ads: no ad network is registered with the world; requests are never answered");
 }
 
 AdNetwork::AdNetwork(World& world, NetworkSettings settings) : world_(world), settings_(std::move(settings)) {}
@@ -89,10 +93,12 @@ std::optional<std::string> AdNetwork::metaData(const std::string& category, cons
 }
 
 void AdNetwork::post(std::function<void()> callback) {
+    if (settings_.inert) return;
     posted_.push_back(std::move(callback));
 }
 
 void AdNetwork::after(double seconds, std::function<void()> fire) {
+    if (settings_.inert) return;
     timers_.push_back({time_ + std::max(0.0, seconds), ++timerSeq_, std::move(fire)});
 }
 
@@ -147,7 +153,7 @@ std::optional<AdKind> AdNetwork::showing() const {
 }
 
 bool AdNetwork::beginShow(AdKind kind, Finish finish) {
-    if (show_) return false;
+    if (show_ || settings_.inert) return false;
     GameObject& card = world_.create(std::string(kCardNames[static_cast<size_t>(kind)]));
     card.layer = Layers::kUI;
     auto& canvas = card.add<ui::Canvas>();
@@ -230,6 +236,7 @@ GameObject& AdNetwork::bannerRoot() {
 }
 
 GameObject* AdNetwork::makeBannerRect(AdPosition position, float heightPx) {
+    if (settings_.inert) return nullptr;
     bool top = position == AdPosition::Top;
     GameObject& go = world_.create(top ? "BannerTop" : "BannerBottom", &bannerRoot());
     go.layer = Layers::kUI;

@@ -27,16 +27,15 @@ float adaptiveBannerHeightPx(int screenHeightPx, float dpi) {
 // ---- Primary SDK
 
 void PrimaryAds::setRaiseAdEventsOnMainThread(bool on) {
-    if (AdNetwork* net = network()) net->mainThreadEvents_ = on;
+    network().mainThreadEvents_ = on;
 }
 
 void PrimaryAds::setRequestConfiguration(const RequestConfiguration& configuration) {
-    if (AdNetwork* net = network()) net->requestConfiguration_ = configuration;
+    network().requestConfiguration_ = configuration;
 }
 
 void PrimaryAds::initialize(std::function<void(const InitializationStatus&)> onComplete) {
-    AdNetwork* net = network();
-    if (!net) return;
+    AdNetwork* net = &network();
     auto report = [net, onComplete = std::move(onComplete)] {
         net->primaryInitialized_ = true;
         if (onComplete) net->post([onComplete] { onComplete(InitializationStatus{}); });
@@ -53,15 +52,13 @@ void PrimaryAds::initialize(std::function<void(const InitializationStatus&)> onC
 
 std::shared_ptr<BannerView> BannerView::create(std::string adUnitId, AdSize size, AdPosition position) {
     auto view = std::make_shared<BannerView>(Key{}, std::move(adUnitId), size, position);
-    if (AdNetwork* net = network()) {
-        const Screen& s = screenOf(net->world_);
-        float scale = pixelsPerDp(s.dpi);
-        view->widthPx_ =
-            size.width == AdSize::kFullWidth ? static_cast<float>(s.width) : static_cast<float>(size.width) * scale;
-        view->heightPx_ =
-            size.adaptive ? adaptiveBannerHeightPx(s.height, s.dpi) : static_cast<float>(size.height) * scale;
-        view->rect_ = net->makeBannerRect(position, view->heightPx_);
-    }
+    AdNetwork& net = network();
+    const Screen& s = screenOf(net.world_);
+    float scale = pixelsPerDp(s.dpi);
+    view->widthPx_ =
+        size.width == AdSize::kFullWidth ? static_cast<float>(s.width) : static_cast<float>(size.width) * scale;
+    view->heightPx_ = size.adaptive ? adaptiveBannerHeightPx(s.height, s.dpi) : static_cast<float>(size.height) * scale;
+    view->rect_ = net.makeBannerRect(position, view->heightPx_);
     return view;
 }
 
@@ -70,10 +67,8 @@ BannerView::BannerView(Key, std::string adUnitId, AdSize size, AdPosition positi
 
 void BannerView::load(const AdRequest&) {
     if (destroyed_) return;
-    AdNetwork* net = network();
-    if (!net) return;
     ++generation_;
-    requestAd(*net);
+    requestAd(network());
 }
 
 void BannerView::requestAd(AdNetwork& net) {
@@ -130,8 +125,8 @@ void BannerView::updateVisual() {
 // ---- Interstitials and rewarded ads
 
 void InterstitialAd::load(const std::string& adUnitId, const AdRequest&, LoadCallback callback) {
-    AdNetwork* net = network();
-    if (!net || !callback) return;
+    AdNetwork* net = &network();
+    if (!callback) return;
     if (adUnitId.empty()) {
         net->post([callback] { callback(nullptr, LoadAdError{kErrorInvalidRequest, "Invalid ad unit id."}); });
         return;
@@ -145,8 +140,7 @@ void InterstitialAd::load(const std::string& adUnitId, const AdRequest&, LoadCal
 }
 
 void InterstitialAd::show() {
-    AdNetwork* net = network();
-    if (!net) return;
+    AdNetwork* net = &network();
     auto self = shared_from_this();
     bool canShow = canShowAd();
     if (canShow && !net->showing()) shown_ = true;  // a failed show uses the ad up too
@@ -159,8 +153,8 @@ void InterstitialAd::show() {
 }
 
 void RewardedAd::load(const std::string& adUnitId, const AdRequest&, LoadCallback callback) {
-    AdNetwork* net = network();
-    if (!net || !callback) return;
+    AdNetwork* net = &network();
+    if (!callback) return;
     if (adUnitId.empty()) {
         net->post([callback] { callback(nullptr, LoadAdError{kErrorInvalidRequest, "Invalid ad unit id."}); });
         return;
@@ -174,8 +168,7 @@ void RewardedAd::load(const std::string& adUnitId, const AdRequest&, LoadCallbac
 }
 
 void RewardedAd::show(std::function<void(const Reward&)> onReward) {
-    AdNetwork* net = network();
-    if (!net) return;
+    AdNetwork* net = &network();
     auto self = shared_from_this();
     bool canShow = canShowAd();
     if (canShow && !net->showing()) shown_ = true;
@@ -254,14 +247,12 @@ std::string_view stateName(ShowCompletionState state) {
 }
 
 void VideoAds::setMetaData(const MetaData& metaData) {
-    AdNetwork* net = network();
-    if (!net) return;
+    AdNetwork* net = &network();
     for (const auto& [key, value] : metaData.values()) net->metaData_[metaData.category()][key] = value;
 }
 
 void VideoAds::initialize(const std::string& gameId, bool testMode, std::shared_ptr<VideoInitListener> listener) {
-    AdNetwork* net = network();
-    if (!net) return;
+    AdNetwork* net = &network();
     net->videoGameId_ = gameId;
     net->videoTestMode_ = testMode;
     net->videoInitRequested_ = true;
@@ -280,13 +271,11 @@ void VideoAds::initialize(const std::string& gameId, bool testMode, std::shared_
 }
 
 bool VideoAds::isInitialized() {
-    AdNetwork* net = network();
-    return net && net->videoInitialized_;
+    return network().videoInitialized_;
 }
 
 void VideoAds::load(const std::string& placementId, std::shared_ptr<VideoLoadListener> listener) {
-    AdNetwork* net = network();
-    if (!net) return;
+    AdNetwork* net = &network();
     auto fail = [&](LoadError e, std::string message) {
         if (listener)
             net->post([listener, placementId, e, message] { listener->onAdFailedToLoad(placementId, e, message); });
@@ -304,8 +293,7 @@ void VideoAds::load(const std::string& placementId, std::shared_ptr<VideoLoadLis
 }
 
 void VideoAds::show(const std::string& placementId, std::shared_ptr<VideoShowListener> listener) {
-    AdNetwork* net = network();
-    if (!net) return;
+    AdNetwork* net = &network();
     AdKind kind = net->placementKind(placementId);
     auto fail = [&](ShowError e, std::string message) {
         traceAd(kind, "fail");

@@ -171,8 +171,9 @@ public:
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
 
-    // The current world's audio service, or nullptr.
-    static AudioSystem* current();
+    // The current world's audio service (the runtime registers it with world.setService).
+    // Fallback (World::serviceOr): one owned by the world that is never mixed, with no microphone.
+    static AudioSystem& current();
 
     void setOutput(std::unique_ptr<OutputBackend> output);
     void setCapture(std::unique_ptr<CaptureBackend> capture);  // ends every running capture
@@ -217,8 +218,8 @@ private:
     int64_t framesMixed_ = 0;
 };
 
-// The microphone as game code calls it; reaches the current world's AudioSystem.
-// Without one there are no devices and nothing records.
+// The microphone as game code calls it; reaches AudioSystem::current(), so without a
+// registered one there are no devices and nothing records.
 namespace Microphone {
 std::vector<std::string> devices();
 std::shared_ptr<AudioClip> start(const std::string& device, bool loop, int lengthSec, int frequency);

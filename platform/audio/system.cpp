@@ -124,9 +124,14 @@ AudioSystem::~AudioSystem() {
     if (World* w = World::currentOrNull(); w && w->service<AudioSystem>() == this) w->setService<AudioSystem>(nullptr);
 }
 
-AudioSystem* AudioSystem::current() {
-    World* w = World::currentOrNull();
-    return w ? w->service<AudioSystem>() : nullptr;
+AudioSystem& AudioSystem::current() {
+    return World::current().serviceOr<AudioSystem>(
+        [] {
+            auto inert = std::make_unique<AudioSystem>();
+            inert->setCapture(nullptr);  // no microphones
+            return inert;
+        },
+        "AudioSystem: no audio system is registered with the world; nothing is heard or recorded");
 }
 
 void AudioSystem::setOutput(std::unique_ptr<OutputBackend> output) {
@@ -362,27 +367,19 @@ void AudioSystem::endMicrophone(const std::string& device) {
 
 namespace Microphone {
 std::vector<std::string> devices() {
-    auto* a = AudioSystem::current();
-    return a ? a->microphoneDevices() : std::vector<std::string>{};
+    return AudioSystem::current().microphoneDevices();
 }
 std::shared_ptr<AudioClip> start(const std::string& device, bool loop, int lengthSec, int frequency) {
-    auto* a = AudioSystem::current();
-    if (!a) {
-        log::warning("audio: no audio service; the microphone stays off");
-        return nullptr;
-    }
-    return a->startMicrophone(device, loop, lengthSec, frequency);
+    return AudioSystem::current().startMicrophone(device, loop, lengthSec, frequency);
 }
 bool isRecording(const std::string& device) {
-    auto* a = AudioSystem::current();
-    return a && a->isRecording(device);
+    return AudioSystem::current().isRecording(device);
 }
 int getPosition(const std::string& device) {
-    auto* a = AudioSystem::current();
-    return a ? a->microphonePosition(device) : 0;
+    return AudioSystem::current().microphonePosition(device);
 }
 void end(const std::string& device) {
-    if (auto* a = AudioSystem::current()) a->endMicrophone(device);
+    AudioSystem::current().endMicrophone(device);
 }
 }  // namespace Microphone
 

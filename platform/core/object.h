@@ -1,9 +1,10 @@
 #pragma once
 // Base of everything the scene owns, and the weak handle that reads empty once its
 // target is destroyed. Game code keeps Ref<T>, never raw pointers across frames.
-#include <cassert>
 #include <memory>
 #include <type_traits>
+
+#include "platform/core/assert.h"
 
 namespace pf {
 
@@ -39,7 +40,7 @@ public:
     explicit operator bool() const { return get() != nullptr; }
     T* operator->() const {
         T* t = get();
-        assert(t && "dereferencing an empty Ref");
+        PF_ASSERT(t, "dereferencing an empty Ref");
         return t;
     }
     T& operator*() const { return *operator->(); }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/core/assert.h"
 #include "platform/core/event.h"
 #include "platform/log/log.h"
 
 namespace pf {
 namespace {
-World* gCurrent = nullptr;
+// Oldest first; a world leaves from wherever it sits, so the current one is always alive.
+constinit std::vector<World*> gLive;
 
 bool alive(const std::weak_ptr<Object>& w) {
     auto s = w.lock();
@@ -18,8 +20,7 @@ bool alive(const std::weak_ptr<Object>& w) {
 // ---- World
 
 World::World() : localClock_(std::make_unique<VirtualLocalClock>(DateTime{2024, 1, 1}.ticks())) {
-    previous_ = gCurrent;
-    gCurrent = this;
+    gLive.push_back(this);
 }
 
 World::~World() {
@@ -35,15 +36,19 @@ World::~World() {
     for (auto& c : components_) c->destroyed_ = true;
     components_.clear();
     objects_.clear();
-    if (gCurrent == this) gCurrent = previous_;
+    // Fallback services after the objects, as the runtime unloads scenes before its services.
+    // Moved out first, so a fallback that reaches the world while it goes finds a fresh map.
+    auto fallbacks = std::move(fallbacks_);
+    fallbacks.clear();
+    std::erase(gLive, this);
 }
 
 World& World::current() {
-    assert(gCurrent && "no world");
-    return *gCurrent;
+    PF_ASSERT(!gLive.empty(), "no world: create a pf::World (or an Engine) before using the engine");
+    return *gLive.back();
 }
 World* World::currentOrNull() {
-    return gCurrent;
+    return gLive.empty() ? nullptr : gLive.back();
 }
 
 GameObject& World::create(std::string name, GameObject* parent) {

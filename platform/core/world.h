@@ -1,6 +1,7 @@
 #pragma once
-// The object world: creation order, lifecycle, lookups, deferred destroy, delayed calls
-// and routines. One world is current at a time; the runtime drives its frame phases.
+// The object world: creation order, lifecycle, lookups, deferred destroy, delayed calls,
+// routines and the engine services. The newest live world is the current one; the runtime
+// drives its frame phases.
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
+    // The newest world still alive, wherever the others were destroyed. Without one,
+    // current() is a programmer error reported through PF_ASSERT.
     static World& current();
     static World* currentOrNull();
 
@@ -89,7 +92,9 @@ public:
     void setLocalClock(std::unique_ptr<LocalClock> c) { localClock_ = std::move(c); }
     Random& random() { return random_; }
 
-    // Engine services, looked up by type (physics, audio, input, …).
+    // Engine services, registered by type (physics, audio, input, …). service<S>() is the
+    // registration itself, null when none: for the engine code that registers services and
+    // lets components join the one that is there.
     template <class S>
     S* service() const {
         auto it = services_.find(typeid(S));
@@ -101,6 +106,21 @@ public:
             services_[typeid(S)] = s;
         else
             services_.erase(typeid(S));
+    }
+    // What every accessor of a service goes through (pf::prefs(), pf::input(), …): the
+    // registered service, or else an inert fallback made by `make` (returning a unique_ptr or
+    // shared_ptr to S) the first time, owned by this world and kept for its life, with
+    // `missing` logged as an error once per world. The fallback is not registered, so
+    // components never join it and service<S>() still reads what the runtime registered.
+    template <class S, class Make>
+    S& serviceOr(Make&& make, std::string_view missing) {
+        if (S* s = service<S>()) return *s;
+        std::shared_ptr<void>& fallback = fallbacks_[typeid(S)];
+        if (!fallback) {
+            log::error(missing);
+            fallback = std::shared_ptr<S>(make());
+        }
+        return *static_cast<S*>(fallback.get());
     }
 
     // Engine-side notifications for services that track components (colliders, players…).
@@ -154,35 +174,16 @@ private:
     std::vector<Delayed> delayed_;
     std::vector<Running> routines_;
     std::unordered_map<std::type_index, void*> services_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> fallbacks_;
     GameClock clock_;
     std::unique_ptr<LocalClock> localClock_;
     Random random_;
-    World* previous_ = nullptr;
     int buildDepth_ = 0;
     int buildScene_ = 1;
     uint64_t serial_ = 0;
     bool componentsDirty_ = false;
     RoutineState* resumingState_ = nullptr;  // the routine whose body is running now
 };
-
-// The current world's service of type S, or a fallback made by `make` (a unique_ptr<S>) the
-// first time one is needed: it is then registered with that world and `missing` is logged
-// once per world, so the game keeps going.
-template <class S, class Make>
-S& currentServiceOr(Make&& make, std::string_view missing) {
-    World* w = World::currentOrNull();
-    if (w)
-        if (S* s = w->service<S>()) return *s;
-    static std::unique_ptr<S> fallback;
-    if (!fallback) fallback = make();
-    static bool reportedWithoutWorld = false;
-    if (w || !reportedWithoutWorld) log::error(missing);
-    if (w)
-        w->setService(fallback.get());
-    else
-        reportedWithoutWorld = true;
-    return *fallback;
-}
 
 // Shorthands for the current world's clocks.
 namespace Time {

@@ -389,7 +389,7 @@ std::string Device::languageFromEnvironment(const EnvLookup& env) {
 }
 
 Device& device() {
-    return currentServiceOr<Device>(
+    return World::current().serviceOr<Device>(
         [] {
             DeviceSettings s;
             s.microphone = PermissionMode::Denied;

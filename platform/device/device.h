@@ -130,8 +130,8 @@ private:
     mutable bool reportedNoProductName_ = false;
 };
 
-// The current world's device (the runtime registers it with world.setService). Without one
-// it logs an error and hands out a headless stand-in: microphone denied, data in the temp dir.
+// The current world's device (the runtime registers it with world.setService).
+// Fallback (World::serviceOr): a headless stand-in owned by the world, microphone denied, data in the temp dir.
 Device& device();
 
 }  // namespace pf

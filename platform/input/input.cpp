@@ -350,20 +350,13 @@ void Input::clearVirtualAxis(std::string_view name) {
     if (auto it = virtualAxes_.find(name); it != virtualAxes_.end()) virtualAxes_.erase(it);
 }
 
-Input* inputOf(const World& world) {
-    return world.service<Input>();
+const Input& inputOf(World& world) {
+    return world.serviceOr<Input>([] { return std::make_unique<Input>(); },
+                                  "Input: no input is registered with the world; reading an idle pointer");
 }
 
 const Input& input() {
-    if (World* w = World::currentOrNull())
-        if (Input* in = w->service<Input>()) return *in;
-    static bool warned = false;
-    if (!warned) {
-        warned = true;
-        log::warning("input: no input service registered; reading an idle pointer");
-    }
-    static const Input kIdle{};
-    return kIdle;
+    return inputOf(World::current());
 }
 
 }  // namespace pf

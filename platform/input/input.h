@@ -196,9 +196,10 @@ private:
     int64_t frame_ = 0;
 };
 
-// The current world's input, or an idle one (logged once) when the runtime registered none.
+// The current world's input (the runtime registers it with world.setService).
+// Fallback (World::serviceOr): an idle input owned by the world, nothing held, pointer resting at (0, 0).
 const Input& input();
-Input* inputOf(const World& world);
+const Input& inputOf(World& world);
 
 // Translates SDL events for the desktop runtime, which pumps SDL and hands each event here.
 // The mouse acts as finger 0; Escape and the Android back key read as Key::Back; window

@@ -132,9 +132,7 @@ bool WheelList::pointerInside(Vec2 p) const {
 }
 
 void WheelList::handlePointer() {
-    const Input* in = inputOf(world());
-    if (!in) return;
-    for (const PointerEvent& e : in->pointerEvents()) {
+    for (const PointerEvent& e : inputOf(world()).pointerEvents()) {
         if (e.button != 0) continue;
         switch (e.type) {
             case PointerEventType::Press:

@@ -319,7 +319,8 @@ private:
     uint32_t ignoreMatrix_[kLayerCount] = {};
 };
 
-// Queries against the current world's physics service; without one they log and find nothing.
+// Queries against the current world's physics service (the runtime registers it).
+// Fallback (World::serviceOr): an empty physics world owned by the world; queries hit nothing, settings stick.
 namespace Physics {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 

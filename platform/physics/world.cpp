@@ -91,10 +91,6 @@ std::shared_ptr<T> keepAlive(T& o) {
     return std::static_pointer_cast<T>(static_cast<Object&>(o).shared_from_this());
 }
 
-void logNoPhysics(const char* query) {
-    log::error("physics: {} without a PhysicsWorld finds nothing", query);
-}
-
 }  // namespace
 
 namespace detail {
@@ -944,42 +940,36 @@ int PhysicsWorld::bodyCount() const {
 
 namespace Physics {
 namespace {
-PhysicsWorld* service(const char* query) {
-    World* w = World::currentOrNull();
-    PhysicsWorld* p = w ? w->service<PhysicsWorld>() : nullptr;
-    if (!p) logNoPhysics(query);
-    return p;
+PhysicsWorld& service() {
+    return World::current().serviceOr<PhysicsWorld>(
+        [] { return std::make_unique<PhysicsWorld>(); },
+        "Physics: no physics world is registered with the world; queries hit nothing");
 }
 }  // namespace
 
 bool raycast(const Ray& ray, RaycastHit& out, float maxDistance, int layerMask, TriggerQuery q) {
-    PhysicsWorld* p = service("raycast");
-    return p && p->raycast(ray, out, maxDistance, layerMask, q);
+    return service().raycast(ray, out, maxDistance, layerMask, q);
 }
 bool raycast(Vec3 origin, Vec3 direction, RaycastHit& out, float maxDistance, int layerMask, TriggerQuery q) {
     return raycast(Ray{origin, direction}, out, maxDistance, layerMask, q);
 }
 std::vector<RaycastHit> raycastAll(const Ray& ray, float maxDistance, int layerMask, TriggerQuery q) {
-    PhysicsWorld* p = service("raycastAll");
-    return p ? p->raycastAll(ray, maxDistance, layerMask, q) : std::vector<RaycastHit>{};
+    return service().raycastAll(ray, maxDistance, layerMask, q);
 }
 std::vector<Collider*> overlapSphere(Vec3 center, float radius, int layerMask, TriggerQuery q) {
-    PhysicsWorld* p = service("overlapSphere");
-    return p ? p->overlapSphere(center, radius, layerMask, q) : std::vector<Collider*>{};
+    return service().overlapSphere(center, radius, layerMask, q);
 }
 Vec3 gravity() {
-    PhysicsWorld* p = service("gravity");
-    return p ? p->gravity() : Vec3{0, -9.81f, 0};
+    return service().gravity();
 }
 void setGravity(Vec3 g) {
-    if (PhysicsWorld* p = service("setGravity")) p->setGravity(g);
+    service().setGravity(g);
 }
 void ignoreLayerCollision(int a, int b, bool ignore) {
-    if (PhysicsWorld* p = service("ignoreLayerCollision")) p->ignoreLayerCollision(a, b, ignore);
+    service().ignoreLayerCollision(a, b, ignore);
 }
 bool getIgnoreLayerCollision(int a, int b) {
-    PhysicsWorld* p = service("getIgnoreLayerCollision");
-    return p && p->getIgnoreLayerCollision(a, b);
+    return service().getIgnoreLayerCollision(a, b);
 }
 }  // namespace Physics
 

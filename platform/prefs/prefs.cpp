@@ -341,8 +341,9 @@ std::string Prefs::dumpJson(int indent) const {
 }
 
 Prefs& prefs() {
-    return currentServiceOr<Prefs>([] { return std::make_unique<Prefs>(); },
-                                   "Prefs: no preference store is registered with the world; using a store in memory");
+    return World::current().serviceOr<Prefs>(
+        [] { return std::make_unique<Prefs>(); },
+        "Prefs: no preference store is registered with the world; using a store in memory");
 }
 
 }  // namespace pf

@@ -87,8 +87,8 @@ private:
     sqlite3_stmt* clear_ = nullptr;
 };
 
-// The current world's store (the runtime registers it with world.setService). Without one
-// it logs an error and hands out a process-wide in-memory store so the game keeps going.
+// The current world's store (the runtime registers it with world.setService).
+// Fallback (World::serviceOr): an empty in-memory store owned by the world, gone with it.
 Prefs& prefs();
 
 }  // namespace pf

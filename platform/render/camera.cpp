@@ -28,16 +28,14 @@ std::string_view orientationName(ScreenOrientation o) {
     return "Unknown";
 }
 
-const Screen& screenOf(const World& world) {
-    if (const Screen* s = world.service<Screen>()) return *s;
-    static const Screen kDefault{};
-    return kDefault;
+const Screen& screenOf(World& world) {
+    return world.serviceOr<Screen>(
+        [] { return std::make_unique<Screen>(); },
+        "Screen: no screen is registered with the world; using a default 1080 x 1920 portrait screen");
 }
 
 const Screen& screen() {
-    if (World* w = World::currentOrNull()) return screenOf(*w);
-    static const Screen kDefault{};
-    return kDefault;
+    return screenOf(World::current());
 }
 
 // ---- Lookup

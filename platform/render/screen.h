@@ -29,8 +29,9 @@ struct Screen {
     bool isLandscape() const { return width > height; }
 };
 
-// The current world's screen, or a default 1080 × 1920 portrait one when none is registered.
+// The current world's screen (the runtime registers it with world.setService).
+// Fallback (World::serviceOr): a default Screen owned by the world, 1080 × 1920 portrait at 320 dpi.
 const Screen& screen();
-const Screen& screenOf(const World& world);
+const Screen& screenOf(World& world);
 
 }  // namespace pf

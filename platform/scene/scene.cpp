@@ -137,9 +137,19 @@ void SceneManager::unloadAll() {
 }
 
 SceneManager& sceneManager() {
-    auto* sm = World::current().service<SceneManager>();
-    assert(sm && "no scene manager");
-    return *sm;
+    World& world = World::current();
+    return world.serviceOr<SceneManager>(
+        [&world] {
+            // The manager keeps its build list by reference, so the list lives beside it.
+            struct Inert {
+                SceneRegistry none;
+                SceneManager manager;
+                explicit Inert(World& w) : manager(w, none) {}
+            };
+            auto inert = std::make_shared<Inert>(world);
+            return std::shared_ptr<SceneManager>(inert, &inert->manager);
+        },
+        "SceneManager: no scene manager is registered with the world; using one with an empty build list");
 }
 
 }  // namespace pf

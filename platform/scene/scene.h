@@ -129,7 +129,8 @@ private:
     int asyncFrames_ = 0;
 };
 
-// The current world's scene manager.
+// The current world's scene manager (the runtime registers it with world.setService).
+// Fallback (World::serviceOr): an empty build list owned by the world; every load is logged as unknown.
 SceneManager& sceneManager();
 
 }  // namespace pf

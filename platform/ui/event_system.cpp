@@ -67,27 +67,30 @@ GameObject* raycast(const World& world, Vec2 p) {
 
 // ---- Event system
 
+EventSystem& eventSystem() {
+    World& world = World::current();
+    return world.serviceOr<EventSystem>(
+        [&world] { return std::make_unique<EventSystem>(world); },
+        "EventSystem: no event system is registered with the world; no UI events are delivered");
+}
+
 Vec2 EventSystem::pointer() const {
-    const Input* in = inputOf(*world_);
-    if (!in) return {0, 0};
-    Vec3 m = in->mousePosition();
+    Vec3 m = inputOf(*world_).mousePosition();
     return {m.x, m.y};
 }
 
 bool EventSystem::isPointerOverGameObject() const {
-    return inputOf(*world_) && raycast(*world_, pointer()) != nullptr;
+    return raycast(*world_, pointer()) != nullptr;
 }
 
 bool EventSystem::isPointerOverGameObject(int fingerId) const {
-    const Input* in = inputOf(*world_);
-    if (!in) return false;
-    for (const Touch& t : in->touches())
+    for (const Touch& t : inputOf(*world_).touches())
         if (t.fingerId == fingerId) return raycast(*world_, t.position) != nullptr;
     return false;
 }
 
 bool EventSystem::kitIsPointerOver() const {
-    return inputOf(*world_) && kitRaycast(*world_, pointer()) != nullptr;
+    return kitRaycast(*world_, pointer()) != nullptr;
 }
 
 GameObject* EventSystem::hitAt(Vec2 p) const {
@@ -96,12 +99,11 @@ GameObject* EventSystem::hitAt(Vec2 p) const {
 }
 
 void EventSystem::process() {
-    const Input* in = inputOf(*world_);
-    if (!in) return;
+    const Input& in = inputOf(*world_);
     for (KitRoot* r : world_->findObjectsOfType<KitRoot>()) r->refresh();
 
     // Copy: a handler may change the scene, never the input of this frame.
-    const std::vector<PointerEvent> events = in->pointerEvents();
+    const std::vector<PointerEvent> events = in.pointerEvents();
     for (const PointerEvent& e : events) {
         if (e.button != 0) continue;
         switch (e.type) {
@@ -117,7 +119,7 @@ void EventSystem::process() {
         }
     }
 
-    if (in->getButtonDown("Submit"))
+    if (in.getButtonDown("Submit"))
         if (GameObject* sel = selected_.get(); sel && sel->activeInHierarchy()) {
             if (Button* b = enabledOn<Button>(*sel))
                 b->click();

@@ -472,6 +472,10 @@ private:
     bool dragging_ = false;
 };
 
+// The current world's event system (the runtime registers it with world.setService).
+// Fallback (World::serviceOr): one owned by the world, never processed: no events, pointer tests still work.
+EventSystem& eventSystem();
+
 // ---- Script and dump helpers
 
 // Screen rect of a UI element of either kit, in pixels; nullopt when it is not laid out.

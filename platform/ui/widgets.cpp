@@ -387,17 +387,16 @@ void InputField::onDisable() {
 
 void InputField::update() {
     if (!focused_) return;
-    const Input* in = inputOf(world());
-    if (!in) return;
+    const Input& in = inputOf(world());
     std::string t = text_;
-    if (in->getKeyDown(Key::Backspace) && !t.empty()) {
+    if (in.getKeyDown(Key::Backspace) && !t.empty()) {
         size_t cut = t.size() - 1;
         while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0u) == 0x80u) --cut;
         t.resize(cut);
     }
-    t += in->inputString();
+    t += in.inputString();
     setText(std::move(t));
-    if (in->getKeyDown(Key::Return)) {
+    if (in.getKeyDown(Key::Return)) {
         if (multiLine)
             setText(text_ + "\n");
         else

@@ -92,10 +92,8 @@ HomeMenuParts homeMenu(pf::Scene& scene, pf::GameObject& screenCanvas, const Pet
     pf::GameObject& mixerObj = scene.create("UIMixer");
     auto& mixer = mixerObj.add<pet::UIMixer>();
     mixer.UseScreenToggles = true;
-    if (pf::AudioSystem* audio = pf::AudioSystem::current()) {
-        const std::vector<int> groups = pf::voice::installGroups(audio->mixer());
-        std::copy_n(groups.begin(), std::min(groups.size(), mixer.Group.size()), mixer.Group.begin());
-    }
+    const std::vector<int> groups = pf::voice::installGroups(pf::AudioSystem::current().mixer());
+    std::copy_n(groups.begin(), std::min(groups.size(), mixer.Group.size()), mixer.Group.begin());
     menu.MixerSet = mixer;
     parts.mixer = &mixer;
 

@@ -208,12 +208,13 @@ TEST_F(MicrophoneTest, NoDeviceStaysSilentWithoutFailing) {
 
 TEST(MicrophoneWithoutServiceTest, NothingRecords) {
     World world;
-    EXPECT_TRUE(Microphone::devices().empty());
     log::Capture logs;
+    EXPECT_TRUE(Microphone::devices().empty());
     EXPECT_EQ(Microphone::start("", true, 15, 10000), nullptr);
     EXPECT_FALSE(Microphone::isRecording(""));
     EXPECT_EQ(Microphone::getPosition(""), 0);
-    EXPECT_TRUE(logs.contains("no audio service"));
+    EXPECT_EQ(logs.count("no audio system is registered"), 1);
+    EXPECT_TRUE(logs.contains("no microphone"));
 }
 
 // The recorded stretch played back through a player, as the voice machine does after

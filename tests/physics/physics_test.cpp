@@ -701,8 +701,7 @@ TEST(PhysicsNoService, QueriesLogAndFindNothing) {
     EXPECT_FALSE(Physics::raycast(Ray{{0, 0, -5}, {0, 0, 1}}, hit, 10));
     EXPECT_TRUE(Physics::overlapSphere({0, 0, 0}, 1).empty());
     EXPECT_FALSE(hit.collider);
-    EXPECT_TRUE(cap.contains("raycast without a PhysicsWorld"));
-    EXPECT_TRUE(cap.contains("overlapSphere without a PhysicsWorld"));
+    EXPECT_EQ(cap.count("no physics world is registered"), 1);
 }
 
 }  // namespace
