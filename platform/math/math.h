@@ -30,6 +30,19 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// An axis-aligned box.
+struct Bounds {
+    Vec3 center{0};
+    Vec3 extents{0};  // half size
+    Vec3 size() const { return extents * 2.0f; }
+    Vec3 min() const { return center - extents; }
+    Vec3 max() const { return center + extents; }
+    bool contains(Vec3 p) const {
+        Vec3 lo = min(), hi = max();
+        return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+    }
+};
+
 struct Ray {
     Vec3 origin{0};
     Vec3 direction{0, 0, 1};

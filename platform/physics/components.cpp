@@ -16,11 +16,6 @@ Vec3 absScale(const Transform& t) {
 
 }  // namespace
 
-bool Bounds::contains(Vec3 p) const {
-    Vec3 lo = min(), hi = max();
-    return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
-}
-
 Rigidbody* RaycastHit::rigidbody() const {
     Collider* c = collider.get();
     return c ? c->attachedRigidbody() : nullptr;

@@ -73,15 +73,6 @@ const std::vector<std::string_view>& all();
 
 // ---- shapes and results
 
-struct Bounds {
-    Vec3 center{0};
-    Vec3 extents{0};  // half size
-    Vec3 size() const { return extents * 2.0f; }
-    Vec3 min() const { return center - extents; }
-    Vec3 max() const { return center + extents; }
-    bool contains(Vec3 p) const;
-};
-
 // A collider's shape in world units (its transform's scale applied).
 struct ColliderShape {
     enum class Kind { Box, Sphere, Capsule };

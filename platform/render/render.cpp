@@ -15,7 +15,36 @@ bool NullRenderer::saveScreenshot(const std::string& path) {
     return false;
 }
 
+std::vector<uint8_t> NullRenderer::renderCameraRgb(World&, Camera& camera, int width, int height) {
+    log::error("render: no picture is drawn in this run; camera {} not rendered ({}x{})", camera.gameObject().name,
+               width, height);
+    return {};
+}
+
+// ---- Mesh renderers
+
+std::shared_ptr<Material> MeshRenderer::material() {
+    if (materials.empty()) materials.push_back(std::make_shared<Material>("Default-Material"));
+    return materials.front();
+}
+
+void MeshRenderer::setMaterial(std::shared_ptr<Material> m) {
+    if (materials.empty())
+        materials.push_back(std::move(m));
+    else
+        materials.front() = std::move(m);
+}
+
 // ---- Blend shapes
+
+int SkinnedMeshRenderer::blendShapeCount() const {
+    return static_cast<int>(blendShapeNames.size());
+}
+
+const std::vector<float>& SkinnedMeshRenderer::weights() const {
+    if (weights_.size() != blendShapeNames.size()) weights_.resize(blendShapeNames.size(), 0.0f);
+    return weights_;
+}
 
 int SkinnedMeshRenderer::getBlendShapeIndex(std::string_view name) const {
     for (size_t i = 0; i < blendShapeNames.size(); ++i)

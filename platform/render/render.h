@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/event.h"
 #include "platform/math/math.h"
+#include "platform/render/draw2d.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
 #include "platform/render/screen.h"
 
 namespace pf {
@@ -62,43 +66,99 @@ private:
     Vec3 localAt(float vx, float vy, float z) const;
 };
 
-// Draws a world. The desktop and headless runtimes pick an implementation once at start-up.
+// Draws a world. The engine makes one from its host at start-up: a GL renderer when the host
+// offers a graphics context, otherwise the null renderer.
 class Renderer {
 public:
     virtual ~Renderer() = default;
-    virtual void render(World& world) = 0;
-    // Writes the last frame as a PNG file; false (logged) when it cannot.
+    // Whether frames become pictures (false: nothing is drawn, screenshots fail).
+    virtual bool available() const = 0;
+    // Draws the frame: every enabled camera by depth, then `overlay` (the UI and the ads, in
+    // drawing order) over everything.
+    virtual void render(World& world, const DrawList2D& overlay) = 0;
+    // Writes the last drawn frame as a PNG file; false (logged) when it cannot.
     virtual bool saveScreenshot(const std::string& path) = 0;
+    // Renders one camera into an off-screen width × height target with a 24-bit depth buffer
+    // and reads it back as RGB rows, bottom row first; empty (logged) when it cannot or when
+    // the size is out of range.
+    virtual std::vector<uint8_t> renderCameraRgb(World& world, Camera& camera, int width, int height) = 0;
 };
 
 // Draws nothing: runs with no picture at all.
 class NullRenderer final : public Renderer {
 public:
-    void render(World&) override { ++frames_; }
+    bool available() const override { return false; }
+    void render(World&, const DrawList2D&) override { ++frames_; }
     bool saveScreenshot(const std::string& path) override;
+    std::vector<uint8_t> renderCameraRgb(World&, Camera&, int, int) override;
     int64_t framesRendered() const { return frames_; }
 
 private:
     int64_t frames_ = 0;
 };
 
-// A mesh deformed by a skeleton and by named blend shapes. Weights are 0…100 by convention
-// and are not clamped. The scene lists the shape names; weights start at 0.
-class SkinnedMeshRenderer : public Component {
+// Draws a mesh with one material per slot (a mesh has one slot; extra slots are kept for the
+// game's material lists). Visibility is "inside any enabled camera's frustum", checked each
+// drawn frame; components on the same object hear onBecameVisible / onBecameInvisible.
+class MeshRenderer : public Component {
 public:
-    std::string mesh;  // asset name
+    std::shared_ptr<Mesh> mesh;
+    std::vector<std::shared_ptr<Material>> materials;
+
+    // Slot 0, made on first use when the list is empty.
+    std::shared_ptr<Material> material();
+    void setMaterial(std::shared_ptr<Material> m);
+    bool isVisible() const { return visible_; }
+
+protected:
+    friend class GlRenderer;
+    bool visible_ = false;
+};
+
+// A mesh deformed by named blend shapes. Weights are 0…100 by convention and are not clamped.
+// The names come from the mesh's blend shapes; a scene may list them before a mesh exists.
+class SkinnedMeshRenderer : public MeshRenderer {
+public:
     std::vector<std::string> blendShapeNames;
 
-    int blendShapeCount() const { return static_cast<int>(blendShapeNames.size()); }
+    int blendShapeCount() const;
     int getBlendShapeIndex(std::string_view name) const;  // −1 when unknown
     float getBlendShapeWeight(int index) const;           // out of range: logged, 0
     void setBlendShapeWeight(int index, float weight);    // out of range: logged, ignored
+    const std::vector<float>& weights() const;
 
     std::string dumpState() const override;
 
 private:
     bool checkIndex(int index, const char* op) const;
     mutable std::vector<float> weights_;
+};
+
+// A picture standing in the world, facing −Z of its object; drawn after opaque meshes, lower
+// sorting order first.
+class SpriteRenderer : public Component {
+public:
+    std::shared_ptr<Texture> sprite;
+    Color color{1, 1, 1, 1};
+    Vec2 size{1, 1};  // world units
+    int sortingOrder = 0;
+    bool flipX = false;
+    bool flipY = false;
+};
+
+// The scene's sun: the first enabled directional light lights every mesh; ambient adds the rest.
+class Light : public Component {
+public:
+    Color color{1, 0.96f, 0.9f, 1};
+    float intensity = 1;
+    Color ambient{0.45f, 0.47f, 0.52f, 1};
+};
+
+// A soft dark disc on the ground under an animal (y of the object's position).
+class BlobShadow : public Component {
+public:
+    float radius = 0.45f;
+    float strength = 0.45f;  // darkness at the centre, 0…1
 };
 
 // A particle effect as the game drives it: played, stopped, its lifetime advanced by its own

@@ -133,7 +133,7 @@ void Engine::frame(float unscaledDelta, float realDelta) {
     world_.runRoutinesAndDelayedCalls();
     world_.lateUpdate();
     audio_->mix(unscaledDelta);
-    renderer_->render(world_);
+    renderer_->render(world_, overlay_);
     world_.flushDestroyed();
     scenes_->endOfFrame();
     ads_->tick(unscaledDelta);

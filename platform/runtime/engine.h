@@ -104,6 +104,7 @@ private:
     std::unique_ptr<ui::EventSystem> events_;
     std::unique_ptr<Host> host_;  // before the renderer, whose graphics context it outlives
     std::unique_ptr<Renderer> renderer_;
+    DrawList2D overlay_;  // the UI and ads of the frame being drawn
     std::unique_ptr<ads::AdNetwork> ads_;
     VirtualCapture* virtualMic_ = nullptr;
     VirtualOutput* virtualOut_ = nullptr;

@@ -46,7 +46,6 @@ PetParts husky(pf::Scene& scene, pf::Vec3 position, pet::PlayerAniController::Sc
     zone(scene, pet, "RightFeet", {0.16f, 0.1f, 0.3f}, {0.14f, 0.2f, 0.14f});
     pf::GameObject& mesh = scene.create("HuskyMesh", &pet);
     auto& face = mesh.add<pf::SkinnedMeshRenderer>();
-    face.mesh = "husky";
     face.blendShapeNames = {"EyesClosed", "MouthOpen", "EarsBack", "Smile", "EyeLids"};
     pf::GameObject& anchor = scene.create("BubbleAnchor", &pet);
     anchor.transform().setLocalPosition({0.35f, 1.35f, 0});
