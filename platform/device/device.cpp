@@ -132,13 +132,36 @@ const std::string& Device::productName() const {
     return settings_.productName;
 }
 
+std::optional<std::string> Device::openQuestion() const {
+    if (waiting_.empty()) return std::nullopt;
+    if (!settings_.microphoneQuestion.empty()) return settings_.microphoneQuestion;
+    return "Allow " + settings_.productName + " to record audio?";
+}
+
+void Device::answerQuestion(bool granted) {
+    if (waiting_.empty()) return;
+    answered_ = granted;
+}
+
 void Device::tick() {
     reapChildren();
+    if (answered_) {
+        microphone_ = *answered_ ? PermissionMode::Granted : PermissionMode::Denied;
+        answered_.reset();
+        // The waiting requests are answered like any other, now that the mode is settled.
+        for (Pending& p : waiting_) pending_.push_back(std::move(p));
+        waiting_.clear();
+    }
     if (pending_.empty()) return;
     // Requests made from inside a callback wait for the next tick.
     std::vector<Pending> batch;
     batch.swap(pending_);
     for (Pending& p : batch) {
+        if (p.permission == kRecordAudioPermission && microphone_ == PermissionMode::Ask && !prompt_ &&
+            settings_.desktop) {
+            waiting_.push_back(std::move(p));
+            continue;
+        }
         bool granted = answer(p.permission);
         if (!p.callback) continue;
         try {

@@ -35,6 +35,9 @@ struct DeviceSettings {
     std::string language;           // two-letter code; empty: "en" headless, the locale on desktop
     std::filesystem::path dataDir;  // empty: defaultDataDir(applicationIdentifier)
     PermissionMode microphone = PermissionMode::AskGrant;
+    // What the desktop asks a person when the microphone is requested in Ask mode without a
+    // prompt function; empty: "Allow <product name> to record audio?".
+    std::string microphoneQuestion;
     std::string urlOpener = "xdg-open";  // desktop program that gets the link as its only argument
 };
 
@@ -68,6 +71,11 @@ public:
     PermissionMode microphonePermission() const { return microphone_; }
     void setMicrophonePermission(PermissionMode mode) { microphone_ = mode; }
     void setPermissionPrompt(PermissionPrompt prompt) { prompt_ = std::move(prompt); }
+    // On desktop, a request in Ask mode with no prompt function waits for a person: the game
+    // draws the question (an open question stops at nothing else; frames go on) and a click
+    // answers it. Callbacks still run on the tick after the answer.
+    std::optional<std::string> openQuestion() const;
+    void answerQuestion(bool granted);
 
     void setKeepScreenAwake(bool on);
     bool keepScreenAwake() const { return keepAwake_; }
@@ -123,7 +131,9 @@ private:
     PermissionPrompt prompt_;
     Launcher launcher_;
     std::vector<Pending> pending_;
-    std::vector<int> children_;  // pids of started openers, reaped in tick()
+    std::vector<Pending> waiting_;  // asked, not answered yet
+    std::optional<bool> answered_;  // a person's answer, applied on the next tick
+    std::vector<int> children_;     // pids of started openers, reaped in tick()
     bool keepAwake_ = false;
     bool quitRequested_ = false;
     mutable bool reportedNoIdentifier_ = false;

@@ -40,6 +40,7 @@ Engine::Engine(EngineConfig config, const SceneRegistry& scenes) : config_(std::
     ds.desktop = !config_.headless;
     ds.dataDir = config_.dataDir;
     ds.microphone = config_.microphone;
+    ds.microphoneQuestion = config_.microphoneQuestion;
     ds.language = config_.language;
     ds.applicationIdentifier = config_.applicationIdentifier;
     ds.productName = config_.productName;

@@ -103,6 +103,43 @@ TEST_F(DeviceTest, InteractivePromptDecidesOnceAndIsRemembered) {
     EXPECT_EQ(device.microphonePermission(), PermissionMode::Denied);
 }
 
+TEST_F(DeviceTest, DesktopQuestionWaitsForAPersonWhileFramesGoOn) {
+    for (bool allow : {true, false}) {
+        SCOPED_TRACE(allow ? "allowed" : "refused");
+        auto s = settings(true);
+        s.microphone = PermissionMode::Ask;
+        s.productName = "Pet";
+        Device device(s);
+        std::vector<bool> answers;
+        device.requestUserPermission(kRecordAudioPermission, [&](bool granted) { answers.push_back(granted); });
+        EXPECT_FALSE(device.openQuestion()) << "asked only on the tick";
+        for (int frame = 0; frame < 3; ++frame) device.tick();
+        EXPECT_TRUE(answers.empty()) << "nobody has answered yet";
+        ASSERT_TRUE(device.openQuestion());
+        EXPECT_EQ(*device.openQuestion(), "Allow Pet to record audio?");
+        // A second request while the question is open joins it instead of asking twice.
+        device.requestUserPermission(kRecordAudioPermission, [&](bool granted) { answers.push_back(granted); });
+        device.tick();
+        device.answerQuestion(allow);
+        EXPECT_TRUE(answers.empty()) << "the answer reaches the game on the next tick";
+        device.tick();
+        EXPECT_EQ(answers, (std::vector<bool>{allow, allow}));
+        EXPECT_FALSE(device.openQuestion());
+        EXPECT_EQ(device.microphonePermission(), allow ? PermissionMode::Granted : PermissionMode::Denied);
+    }
+}
+
+TEST_F(DeviceTest, HeadlessAskWithoutAPromptStillGrantsAtOnce) {
+    auto s = settings(false);
+    s.microphone = PermissionMode::Ask;
+    Device device(s);
+    std::vector<bool> answers;
+    device.requestUserPermission(kRecordAudioPermission, [&](bool granted) { answers.push_back(granted); });
+    device.tick();
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_FALSE(device.openQuestion());
+}
+
 TEST_F(DeviceTest, UnknownPermissionIsLoggedAndRefused) {
     auto s = settings();
     s.microphone = PermissionMode::Granted;
