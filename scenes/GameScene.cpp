@@ -6,6 +6,7 @@
 #include "scenes/BuildList.h"
 #include "scenes/prefabs/HomeMenu.h"
 #include "scenes/prefabs/Pets.h"
+#include "scenes/prefabs/Rooms.h"
 #include "scenes/prefabs/Widgets.h"
 
 namespace scenes {
@@ -20,6 +21,8 @@ void buildGameScene(pf::Scene& scene) {
     camera.transform().lookAt({0, 0.55f, 0});
     auto& cam = camera.add<pf::Camera>();
     cam.fieldOfView = 40;
+
+    prefabs::livingRoom(scene);
 
     pf::GameObject& floor = scene.create("Floor");
     floor.layer = pf::Layers::nameToLayer("MoveLand");
