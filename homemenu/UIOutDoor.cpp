@@ -1,6 +1,7 @@
 #include "homemenu/UIOutDoor.h"
 
 #include "ads/MobileAdsManager.h"
+#include "homemenu/ScreenShotControl.h"
 #include "homemenu/UIMixer.h"
 #include "pethome/PlayerAniController.h"
 #include "pethome/PlayerStateManager.h"
@@ -14,9 +15,6 @@
 #include "progress/PlayerPrefsKey.h"
 #include "progress/PrefsKeys.h"
 #include "progress/SceneNames.h"
-
-// The pet photo is a component of its own that is not part of the build yet: while it is
-// absent the menu has no photo to wait for or close.
 
 namespace pet {
 
@@ -74,6 +72,7 @@ void UIOutDoor::start() {
     if (!playerSet) playerSet = world().findObjectOfType<PlayerAniController>();
     if (!repeatSet) repeatSet = world().findObjectOfType<RepeatStateMachine>();
     if (!playerState) playerState = world().findObjectOfType<PlayerStateManager>();
+    if (!ScreenShot) ScreenShot = world().findObjectOfType<ScreenShotControl>();
 
     if (UIMixer* mixer = MixerSet.get()) mixer->Init();
 
@@ -175,12 +174,16 @@ void UIOutDoor::loadThroughLoadingScene(const std::string& scene) {
 // ---- panels
 
 bool UIOutDoor::photoPanelShown() const {
-    return false;
-}  // no photo component yet
+    ScreenShotControl* shot = ScreenShot.get();
+    return shot && shown(shot->ScreenShotPanel);
+}
 
-void UIOutDoor::CloseScreenShot() {}  // no photo component yet
+void UIOutDoor::CloseScreenShot() {
+    if (ScreenShotControl* shot = ScreenShot.get()) shot->CloseScreenShot();
+}
 
 void UIOutDoor::ShowMoreApp() {
+    if (ScreenShotControl* shot = ScreenShot.get(); shot && (shot->IsTakeShot || photoPanelShown())) return;
     if (overScreenUI()) return;
     const pf::Screen& screen = pf::screen();
     if (screen.orientation == pf::ScreenOrientation::LandscapeLeft || screen.width > screen.height) hideBanner();

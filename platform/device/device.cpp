@@ -285,6 +285,19 @@ void Device::share(std::string_view subject, std::string_view text, std::string_
     writeAll(shareFileName, j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
+void Device::share(std::string_view subject, std::string_view text, std::string_view chooserTitle,
+                   std::span<const uint8_t> picture) {
+    log::info("share subject \"{}\" text \"{}\" chooser \"{}\" picture {} bytes", printable(subject), printable(text),
+              printable(chooserTitle), picture.size());
+    if (!settings_.desktop) return;
+    nlohmann::json j{{"subject", std::string(subject)},
+                     {"text", std::string(text)},
+                     {"chooserTitle", std::string(chooserTitle)},
+                     {"picture", picture.empty() ? std::string() : std::string(sharePictureName)}};
+    if (!picture.empty()) writeAll(sharePictureName, picture);
+    writeAll(shareFileName, j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+}
+
 void Device::quit() {
     quitRequested_ = true;
     log::trace("device quit requested");

@@ -91,6 +91,10 @@ public:
     // "subject", "text" and "chooserTitle") so that a person can see what would be sent.
     static constexpr std::string_view shareFileName = "share.json";
     void share(std::string_view subject, std::string_view text, std::string_view chooserTitle);
+    // The same with a picture (PNG bytes); on desktop it lands beside the text as sharePictureName.
+    static constexpr std::string_view sharePictureName = "share.png";
+    void share(std::string_view subject, std::string_view text, std::string_view chooserTitle,
+               std::span<const uint8_t> picture);
 
     void quit();
     bool quitRequested() const { return quitRequested_; }

@@ -31,6 +31,10 @@ public:
     static std::shared_ptr<Texture> solid(Color color, std::string name = "solid");
 };
 
+// PNG bytes of `pixels` (rows bottom-up, `channels` 3 or 4 bytes a pixel); empty (logged)
+// when the size is out of range or encoding fails.
+std::vector<uint8_t> encodePng(std::span<const uint8_t> pixels, int width, int height, int channels);
+
 class Material {
 public:
     enum class Blend { Opaque, Alpha, Additive };

@@ -15,6 +15,11 @@ bool NullRenderer::saveScreenshot(const std::string& path) {
     return false;
 }
 
+Renderer& renderer() {
+    return World::current().serviceOr<Renderer>([] { return std::make_unique<NullRenderer>(); },
+                                                "render: no renderer is registered with the world; nothing is drawn");
+}
+
 std::vector<uint8_t> NullRenderer::renderCameraRgb(World&, Camera& camera, int width, int height) {
     log::error("render: no picture is drawn in this run; camera {} not rendered ({}x{})", camera.gameObject().name,
                width, height);

@@ -84,6 +84,10 @@ public:
     virtual std::vector<uint8_t> renderCameraRgb(World& world, Camera& camera, int width, int height) = 0;
 };
 
+// The current world's renderer (the engine registers it with world.setService<Renderer>).
+// Fallback (World::serviceOr): a NullRenderer owned by the world: nothing is drawn.
+Renderer& renderer();
+
 // Draws nothing: runs with no picture at all.
 class NullRenderer final : public Renderer {
 public:

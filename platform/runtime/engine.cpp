@@ -90,6 +90,7 @@ Engine::Engine(EngineConfig config, const SceneRegistry& scenes) : config_(std::
     }
     world_.setService(host_.get());
     renderer_ = makeRenderer(*host_);
+    world_.setService<Renderer>(renderer_.get());
     ads::NetworkSettings adSettings = config_.ads;
     adSettings.autoUser = config_.headless;  // on desktop the user clicks the card
     ads_ = std::make_unique<ads::AdNetwork>(world_, std::move(adSettings));

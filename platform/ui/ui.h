@@ -15,6 +15,7 @@
 // hierarchy order.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@
 #include "platform/core/methods.h"
 #include "platform/core/object.h"
 #include "platform/math/math.h"
+#include "platform/render/material.h"
 
 namespace pf {
 
@@ -198,6 +200,17 @@ public:
     bool raycastTarget = true;
 
     std::string dumpState() const override { return sprite; }
+};
+
+// A picture widget: shows a texture made at run time (a photo, a downloaded icon) rather
+// than a sprite by name.
+class RawImage : public Component {
+public:
+    std::shared_ptr<Texture> texture;
+    Color color{1, 1, 1, 1};
+    bool raycastTarget = true;
+
+    std::string dumpState() const override;
 };
 
 class Text : public Component {

@@ -214,6 +214,11 @@ void Slider::setFromScreenX(float x) {
     setNormalizedValue((x - r->x) / r->width);
 }
 
+std::string RawImage::dumpState() const {
+    if (!texture) return "(none)";
+    return std::to_string(texture->width) + "x" + std::to_string(texture->height);
+}
+
 std::string Slider::dumpState() const {
     return fmt::format("{}", value());
 }

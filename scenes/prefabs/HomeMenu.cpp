@@ -112,7 +112,8 @@ HomeMenuParts homeMenu(pf::Scene& scene, pf::GameObject& screenCanvas, const Pet
                               {"5", "Dance"}, {"13", "Eat"}, {"14", "Sleep"}};
     float x = -198;
     for (const Action& a : actions) {
-        kitButton(scene, main, std::string("ClickPlayerAni ") + a.number, {x, -280}, {60, 60}, a.caption)
+        kitButton(scene, main, std::string("ClickPlayerAni ") + a.number, {x, -280}, {60, 60}, a.caption,
+                  std::string("Action") + a.number)
             .onClick.bind(menu, "ClickPlayerAni", std::string(a.number));
         x += 66;
     }
@@ -124,6 +125,13 @@ HomeMenuParts homeMenu(pf::Scene& scene, pf::GameObject& screenCanvas, const Pet
     kitButton(scene, main, "ShowPanel", {-205, 230}, {60, 60}, "Voice", "Voice").onClick.bind(mixer, "ShowPanel");
     kitButton(scene, main, "ShowRatePanel", {-205, 160}, {60, 60}, "Rate", "Rate").onClick.bind(menu, "ShowRatePanel");
     kitButton(scene, main, "ShowMoreApp", {-205, 90}, {60, 60}, "More", "More").onClick.bind(menu, "ShowMoreApp");
+
+    // The pet photo: its button on the kit, its panel on the engine UI (it pauses the game).
+    pf::GameObject& photoObj = scene.create("ScreenShotControl");
+    auto& photo = photoObj.add<pet::ScreenShotControl>();
+    menu.ScreenShot = photo;
+    kitButton(scene, main, "CaptureRenderTexture", {-205, 20}, {60, 60}, "Photo", "Photo")
+        .onClick.bind(photo, "CaptureRenderTexture");
 
     // Right column: the exit button, then the other scenes; all clear of a top banner.
     struct Exit {
@@ -165,6 +173,17 @@ HomeMenuParts homeMenu(pf::Scene& scene, pf::GameObject& screenCanvas, const Pet
     }
     w::button(scene, *more.box, "CloseMoreApp", {1, 1}, {-70, -70}, {110, 110}, "X").onClick.bind(menu, "CloseMoreApp");
     menu.MoreAppPanel = *more.panel;
+
+    Modal shot = modalPanel(scene, screenCanvas, "ScreenShotPanel", {900, 1400}, "My pet");
+    pf::GameObject& picture = w::rect(scene, *shot.box, "TextureShot", {0.5f, 0.5f}, {0, 40}, {600, 1066});
+    photo.TextureShot = picture.add<pf::ui::RawImage>();
+    w::button(scene, *shot.box, "SaveScreenShot", {0.5f, 0}, {-200, 90}, {340, 130}, "Save")
+        .onClick.bind(photo, "SaveScreenShot");
+    w::button(scene, *shot.box, "ShareTexture", {0.5f, 0}, {200, 90}, {340, 130}, "Share")
+        .onClick.bind(photo, "ShareTexture");
+    w::button(scene, *shot.box, "CloseScreenShot", {1, 1}, {-70, -70}, {110, 110}, "X")
+        .onClick.bind(photo, "CloseScreenShot");
+    photo.ScreenShotPanel = *shot.panel;
 
     mixer.MixerPanel = mixerPanel(scene, screenCanvas, mixer);
     return parts;

@@ -5,6 +5,7 @@
 // buttons behind them while they are open.
 #include <string>
 
+#include "homemenu/ScreenShotControl.h"
 #include "homemenu/UIMixer.h"
 #include "homemenu/UIOutDoor.h"
 #include "platform/scene/scene.h"
