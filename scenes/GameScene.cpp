@@ -1,5 +1,6 @@
 // The home scene: the husky in its living room, its thought bubble, a label showing what
 // the voice machine is doing, and the home menu with its panels.
+#include "frame/TakeScreenshot.h"
 #include "pethome/HideTittleBubble.h"
 #include "pethome/PlayerStateManager.h"
 #include "platform/ui/follower.h"
@@ -23,6 +24,7 @@ void buildGameScene(pf::Scene& scene) {
     cam.fieldOfView = 40;
 
     prefabs::livingRoom(scene);
+    scene.create("TakeScreenshot").add<pet::TakeScreenshot>();
 
     pf::GameObject& floor = scene.create("Floor");
     floor.layer = pf::Layers::nameToLayer("MoveLand");
