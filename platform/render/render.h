@@ -92,9 +92,9 @@ public:
 // area's units; what the desktop window shows the screen in.
 Rect fitRect(int contentWidth, int contentHeight, int areaWidth, int areaHeight);
 
-// Sizes renderCameraRgb accepts: up to 8192 pixels a side and 64 Mpx in all.
+// Sizes renderCameraRgb accepts: up to 8192 pixels a side and 32 Mpx (128 MB of RGBA) in all.
 inline constexpr int kMaxRenderSide = 8192;
-inline constexpr int64_t kMaxRenderPixels = int64_t{64} * 1024 * 1024;
+inline constexpr int64_t kMaxRenderPixels = int64_t{8192} * 4096;
 
 // Draws nothing: runs with no picture at all.
 class NullRenderer final : public Renderer {
