@@ -88,10 +88,6 @@ public:
     virtual int drawCalls() const = 0;
 };
 
-// The largest rect of the content's aspect that fits centred in an area (letterboxed), in the
-// area's units; what the desktop window shows the screen in.
-Rect fitRect(int contentWidth, int contentHeight, int areaWidth, int areaHeight);
-
 // Sizes renderCameraRgb accepts: up to 8192 pixels a side and 32 Mpx (128 MB of RGBA) in all.
 inline constexpr int kMaxRenderSide = 8192;
 inline constexpr int64_t kMaxRenderPixels = int64_t{8192} * 4096;
