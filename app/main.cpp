@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
     app.add_option("--dpi", dpi, "screen dpi");
     app.add_option("--record-audio", recordAudio, "write the mixed output to a WAV file (headless)");
     app.add_flag("--trace", trace, "write engine events as [trace] lines");
+    bool render = false;
+    app.add_flag("--render", render, "headless: draw every frame off-screen (otherwise only for screenshots)");
     std::string appId;
     app.add_option("--app-id", appId, "application identifier (builds that start manually, child-directed ads)");
     CLI11_PARSE(app, argc, argv);
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
     cfg.recordAudio = !recordAudio.empty();
     cfg.dpi = dpi;
     cfg.applicationIdentifier = appId;
+    cfg.renderEveryFrame = render;
     pet::applyGameIdentity(cfg);
     pet::registerGameContent();
     if (std::sscanf(screenSize.c_str(), "%dx%d", &cfg.screenWidth, &cfg.screenHeight) != 2 || cfg.screenWidth <= 0 ||

@@ -176,6 +176,9 @@ bool Runner::exec(const Command& c) {
                            : a[0] == "scene" ? dumpScene(engine_)
                                              : dumpUi(engine_);
         out_ << text << std::endl;
+    } else if (v == "screenshot") {
+        // What the screen shows after the frames run so far.
+        if (!engine_.screenshot(a[0])) return fail(c, "screenshot: " + a[0] + " was not written (see the log above)");
     } else if (v == "quit") {
         quit_ = true;
     } else {

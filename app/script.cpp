@@ -109,6 +109,10 @@ std::string check(const Command& c) {
         }
         return fmt::format("ads: unknown setting \"{}\" (use fill, latency or user)", what);
     }
+    if (v == "screenshot") {
+        if (c.args.size() == 1 && c.args[0].size() > 4 && c.args[0].ends_with(".png")) return {};
+        return "screenshot takes one FILE.png";
+    }
     if (v == "dump") {
         if (c.args.size() == 1 && (c.args[0] == "prefs" || c.args[0] == "scene" || c.args[0] == "ui")) return {};
         return "dump takes prefs, scene or ui";

@@ -74,6 +74,12 @@ public:
 private:
     friend class World;
     friend class GameObject;
+    friend class Visibility;
+    // A renderer on this object came into some camera's view, or left the last one (checked in
+    // the render step of every frame, whether or not it is drawn).
+    virtual void onBecameVisible() {}
+    virtual void onBecameInvisible() {}
+
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;

@@ -7,8 +7,6 @@
 #include "platform/host/host.h"
 #include "platform/input/input.h"
 
-struct SDL_Renderer;
-
 namespace pf {
 
 class Device;
@@ -24,7 +22,8 @@ public:
     std::unique_ptr<GraphicsContext> createGraphicsContext() override;
 };
 
-// The phone screen at half size in an SDL2 window, which opens when the host is made.
+// The phone screen in an SDL2 window scaled to fit the desktop (resizable, letterboxed), which
+// opens when the host is made.
 // Without a display it opens none, logs "cannot open a window: …" and reads closed.
 class DesktopHost final : public Host {
 public:
@@ -55,7 +54,6 @@ private:
     Device* device_;
     SdlInputBackend input_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* painter_ = nullptr;  // the backdrop, while no graphics context draws
     bool video_ = false;               // SDL's video subsystem is ours to quit
     bool glWindow_ = false;
     bool open_ = true;

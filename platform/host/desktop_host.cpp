@@ -1,6 +1,7 @@
 // The desktop host: one SDL2 window, its events, the screen saver and the frame pacing.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
@@ -38,8 +39,8 @@ private:
 
 namespace {
 
-// Until a renderer draws, the window shows this.
-constexpr Uint8 kBackdrop[3] = {40, 44, 52};
+// The window's share of the usable desktop height (and width) at start.
+constexpr float kDesktopShare = 0.9f;
 
 void requestGlAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -61,7 +62,6 @@ DesktopHost::DesktopHost(HostSettings settings, Input& input, Device& device, co
 
 DesktopHost::~DesktopHost() {
     if (window_) device_->setPermissionPrompt({});
-    if (painter_) SDL_DestroyRenderer(painter_);
     if (window_) SDL_DestroyWindow(window_);
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
@@ -80,23 +80,31 @@ void DesktopHost::openWindow(const RequestedDriver& requested) {
         log::error("cannot open a window: no display is reachable (video driver \"{}\")", driver);
         return;
     }
-    // The window shows the phone screen at half size; input is scaled back to screen pixels.
+    // The window shows the phone screen scaled to fit the desktop (never enlarged); the user may
+    // resize it, and the picture and the input follow through the same letterbox.
     int winW = settings_.screenWidth / 2, winH = settings_.screenHeight / 2;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        float scale = std::min({1.0f, kDesktopShare * static_cast<float>(usable.h) / static_cast<float>(settings_.screenHeight),
+                                kDesktopShare * static_cast<float>(usable.w) / static_cast<float>(settings_.screenWidth)});
+        winW = std::max(1, static_cast<int>(static_cast<float>(settings_.screenWidth) * scale));
+        winH = std::max(1, static_cast<int>(static_cast<float>(settings_.screenHeight) * scale));
+    }
+    const Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
     // The GL visual is fixed when the window is made, so ask for it now.
     requestGlAttributes();
     window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
-                               SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
+                               flags | SDL_WINDOW_OPENGL);
     glWindow_ = window_ != nullptr;
     if (!window_) {
         log::warning("host: no OpenGL window on this display ({}); opening one without", SDL_GetError());
         window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
-                                   SDL_WINDOW_ALLOW_HIGHDPI);
+                                   flags);
     }
     if (!window_) {
         log::error("cannot open a window: {}", SDL_GetError());
         return;
     }
-    painter_ = SDL_CreateRenderer(window_, -1, 0);
     installPermissionPrompt();
 }
 
@@ -153,11 +161,6 @@ float DesktopHost::beginFrame(float) {
 }
 
 void DesktopHost::endFrame(float targetSeconds) {
-    if (painter_ && contexts_ == 0) {
-        SDL_SetRenderDrawColor(painter_, kBackdrop[0], kBackdrop[1], kBackdrop[2], 255);
-        SDL_RenderClear(painter_);
-        SDL_RenderPresent(painter_);
-    }
     float spent = std::chrono::duration<float>(Clock::now() - frameStart_).count();
     if (spent < targetSeconds) std::this_thread::sleep_for(std::chrono::duration<float>(targetSeconds - spent));
 }
@@ -171,16 +174,10 @@ std::unique_ptr<GraphicsContext> DesktopHost::createGraphicsContext() {
         log::error("host: the window has no OpenGL support; nothing will be drawn");
         return nullptr;
     }
-    // The backdrop painter holds a context of its own on the window; the renderer takes over.
-    if (painter_) {
-        SDL_DestroyRenderer(painter_);
-        painter_ = nullptr;
-    }
     requestGlAttributes();
     SDL_GLContext context = SDL_GL_CreateContext(window_);
     if (!context) {
         log::error("host: cannot make an OpenGL 3.3 core context ({})", SDL_GetError());
-        painter_ = SDL_CreateRenderer(window_, -1, 0);
         return nullptr;
     }
     // Frames are paced here, not by the display's refresh.
@@ -190,7 +187,7 @@ std::unique_ptr<GraphicsContext> DesktopHost::createGraphicsContext() {
 }
 
 void DesktopHost::contextClosed() {
-    if (--contexts_ == 0 && !painter_ && window_) painter_ = SDL_CreateRenderer(window_, -1, 0);
+    --contexts_;
 }
 
 }  // namespace pf

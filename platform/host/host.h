@@ -1,6 +1,6 @@
 #pragma once
-// The host: what the program runs in. On desktop a window that shows the phone screen at half
-// size, its event pump (feeding Input), real-time frame pacing and the graphics context a
+// The host: what the program runs in. On desktop a window that shows the phone screen scaled to
+// fit the display, its event pump (feeding Input), real-time frame pacing and the graphics context a
 // renderer draws with; headless none of these: nothing to pump, frames as fast as the CPU
 // allows. The runtime picks one at start-up and registers it (world.setService<Host>).
 #include <memory>
@@ -27,7 +27,7 @@ public:
 };
 
 struct HostSettings {
-    int screenWidth = 1080;  // the phone screen in pixels; the window shows it at half size
+    int screenWidth = 1080;  // the phone screen in pixels; the window shows it scaled to fit
     int screenHeight = 1920;
     std::string title;               // the window's and the dialogs' title
     std::string microphoneQuestion;  // the permission dialog's text
@@ -47,8 +47,8 @@ public:
     virtual float beginFrame(float targetSeconds) = 0;
     // Shows the frame and waits out the rest of targetSeconds since beginFrame.
     virtual void endFrame(float targetSeconds) = 0;
-    // Null (logged) when the host cannot give one. While one lives it owns the window's
-    // picture; otherwise the host shows a plain backdrop.
+    // Null (logged) when the host cannot give one; headless, an off-screen context (EGL,
+    // surfaceless) whose drawable size is 0 × 0. While one lives it owns the window's picture.
     virtual std::unique_ptr<GraphicsContext> createGraphicsContext() = 0;
 };
 

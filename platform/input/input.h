@@ -207,12 +207,13 @@ const Input& inputOf(World& world);
 class SdlInputBackend {
 public:
     explicit SdlInputBackend(Input& input) : input_(&input) {}
-    // Window size in window units and in drawable pixels (they differ on high-dpi screens).
+    // Window size in window units and the size of the screen it shows, letterboxed.
     void setWindowSize(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight);
     // Returns whether the event was an input event it used.
     bool handle(const SDL_Event& event);
     // The same for a window that shows a screen of screenWidth × screenHeight pixels at
-    // whatever size the window has now (positions are scaled to screen pixels).
+    // whatever size the window has now (positions are mapped through the letterbox to screen
+    // pixels; outside it they fall outside the screen).
     bool handle(const SDL_Event& event, SDL_Window* window, int screenWidth, int screenHeight);
 
 private:

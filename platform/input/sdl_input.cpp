@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include "platform/input/input.h"
+#include "platform/render/screen.h"
 
 namespace pf {
 namespace {
@@ -74,10 +75,13 @@ void SdlInputBackend::setWindowSize(int windowWidth, int windowHeight, int pixel
 }
 
 Vec2 SdlInputBackend::toPixels(float wx, float wy) const {
-    float sx = static_cast<float>(pixelW_) / static_cast<float>(windowW_);
-    float sy = static_cast<float>(pixelH_) / static_cast<float>(windowH_);
+    // The window shows the screen letterboxed, as the renderer draws it.
+    Rect shown = fitRect(pixelW_, pixelH_, windowW_, windowH_);
+    if (shown.width <= 0 || shown.height <= 0) shown = {0, 0, static_cast<float>(windowW_), static_cast<float>(windowH_)};
+    float sx = static_cast<float>(pixelW_) / shown.width;
+    float sy = static_cast<float>(pixelH_) / shown.height;
     // Window rows count down from the top; ours count up from the bottom.
-    return {wx * sx, static_cast<float>(pixelH_ - 1) - wy * sy};
+    return {(wx - shown.x) * sx, static_cast<float>(pixelH_ - 1) - (wy - shown.y) * sy};
 }
 
 bool SdlInputBackend::handle(const SDL_Event& e, SDL_Window* window, int screenWidth, int screenHeight) {
@@ -170,13 +174,9 @@ bool SdlInputBackend::handle(const SDL_Event& e) {
             input_->typeText(e.text.text);
             return true;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                // Keep the pixel/window ratio; the runtime refines it with setWindowSize.
-                float rx = static_cast<float>(pixelW_) / static_cast<float>(windowW_);
-                float ry = static_cast<float>(pixelH_) / static_cast<float>(windowH_);
-                setWindowSize(e.window.data1, e.window.data2, static_cast<int>(static_cast<float>(e.window.data1) * rx),
-                              static_cast<int>(static_cast<float>(e.window.data2) * ry));
-            }
+            // The screen keeps its size; the window around it changed.
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                setWindowSize(e.window.data1, e.window.data2, pixelW_, pixelH_);
             return false;
         default:
             return false;

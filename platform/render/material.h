@@ -29,10 +29,17 @@ public:
     static std::shared_ptr<Texture> load(const std::string& path);
     // A 1 × 1 texture of one colour.
     static std::shared_ptr<Texture> solid(Color color, std::string name = "solid");
+
+    // Tells textures apart for the renderer's cache, even one made where a freed one lived.
+    uint64_t serial() const { return serial_; }
+
+private:
+    static uint64_t nextSerial();
+    uint64_t serial_ = nextSerial();
 };
 
-// PNG bytes of `pixels` (rows bottom-up, `channels` 3 or 4 bytes a pixel); empty (logged)
-// when the size is out of range or encoding fails.
+// PNG bytes of RGB (channels 3) or RGBA (channels 4) rows, bottom row first; empty (logged)
+// when the size or the pixels do not fit.
 std::vector<uint8_t> encodePng(std::span<const uint8_t> pixels, int width, int height, int channels);
 
 class Material {

@@ -82,11 +82,19 @@ public:
     // and reads it back as RGB rows, bottom row first; empty (logged) when it cannot or when
     // the size is out of range.
     virtual std::vector<uint8_t> renderCameraRgb(World& world, Camera& camera, int width, int height) = 0;
+    // The last drawn frame as RGB rows, bottom row first, and its size; empty when none was drawn.
+    virtual std::vector<uint8_t> frameRgb(int& width, int& height) = 0;
+    // Draw calls of the last drawn frame (the benchmarks report it).
+    virtual int drawCalls() const = 0;
 };
 
 // The current world's renderer (the engine registers it with world.setService<Renderer>).
 // Fallback (World::serviceOr): a NullRenderer owned by the world: nothing is drawn.
 Renderer& renderer();
+
+// Sizes renderCameraRgb accepts: up to 8192 pixels a side and 32 Mpx (128 MB of RGBA) in all.
+inline constexpr int kMaxRenderSide = 8192;
+inline constexpr int64_t kMaxRenderPixels = int64_t{8192} * 4096;
 
 // Draws nothing: runs with no picture at all.
 class NullRenderer final : public Renderer {
@@ -95,15 +103,26 @@ public:
     void render(World&, const DrawList2D&) override { ++frames_; }
     bool saveScreenshot(const std::string& path) override;
     std::vector<uint8_t> renderCameraRgb(World&, Camera&, int, int) override;
+    std::vector<uint8_t> frameRgb(int& width, int& height) override;
+    int drawCalls() const override { return 0; }
     int64_t framesRendered() const { return frames_; }
 
 private:
     int64_t frames_ = 0;
 };
 
+// Keeps the renderers' visibility: a mesh or sprite renderer is visible while its world bounds
+// touch the frustum of an enabled camera whose culling mask has its layer; when that changes,
+// every component on its object hears onBecameVisible / onBecameInvisible. The engine runs it
+// in the render step of every frame, drawn or not, so that the game behaves the same whether
+// or not pictures are made.
+class Visibility {
+public:
+    static void update(World& world);
+};
+
 // Draws a mesh with one material per slot (a mesh has one slot; extra slots are kept for the
-// game's material lists). Visibility is "inside any enabled camera's frustum", checked each
-// drawn frame; components on the same object hear onBecameVisible / onBecameInvisible.
+// game's material lists). Visible: see Visibility.
 class MeshRenderer : public Component {
 public:
     std::shared_ptr<Mesh> mesh;
@@ -114,9 +133,18 @@ public:
     void setMaterial(std::shared_ptr<Material> m);
     bool isVisible() const { return visible_; }
 
+    // The mesh's bounds in its own space, kept until the mesh or its version changes.
+    Bounds localBounds();
+
 protected:
     friend class GlRenderer;
+    friend class Visibility;
     bool visible_ = false;
+
+private:
+    std::weak_ptr<const Mesh> boundsOf_;
+    uint64_t boundsVersion_ = 0;
+    Bounds bounds_;
 };
 
 // A mesh deformed by named blend shapes. Weights are 0…100 by convention and are not clamped.
@@ -148,6 +176,12 @@ public:
     int sortingOrder = 0;
     bool flipX = false;
     bool flipY = false;
+
+    bool isVisible() const { return visible_; }
+
+private:
+    friend class Visibility;
+    bool visible_ = false;
 };
 
 // The scene's sun: the first enabled directional light lights every mesh; ambient adds the rest.

@@ -29,6 +29,10 @@ struct Screen {
     bool isLandscape() const { return width > height; }
 };
 
+// The largest rect of the content's aspect that fits centred in an area (letterboxed), in the
+// area's units with the origin at a corner; what the desktop window shows the screen in.
+Rect fitRect(int contentWidth, int contentHeight, int areaWidth, int areaHeight);
+
 // The current world's screen (the runtime registers it with world.setService).
 // Fallback (World::serviceOr): a default Screen owned by the world, 1080 × 1920 portrait at 320 dpi.
 const Screen& screen();

@@ -4,14 +4,20 @@
 
 #include "platform/host/backends.h"
 #include "platform/log/log.h"
+#include "platform/render/gl_renderer.h"
 #include "platform/scene/resources.h"
 
 namespace pf {
 namespace {
 
-// The one place that picks the renderer; it draws with what the host offers.
-std::unique_ptr<Renderer> makeRenderer(Host&) {
-    return std::make_unique<NullRenderer>();
+// The one place that picks the renderer; it draws with what the host offers. Headless makes
+// its off-screen context only when a picture is first asked for.
+std::unique_ptr<Renderer> makeRenderer(Host& host, bool headless) {
+    if (headless) return std::make_unique<GlRenderer>(host, true);
+    if (!host.hasWindow()) return std::make_unique<NullRenderer>();
+    auto gl = std::make_unique<GlRenderer>(host, false);
+    if (!gl->available()) return std::make_unique<NullRenderer>();  // the window keeps its backdrop
+    return gl;
 }
 
 }  // namespace
@@ -89,7 +95,8 @@ Engine::Engine(EngineConfig config, const SceneRegistry& scenes) : config_(std::
         host_ = std::make_unique<DesktopHost>(std::move(hs), input_, *device_);
     }
     world_.setService(host_.get());
-    renderer_ = makeRenderer(*host_);
+    renderer_ = makeRenderer(*host_, config_.headless);
+    drawEveryFrame_ = !config_.headless || config_.renderEveryFrame;
     world_.setService<Renderer>(renderer_.get());
     ads::NetworkSettings adSettings = config_.ads;
     adSettings.autoUser = config_.headless;  // on desktop the user clicks the card
@@ -135,10 +142,32 @@ void Engine::frame(float unscaledDelta, float realDelta) {
     world_.runRoutinesAndDelayedCalls();
     world_.lateUpdate();
     audio_->mix(unscaledDelta);
-    renderer_->render(world_, overlay_);
+    Visibility::update(world_);
+    if (drawEveryFrame_) drawFrame();
     world_.flushDestroyed();
     scenes_->endOfFrame();
     ads_->tick(unscaledDelta);
+}
+
+void Engine::drawFrame() {
+    overlay_.clear();
+    // The overlay is filled here: the UI and the ads, in drawing order. The UI painter
+    // (pf::ui::paintOverlay) is not wired yet, so pictures show the cameras only.
+    if (!overlayMissingLogged_ && renderer_->available()) {
+        log::error("render: the UI is not drawn yet (no overlay painter); pictures show the cameras only");
+        overlayMissingLogged_ = true;
+    }
+    renderer_->render(world_, overlay_);
+}
+
+bool Engine::screenshot(const std::string& path) {
+    if (renderer_->available()) drawFrame();
+    // A lazy renderer finds out only when it first tries to draw.
+    if (!renderer_->available()) {
+        log::error("screenshot: this run draws no pictures (no graphics context); {} not written", path);
+        return false;
+    }
+    return renderer_->saveScreenshot(path);
 }
 
 void Engine::stepFrames(int n) {

@@ -46,6 +46,9 @@ struct EngineConfig {
     std::vector<std::string> microphones{"Virtual Microphone"};  // headless capture devices
     ads::NetworkSettings ads;                                    // simulated ad network; autoUser = headless
     std::string microphoneQuestion;  // the desktop's permission dialog; the device's product name is its title
+    // Headless: draw every frame off-screen (the desktop always draws). Otherwise a headless
+    // run draws only when a picture is asked for (screenshot), so it runs as fast as without.
+    bool renderEveryFrame = false;
 };
 
 class Engine {
@@ -90,7 +93,14 @@ public:
     // The app goes to the background for `seconds` of device time, then resumes.
     void pauseApplication(double seconds);
 
+    // Draws the current state now and writes it as a PNG file; false (logged) when this run
+    // draws no pictures or the file cannot be written.
+    bool screenshot(const std::string& path);
+
 private:
+    // The render step's picture: fills the overlay and draws every camera and it.
+    void drawFrame();
+
     EngineConfig config_;
     World world_;
     Screen screen_;
@@ -105,6 +115,8 @@ private:
     std::unique_ptr<Host> host_;  // before the renderer, whose graphics context it outlives
     std::unique_ptr<Renderer> renderer_;
     DrawList2D overlay_;  // the UI and ads of the frame being drawn
+    bool drawEveryFrame_ = false;
+    bool overlayMissingLogged_ = false;
     std::unique_ptr<ads::AdNetwork> ads_;
     VirtualCapture* virtualMic_ = nullptr;
     VirtualOutput* virtualOut_ = nullptr;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/script.h"
+#include "platform/render/material.h"
 #include "tests/support/headless.h"
 
 using petapp::parseScript;
@@ -28,6 +29,9 @@ TEST(ScriptTest, ErrorsNameTheLine) {
         {"prefs set Coins int many\n", "line 1: prefs set: the value is not a number"},
         {"dump everything\n", "line 1: dump takes prefs, scene or ui"},
         {"click\n", "line 1: click needs a name"},
+        {"screenshot\n", "line 1: screenshot takes one FILE.png"},
+        {"screenshot out.jpg\n", "line 1: screenshot takes one FILE.png"},
+        {"screenshot out/home.png\n", ""},
     };
     for (const Case& c : cases) {
         auto r = parseScript(c.text);
@@ -78,6 +82,30 @@ TEST(PetappTest, RunsAScriptHeadless) {
     out = testing_support::runPetapp("--headless --script " + (dir / "bad.txt").string(), status);
     EXPECT_NE(status, 0);
     EXPECT_NE(out.find("line 2: unknown command \"fly\""), std::string::npos) << out;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(PetappTest, AScreenshotCommandWritesWhatTheScreenShows) {
+    auto dir = testing_support::makeTempDir("petapp-shot");
+    const std::string shot = (dir / "home.png").string();
+    std::ofstream(dir / "s.txt") << "wait 1\nscreenshot " << shot << "\nscreenshot " << dir.string()
+                                 << "/missing/x.png\nwait 1\n";
+    int status = 0;
+    for (const char* extra : {"", " --render"}) {
+        SCOPED_TRACE(extra);
+        std::filesystem::remove(shot);
+        std::string out = testing_support::runPetapp("--headless --screen 270x480 --data-dir " + (dir / "data").string() +
+                                                         " --script " + (dir / "s.txt").string() + extra,
+                                                     status);
+        // The first picture is written; the second has nowhere to go and stops the script there.
+        EXPECT_NE(status, 0);
+        EXPECT_NE(out.find("line 3: screenshot: " + dir.string() + "/missing/x.png was not written"), std::string::npos)
+            << out;
+        auto picture = pf::Texture::load(shot);
+        ASSERT_NE(picture, nullptr) << out;
+        EXPECT_EQ(picture->width, 270);
+        EXPECT_EQ(picture->height, 480);
+    }
     std::filesystem::remove_all(dir);
 }
 

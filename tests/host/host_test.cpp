@@ -77,10 +77,16 @@ TEST(HeadlessHostTest, TheEngineBootsWithoutAWindowAndFramesStandForTheTargetTim
     EXPECT_EQ(h.engine().input().mousePosition(), pf::Vec3(100, 200, 0));
 }
 
-TEST(HeadlessHostTest, OffScreenContextsAreMissingAndSaySo) {
+TEST(HeadlessHostTest, OffScreenContextsNeedNoDisplay) {
+    EnvVar noDisplay{"DISPLAY", std::nullopt};
+    EnvVar noWayland{"WAYLAND_DISPLAY", std::nullopt};
     Headless h;
-    EXPECT_EQ(h.engine().host().createGraphicsContext(), nullptr);
-    EXPECT_TRUE(h.log().contains("off-screen graphics contexts are not built yet"));
+    auto context = h.engine().host().createGraphicsContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_TRUE(context->makeCurrent());
+    // Nothing to present to: the renderer draws into framebuffers of its own.
+    EXPECT_EQ(context->drawableSize().width, 0);
+    EXPECT_NE(context->procAddress("glClear"), nullptr);
 }
 
 TEST(HeadlessHostTest, RunGoesOnUntilTheGameQuitsAtTheTargetRate) {
@@ -124,15 +130,27 @@ TEST_F(DesktopHostTest, AFallbackDriverNobodyAskedForMeansNoWindow) {
     EXPECT_TRUE(log_.contains("host: no window to draw in"));
 }
 
-TEST_F(DesktopHostTest, TheWindowShowsTheScreenAtHalfSizeAndInputComesBackInScreenPixels) {
+TEST_F(DesktopHostTest, TheWindowFitsTheDesktopAndInputComesBackInScreenPixels) {
     pf::DesktopHost host(settings_, input_, device_);
     ASSERT_TRUE(host.hasWindow());
     EXPECT_TRUE(host.isOpen());
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    ASSERT_NE(window, nullptr);
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_LE(h, usable.h * 0.9 + 1);
+    EXPECT_NEAR(static_cast<double>(w) / h, 1080.0 / 1920, 0.01);
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE);
+
+    // Wider than the screen: black bars left and right, and a click maps through them.
+    SDL_SetWindowSize(window, 1000, 960);
     SDL_Event e{};
     e.type = SDL_MOUSEBUTTONDOWN;
     e.button.button = SDL_BUTTON_LEFT;
     e.button.state = SDL_PRESSED;
-    e.button.x = 10;
+    e.button.x = 230 + 10;  // the screen shows as 540 × 960 from x = 230
     e.button.y = 20;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
     host.pumpEvents();
@@ -159,7 +177,7 @@ TEST_F(DesktopHostTest, TheScreenSaverFollowsKeepAwake) {
     }
 }
 
-TEST_F(DesktopHostTest, AWindowWithoutOpenGlGivesNoContextAndKeepsTheBackdrop) {
+TEST_F(DesktopHostTest, AWindowWithoutOpenGlGivesNoContextAndRunsOn) {
     pf::DesktopHost host(settings_, input_, device_);
     ASSERT_TRUE(host.hasWindow());
     EXPECT_EQ(host.createGraphicsContext(), nullptr);
