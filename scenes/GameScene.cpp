@@ -18,10 +18,10 @@ void buildGameScene(pf::Scene& scene) {
 
     pf::GameObject& camera = scene.create("Main Camera");
     camera.tag = "MainCamera";
-    camera.transform().setPosition({0, 1.1f, -3.2f});
-    camera.transform().lookAt({0, 0.55f, 0});
+    camera.transform().setPosition({0, 1.15f, -3.6f});
+    camera.transform().lookAt({0, 0.6f, 0});
     auto& cam = camera.add<pf::Camera>();
-    cam.fieldOfView = 40;
+    cam.fieldOfView = 52;
 
     prefabs::livingRoom(scene);
     scene.create("TakeScreenshot").add<pet::TakeScreenshot>();

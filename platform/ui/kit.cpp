@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/world.h"
+#include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 
@@ -89,6 +90,10 @@ GameObject& createKitRoot(World& world, std::string name, GameObject* parent) {
     cam.farClipPlane = 10;
     cam.clearFlags = Camera::ClearFlags::Depth;
     cam.depth = 1;
+    // The kit's widgets are drawn as UI; its camera must not draw the scene's meshes again
+    // over the main camera.
+    root.layer = camObj.layer = Layers::kUI;
+    cam.cullingMask = Layers::bit(Layers::kUI);
     camObj.add<KitCamera>();
     return root;
 }

@@ -48,8 +48,12 @@ pf::GameObject& livingRoom(pf::Scene& scene) {
     piece(scene, window, "FrameLeft", Mesh::box({0.08f, 1.08f, 0.08f}), rgb(255, 255, 255), {-0.69f, 0, -0.03f});
     piece(scene, window, "FrameRight", Mesh::box({0.08f, 1.08f, 0.08f}), rgb(255, 255, 255), {0.69f, 0, -0.03f});
     piece(scene, window, "FrameMiddle", Mesh::box({0.05f, 1.0f, 0.05f}), rgb(255, 255, 255), {0, 0, -0.03f});
-    piece(scene, window, "Cloud", Mesh::sphere(0.16f), rgb(255, 255, 255), {-0.25f, 0.18f, 0.0f});
-    piece(scene, window, "Cloud2", Mesh::sphere(0.12f), rgb(255, 255, 255), {-0.08f, 0.2f, 0.0f});
+    // Clouds painted flat on the sky.
+    for (pf::Vec4 c :
+         {pf::Vec4{-0.3f, 0.2f, 0.16f, 0}, pf::Vec4{-0.12f, 0.24f, 0.12f, 0}, pf::Vec4{0.3f, -0.1f, 0.1f, 0}})
+        piece(scene, window, "Cloud", Mesh::sphere(c.z), rgb(255, 255, 255), {c.x, c.y, -0.012f})
+            .transform()
+            .setLocalScale({1.4f, 0.8f, 0.02f});
 
     // The rug the pet sits on: a flat round mat with a border.
     piece(scene, room, "Rug", Mesh::cylinder(1.05f, 0.02f, 48), rgb(120, 178, 214), {0, 0.012f, 0.1f});
@@ -66,7 +70,7 @@ pf::GameObject& livingRoom(pf::Scene& scene) {
 
     // A plant in the corner on the right.
     pf::GameObject& plant = scene.create("Plant", &room);
-    plant.transform().setLocalPosition({1.85f, 0, 1.9f});
+    plant.transform().setLocalPosition({1.3f, 0, 2.0f});
     piece(scene, plant, "Pot", Mesh::cylinder(0.2f, 0.4f), rgb(210, 120, 80), {0, 0.2f, 0});
     piece(scene, plant, "Leaves", Mesh::sphere(0.34f), rgb(96, 176, 96), {0, 0.68f, 0});
     piece(scene, plant, "Leaves2", Mesh::sphere(0.26f), rgb(112, 192, 104), {0.16f, 0.92f, -0.05f});
@@ -81,7 +85,7 @@ pf::GameObject& livingRoom(pf::Scene& scene) {
     shade.get<pf::MeshRenderer>()->material()->enableKeyword("_EMISSION");
     shade.get<pf::MeshRenderer>()->material()->setColor("_EmissionColor", rgb(120, 100, 60));
     pf::GameObject& basket = scene.create("ToyBasket", &room);
-    basket.transform().setLocalPosition({1.35f, 0, 0.9f});
+    basket.transform().setLocalPosition({0.95f, 0, 1.3f});
     piece(scene, basket, "Basket", Mesh::cylinder(0.26f, 0.26f), rgb(222, 184, 120), {0, 0.13f, 0});
     piece(scene, basket, "Ball", Mesh::sphere(0.12f), rgb(250, 90, 90), {-0.06f, 0.3f, 0});
     piece(scene, basket, "Bone", Mesh::capsule(0.045f, 0.3f), rgb(250, 246, 236), {0.08f, 0.29f, 0.04f}, {0, 30, 90});
@@ -91,8 +95,8 @@ pf::GameObject& livingRoom(pf::Scene& scene) {
     sun.transform().setRotation(pf::math::euler(50, -30, 0));
     auto& light = sun.add<pf::Light>();
     light.color = rgb(255, 246, 232);
-    light.intensity = 1.0f;
-    light.ambient = rgb(150, 140, 150);
+    light.intensity = 0.8f;
+    light.ambient = rgb(96, 92, 104);
     return room;
 }
 
