@@ -54,7 +54,7 @@ private:
     Device* device_;
     SdlInputBackend input_;
     SDL_Window* window_ = nullptr;
-    bool video_ = false;               // SDL's video subsystem is ours to quit
+    bool video_ = false;  // SDL's video subsystem is ours to quit
     bool glWindow_ = false;
     bool open_ = true;
     int contexts_ = 0;

@@ -85,8 +85,9 @@ void DesktopHost::openWindow(const RequestedDriver& requested) {
     int winW = settings_.screenWidth / 2, winH = settings_.screenHeight / 2;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        float scale = std::min({1.0f, kDesktopShare * static_cast<float>(usable.h) / static_cast<float>(settings_.screenHeight),
-                                kDesktopShare * static_cast<float>(usable.w) / static_cast<float>(settings_.screenWidth)});
+        float scale =
+            std::min({1.0f, kDesktopShare * static_cast<float>(usable.h) / static_cast<float>(settings_.screenHeight),
+                      kDesktopShare * static_cast<float>(usable.w) / static_cast<float>(settings_.screenWidth)});
         winW = std::max(1, static_cast<int>(static_cast<float>(settings_.screenWidth) * scale));
         winH = std::max(1, static_cast<int>(static_cast<float>(settings_.screenHeight) * scale));
     }

@@ -45,12 +45,12 @@ public:
     EglSurfacelessContext(const EglSurfacelessContext&) = delete;
     EglSurfacelessContext& operator=(const EglSurfacelessContext&) = delete;
 
-    bool makeCurrent() override { return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE; }
+    bool makeCurrent() override {
+        return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+    }
     void present() override {}
     Size drawableSize() const override { return {}; }  // no drawable: everything goes to framebuffer objects
-    void* procAddress(const char* name) const override {
-        return reinterpret_cast<void*>(eglGetProcAddress(name));
-    }
+    void* procAddress(const char* name) const override { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
 
 private:
     EGLDisplay display_;
@@ -61,7 +61,8 @@ private:
 
 std::unique_ptr<GraphicsContext> HeadlessHost::createGraphicsContext() {
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!clientExtensions || std::string_view(clientExtensions).find("EGL_MESA_platform_surfaceless") == std::string_view::npos) {
+    if (!clientExtensions ||
+        std::string_view(clientExtensions).find("EGL_MESA_platform_surfaceless") == std::string_view::npos) {
         log::error("host: no off-screen OpenGL: EGL has no surfaceless platform; a headless run draws nothing");
         return nullptr;
     }
@@ -92,13 +93,9 @@ std::unique_ptr<GraphicsContext> HeadlessHost::createGraphicsContext() {
         if (eglChooseConfig(display, attributes, &config, 1, &count) == EGL_TRUE && count > 0) break;
     }
     if (count < 1) return fail("no OpenGL config");
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                                        3,
-                                        EGL_CONTEXT_MINOR_VERSION,
-                                        3,
-                                        EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                        EGL_NONE};
+    const EGLint contextAttributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
     if (context == EGL_NO_CONTEXT) return fail("cannot make an OpenGL 3.3 core context");
     auto out = std::make_unique<EglSurfacelessContext>(display, context);

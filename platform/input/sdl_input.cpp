@@ -77,7 +77,8 @@ void SdlInputBackend::setWindowSize(int windowWidth, int windowHeight, int pixel
 Vec2 SdlInputBackend::toPixels(float wx, float wy) const {
     // The window shows the screen letterboxed, as the renderer draws it.
     Rect shown = fitRect(pixelW_, pixelH_, windowW_, windowH_);
-    if (shown.width <= 0 || shown.height <= 0) shown = {0, 0, static_cast<float>(windowW_), static_cast<float>(windowH_)};
+    if (shown.width <= 0 || shown.height <= 0)
+        shown = {0, 0, static_cast<float>(windowW_), static_cast<float>(windowH_)};
     float sx = static_cast<float>(pixelW_) / shown.width;
     float sy = static_cast<float>(pixelH_) / shown.height;
     // Window rows count down from the top; ours count up from the bottom.

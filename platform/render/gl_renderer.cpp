@@ -42,7 +42,8 @@ std::shared_ptr<Texture> softDisc() {
     t->rgba.resize(kSize * kSize * 4);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
-            float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
+            float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1,
+                  dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
             float r = std::min(std::sqrt(dx * dx + dy * dy), 1.0f);
             float a = 1 - r * r * (3 - 2 * r);  // smooth fall-off to the rim
             uint8_t* p = &t->rgba[static_cast<size_t>((y * kSize + x) * 4)];
@@ -154,9 +155,10 @@ bool GlRenderer::Impl::setUp() {
         std::make_unique<gl::Program>("overlay", gl::shaders::kOverlayVertex, gl::shaders::kOverlayFragment);
     if (!worldProgram->id() || !skyProgram->id() || !overlayProgram->id()) return false;
     const gl::Program& w = *worldProgram;
-    wu = {w.uniform("uModel"),      w.uniform("uViewProjection"), w.uniform("uNormalMatrix"), w.uniform("uTexTransform"),
-          w.uniform("uColor"),      w.uniform("uEmission"),       w.uniform("uToLight"),      w.uniform("uLightColor"),
-          w.uniform("uAmbient"),    w.uniform("uLit"),            w.uniform("uMainTex")};
+    wu = {w.uniform("uModel"),        w.uniform("uViewProjection"), w.uniform("uNormalMatrix"),
+          w.uniform("uTexTransform"), w.uniform("uColor"),          w.uniform("uEmission"),
+          w.uniform("uToLight"),      w.uniform("uLightColor"),     w.uniform("uAmbient"),
+          w.uniform("uLit"),          w.uniform("uMainTex")};
     skyBottom = skyProgram->uniform("uBottom");
     skyTop = skyProgram->uniform("uTop");
     overlayScreen = overlayProgram->uniform("uScreenSize");
@@ -296,7 +298,8 @@ void GlRenderer::Impl::drawCamera(World& world, Camera& cam, int width, int heig
         const glm::mat4 model = go.transform().localToWorld();
         Bounds b = mr->localBounds();
         if (!boxTouchesFrustum(viewProjection * model, b.min(), b.max())) continue;
-        const Material* mat = mr->materials.empty() || !mr->materials.front() ? &defaultMaterial : mr->materials.front().get();
+        const Material* mat =
+            mr->materials.empty() || !mr->materials.front() ? &defaultMaterial : mr->materials.front().get();
         const gl::GpuMesh* gpu = nullptr;
         auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(mr);
         if (skinned && !mr->mesh->blendShapes.empty())
@@ -513,6 +516,9 @@ void GlRenderer::render(World& world, const DrawList2D& overlay) {
         const GLint x = static_cast<GLint>(shown.x), y = static_cast<GLint>(shown.y);
         glBlitFramebuffer(0, 0, width, height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         r.context->present();
+    } else {
+        // Off-screen nothing paces the driver: the frame is finished in the frame that drew it.
+        glFinish();
     }
     r.cache->endFrame();
     r.lastCalls = r.calls;

@@ -204,7 +204,8 @@ const GpuMesh* Cache::mesh(const std::shared_ptr<Mesh>& m) {
     return e.gpu.get();
 }
 
-const GpuMesh* Cache::blendedMesh(const void* owner, const std::shared_ptr<Mesh>& m, const std::vector<float>& weights) {
+const GpuMesh* Cache::blendedMesh(const void* owner, const std::shared_ptr<Mesh>& m,
+                                  const std::vector<float>& weights) {
     MeshEntry& e = blended_[owner];
     if (!e.gpu || e.source.lock() != m || e.version != m->version || e.weights != weights) {
         if (!e.gpu) e.gpu = std::make_unique<GpuMesh>();

@@ -15,7 +15,9 @@ struct View {
 
 bool seen(const std::vector<View>& views, const glm::mat4& model, int layer, Vec3 lo, Vec3 hi) {
     for (const View& v : views)
-        if (((static_cast<uint32_t>(v.cullingMask) >> (layer & 31)) & 1u) && boxTouchesFrustum(v.viewProjection * model, lo, hi)) return true;
+        if (((static_cast<uint32_t>(v.cullingMask) >> (layer & 31)) & 1u) &&
+            boxTouchesFrustum(v.viewProjection * model, lo, hi))
+            return true;
     return false;
 }
 

@@ -94,9 +94,10 @@ TEST(PetappTest, AScreenshotCommandWritesWhatTheScreenShows) {
     for (const char* extra : {"", " --render"}) {
         SCOPED_TRACE(extra);
         std::filesystem::remove(shot);
-        std::string out = testing_support::runPetapp("--headless --screen 270x480 --data-dir " + (dir / "data").string() +
-                                                         " --script " + (dir / "s.txt").string() + extra,
-                                                     status);
+        std::string out =
+            testing_support::runPetapp("--headless --screen 270x480 --data-dir " + (dir / "data").string() +
+                                           " --script " + (dir / "s.txt").string() + extra,
+                                       status);
         // The first picture is written; the second has nowhere to go and stops the script there.
         EXPECT_NE(status, 0);
         EXPECT_NE(out.find("line 3: screenshot: " + dir.string() + "/missing/x.png was not written"), std::string::npos)

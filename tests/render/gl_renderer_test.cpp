@@ -1,5 +1,7 @@
 // Pictures from the GL renderer, off-screen on the surfaceless EGL context: what must show
 // where the camera projects it, without golden images that a Mesa update would break.
+#include "platform/render/gl_renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include "platform/core/gameobject.h"
 #include "platform/core/transform.h"
 #include "platform/host/backends.h"
-#include "platform/render/gl_renderer.h"
 #include "tests/support/headless.h"
 
 using namespace pf;
@@ -134,7 +135,10 @@ TEST_F(PictureTest, TheSceneShowsWhatTheCameraSees) {
          false},
         // Single-sided: the renderer culls the side turned away, and only that side.
         {"a quad facing the camera",
-         [](PictureTest& t) { t.world().find("Box")->get<MeshRenderer>()->mesh = Mesh::quad({2, 2}); }, true},
+         [](PictureTest& t) {
+             t.world().find("Box")->get<MeshRenderer>()->mesh = Mesh::quad({2, 2});
+         },
+         true},
         {"a quad turned away",
          [](PictureTest& t) {
              GameObject* b = t.world().find("Box");
@@ -143,7 +147,10 @@ TEST_F(PictureTest, TheSceneShowsWhatTheCameraSees) {
          },
          false},
         {"a box behind the camera",
-         [](PictureTest& t) { t.world().find("Box")->transform().setPosition({0, 1, -10}); }, false},
+         [](PictureTest& t) {
+             t.world().find("Box")->transform().setPosition({0, 1, -10});
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,7 +183,10 @@ TEST_F(PictureTest, MaterialsTexturesAndLight) {
         const char* logged;
     };
     const Case cases[] = {
-        {"a solid texture tints the box", [](Material& m) { m.setTexture("_MainTex", Texture::solid({0, 1, 0, 1})); },
+        {"a solid texture tints the box",
+         [](Material& m) {
+             m.setTexture("_MainTex", Texture::solid({0, 1, 0, 1}));
+         },
          [](Rgb c) { return dominant(c, 1); }, nullptr},
         {"texture offset moves the picture",
          [](Material& m) {
@@ -215,7 +225,10 @@ TEST_F(PictureTest, MaterialsTexturesAndLight) {
              m.setColor("_Color", {0, 0, 0, 1});
              m.setColor("_EmissionColor", {0, 0.8f, 0, 1});
          },
-         [](Rgb c) { return c == Rgb{0, 0, 0}; }, nullptr},
+         [](Rgb c) {
+             return c == Rgb{0, 0, 0};
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,7 +356,8 @@ TEST_F(PictureTest, TheOverlayDrawsQuadsInOrderClippedAndBatched) {
         int w = 0, h = 0;
         pixels_ = renderer().frameRgb(w, h);
         ASSERT_EQ(w * h * 3, static_cast<int>(pixels_.size()));
-        for (const Probe& p : c.probes) EXPECT_TRUE(near(at(p.x, p.y), p.expect)) << p.x << "," << p.y << " " << at(p.x, p.y);
+        for (const Probe& p : c.probes)
+            EXPECT_TRUE(near(at(p.x, p.y), p.expect)) << p.x << "," << p.y << " " << at(p.x, p.y);
         EXPECT_EQ(gl.drawCalls() - sceneCalls, c.drawCalls);
     }
 }
@@ -353,7 +367,7 @@ TEST_F(PictureTest, CameraPicturesHaveTheirSizeAndRefuseAbsurdOnes) {
     const struct {
         int width, height;
         bool accepted;
-    } cases[] = {{64, 48, true}, {1, 1, true},   {0, 10, false},    {10, -1, false},
+    } cases[] = {{64, 48, true},    {1, 1, true},        {0, 10, false},     {10, -1, false},
                  {8193, 10, false}, {8192, 4097, false}, {8192, 8192, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
@@ -433,8 +447,10 @@ TEST_F(PictureTest, VisibilityCallbacksFollowTheFrustumWithoutDrawing) {
         bool visible;
         int seen, lost;
     } steps[] = {
-        {"in view", {0, 1, 0}, true, 1, 0},       {"far to the side", {50, 1, 0}, false, 1, 1},
-        {"still away", {0, 1, -20}, false, 1, 1}, {"back in view", {0.5f, 1, 3}, true, 2, 1},
+        {"in view", {0, 1, 0}, true, 1, 0},
+        {"far to the side", {50, 1, 0}, false, 1, 1},
+        {"still away", {0, 1, -20}, false, 1, 1},
+        {"back in view", {0.5f, 1, 3}, true, 2, 1},
         {"past the far plane", {0, 1, 2000}, false, 2, 2},
     };
     for (const auto& s : steps) {
