@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/GameContent.h"
+#include "homemenu/UIMixer.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
@@ -62,8 +63,8 @@ void BM_PaintHomeSceneUi(benchmark::State& state) {
     pf::Engine engine(cfg, reg);
     engine.scenes().loadNow("GameScene");
     engine.stepFrames(30);
-    if (pf::GameObject* panel = engine.world().find("MixerPanel"); panel && state.range(0)) panel->setActive(true);
-    engine.stepFrames(2);
+    if (auto* mixer = engine.world().findObjectOfType<pet::UIMixer>(); mixer && state.range(0)) mixer->ShowPanel();
+    engine.stepFrames(30);
 
     pf::DrawList2D list;
     size_t textured = 0, breaks = 0;

@@ -7,12 +7,15 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "platform/core/world.h"
 #include "platform/kits/wheel_list.h"
 #include "platform/log/log.h"
 #include "platform/render/draw2d.h"
 #include "platform/render/material.h"
+#include "platform/render/render.h"
 #include "platform/scene/resources.h"
 #include "platform/ui/font.h"
 #include "platform/ui/layout_internal.h"
@@ -82,10 +85,86 @@ Color darkened(Color c) {
     return {c.r * 0.7f, c.g * 0.7f, c.b * 0.7f, c.a};
 }
 
+// The widget components of an object, the first of each kind as get<T>() finds it. Found
+// through a per-class table: a dynamic_cast per kind and component each frame is most of the
+// painter's time otherwise.
+struct Parts {
+    const Image* image = nullptr;
+    const Text* text = nullptr;
+    const Button* button = nullptr;
+    const Toggle* toggle = nullptr;
+    const Slider* slider = nullptr;
+    const ProgressBar* bar = nullptr;
+    const InputField* field = nullptr;
+    const ScrollRect* scroll = nullptr;
+    const kits::WheelList* wheel = nullptr;
+    const KitWidget* kitWidget = nullptr;
+    const Canvas* canvas = nullptr;
+};
+
 template <class T>
-const T* enabledOn(const GameObject& go) {
-    const T* t = go.get<T>();
-    return t && t->enabled() ? t : nullptr;
+const T* on(const T* c) {
+    return c && c->enabled() ? c : nullptr;
+}
+
+enum Slot : uint16_t {
+    kImage = 1 << 0,
+    kText = 1 << 1,
+    kButton = 1 << 2,
+    kToggle = 1 << 3,
+    kSlider = 1 << 4,
+    kBar = 1 << 5,
+    kField = 1 << 6,
+    kScroll = 1 << 7,
+    kWheel = 1 << 8,
+    kKitWidget = 1 << 9,
+    kCanvas = 1 << 10,
+};
+
+uint16_t slotsOf(const Component& c) {
+    static std::unordered_map<const std::type_info*, uint16_t> byClass;
+    const std::type_info* type = &typeid(c);
+    if (auto it = byClass.find(type); it != byClass.end()) return it->second;
+    uint16_t s = 0;
+    if (dynamic_cast<const Image*>(&c)) s |= kImage;
+    if (dynamic_cast<const Text*>(&c)) s |= kText;
+    if (dynamic_cast<const Button*>(&c)) s |= kButton;
+    if (dynamic_cast<const Toggle*>(&c)) s |= kToggle;
+    if (dynamic_cast<const Slider*>(&c)) s |= kSlider;
+    if (dynamic_cast<const ProgressBar*>(&c)) s |= kBar;
+    if (dynamic_cast<const InputField*>(&c)) s |= kField;
+    if (dynamic_cast<const ScrollRect*>(&c)) s |= kScroll;
+    if (dynamic_cast<const kits::WheelList*>(&c)) s |= kWheel;
+    if (dynamic_cast<const KitWidget*>(&c)) s |= kKitWidget;
+    if (dynamic_cast<const Canvas*>(&c)) s |= kCanvas;
+    return byClass.emplace(type, s).first->second;
+}
+
+template <class T>
+void take(const T*& slot, const Component* c) {
+    if (!slot) slot = static_cast<const T*>(c);
+}
+
+Parts partsOf(const GameObject& go) {
+    Parts p;
+    for (const auto& ptr : go.components()) {
+        const Component* c = ptr.get();
+        if (c->isDestroyed()) continue;
+        uint16_t s = slotsOf(*c);
+        if (!s) continue;
+        if (s & kImage) take(p.image, c);
+        if (s & kText) take(p.text, c);
+        if (s & kButton) take(p.button, c);
+        if (s & kToggle) take(p.toggle, c);
+        if (s & kSlider) take(p.slider, c);
+        if (s & kBar) take(p.bar, c);
+        if (s & kField) take(p.field, c);
+        if (s & kScroll) take(p.scroll, c);
+        if (s & kWheel) take(p.wheel, c);
+        if (s & kKitWidget) take(p.kitWidget, c);
+        if (s & kCanvas) take(p.canvas, c);
+    }
+    return p;
 }
 
 struct Painter {
@@ -162,12 +241,12 @@ struct Painter {
     }
 
     // What one object draws itself; children come after.
-    void object(const GameObject& go, Rect r, Vec2 scale, const std::optional<Rect>& clip) {
+    void object(const Parts& parts, Rect r, Vec2 scale, const std::optional<Rect>& clip) {
         float corner = 16 * std::min(scale.x, scale.y);
-        const Button* button = enabledOn<Button>(go);
-        const Toggle* toggle = enabledOn<Toggle>(go);
-        const Slider* slider = enabledOn<Slider>(go);
-        const InputField* field = enabledOn<InputField>(go);
+        const Button* button = on(parts.button);
+        const Toggle* toggle = on(parts.toggle);
+        const Slider* slider = on(parts.slider);
+        const InputField* field = on(parts.field);
         bool disabled = (button && !button->interactable) || (toggle && !toggle->interactable) ||
                         (slider && !slider->interactable) || (field && !field->interactable);
         auto state = [&](Color c) {
@@ -176,7 +255,7 @@ struct Painter {
             return c;
         };
 
-        if (const Image* img = enabledOn<Image>(go)) image(*img, r, state(img->color), corner, clip);
+        if (const Image* img = on(parts.image)) image(*img, r, state(img->color), corner, clip);
 
         if (toggle && toggle->isOn()) {
             // The mark: a ring around the toggle and a tick badge in its upper right corner.
@@ -203,15 +282,15 @@ struct Painter {
             panel({r.x + r.width * n - knob / 2, r.y, knob, knob}, state({1, 1, 1, 1}), knob, clip);
         }
 
-        if (const ProgressBar* bar = enabledOn<ProgressBar>(go)) {
+        if (const ProgressBar* bar = on(parts.bar)) {
             float inset = std::min(r.width, r.height) * 0.12f;
             Rect in{r.x + inset, r.y + inset, std::max(0.0f, r.width - 2 * inset),
                     std::max(0.0f, r.height - 2 * inset)};
-            if (!enabledOn<Image>(go)) panel(r, {0.2f, 0.2f, 0.25f, 1}, corner, clip);
+            if (!on(parts.image)) panel(r, {0.2f, 0.2f, 0.25f, 1}, corner, clip);
             panel({in.x, in.y, in.width * bar->value(), in.height}, {0.35f, 0.8f, 0.4f, 1}, corner, clip);
         }
 
-        if (const Text* t = enabledOn<Text>(go))
+        if (const Text* t = on(parts.text))
             text(t->text, t->fontSize, t->lineSpacing, t->alignment, r, scale.y, t->color, clip);
 
         if (field) {
@@ -252,20 +331,21 @@ struct Painter {
 
     // ---- Screen canvases
 
-    void walk(const GameObject& go, const uidetail::Layout& l, std::optional<Rect> clip) {
-        object(go, l.px, l.scale, clip);
+    void walk(const GameObject& go, const Parts& parts, const uidetail::Layout& l, std::optional<Rect> clip) {
+        object(parts, l.px, l.scale, clip);
         std::optional<Rect> inner = clip;
-        if (const ScrollRect* s = enabledOn<ScrollRect>(go)) {
+        if (const ScrollRect* s = on(parts.scroll)) {
             std::optional<Rect> view = l.px;
             if (const UIRect* v = s->viewport.get()) view = v->screenRect();
             if (view) inner = clip ? intersect(*clip, *view) : view;
         }
-        if (enabledOn<kits::WheelList>(go)) inner = clip ? intersect(*clip, l.px) : l.px;
+        if (on(parts.wheel)) inner = clip ? intersect(*clip, l.px) : l.px;
         for (Transform* ch : go.transform().children()) {
             const GameObject& c = ch->gameObject();
             if (!c.activeInHierarchy() || c.isDestroyed()) continue;
-            if (const Canvas* nested = c.get<Canvas>(); nested && !nested->enabled()) continue;
-            walk(c, uidetail::childLayout(l, c), inner);
+            Parts childParts = partsOf(c);
+            if (childParts.canvas && !childParts.canvas->enabled()) continue;
+            walk(c, childParts, uidetail::childLayout(l, c), inner);
         }
     }
 
@@ -273,30 +353,32 @@ struct Painter {
 
     void kit(const World& world) {
         for (KitRoot* root : world.findObjectsOfType<KitRoot>()) {
-            if (!root->enabled() || !root->camera()) continue;
+            KitCamera* kc = root->enabled() ? root->camera() : nullptr;
+            const Camera* cam = kc ? kc->camera() : nullptr;
+            if (!cam) continue;
             std::vector<KitWidget*> widgets;
             for (KitWidget* w : root->gameObject().getAllInChildren<KitWidget>())
                 if (w->enabled() && w->root() == root) widgets.push_back(w);
             std::stable_sort(widgets.begin(), widgets.end(),
                              [](const KitWidget* a, const KitWidget* b) { return a->depth < b->depth; });
             for (KitWidget* w : widgets) {
-                auto r = w->screenRect();
+                auto r = w->screenRect(*cam);
                 if (!r) continue;
                 Vec2 scale{w->width != 0 ? r->width / w->width : 1, w->height != 0 ? r->height / w->height : 1};
-                object(w->gameObject(), *r, scale, kitClip(*w, *root));
+                object(partsOf(w->gameObject()), *r, scale, kitClip(*w, *root, *cam));
             }
         }
     }
 
     // A wheel above the widget clips it to the wheel's own rect.
-    static std::optional<Rect> kitClip(const KitWidget& w, const KitRoot& root) {
+    static std::optional<Rect> kitClip(const KitWidget& w, const KitRoot& root, const Camera& cam) {
         std::optional<Rect> clip;
         for (const Transform* t = w.transform().parent(); t && &t->gameObject() != &root.gameObject();
              t = t->parent()) {
-            const GameObject& g = t->gameObject();
-            if (!enabledOn<kits::WheelList>(g)) continue;
-            if (const KitWidget* area = enabledOn<KitWidget>(g))
-                if (auto r = area->screenRect()) clip = clip ? intersect(*clip, *r) : r;
+            Parts p = partsOf(t->gameObject());
+            if (!on(p.wheel)) continue;
+            if (const KitWidget* area = on(p.kitWidget))
+                if (auto r = area->screenRect(cam)) clip = clip ? intersect(*clip, *r) : r;
         }
         return clip;
     }
@@ -306,7 +388,8 @@ void paintOnce(World& world, DrawList2D& out, Fonts& fonts) {
     Painter p{out, fonts};
     p.kit(world);
     for (Canvas* c : uidetail::canvasesInHitOrder(world))
-        if (auto l = uidetail::layoutOf(c->gameObject())) p.walk(c->gameObject(), *l, std::nullopt);
+        if (auto l = uidetail::layoutOf(c->gameObject()))
+            p.walk(c->gameObject(), partsOf(c->gameObject()), *l, std::nullopt);
 }
 
 }  // namespace

@@ -422,6 +422,7 @@ public:
     std::optional<float> intersect(const Ray& ray) const;
     // Projected through the kit camera; nullopt without one.
     std::optional<Rect> screenRect() const;
+    std::optional<Rect> screenRect(const Camera& kitCamera) const;
 };
 
 // Builds "UI Root" with its child "Camera" (an orthographic kit camera).
