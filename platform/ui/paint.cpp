@@ -45,7 +45,11 @@ std::shared_ptr<Texture> roundedPanel() {
             float dy = std::max({r - py, py - (kPanelTexels - r), 0.0f});
             float outside = std::sqrt(dx * dx + dy * dy) - (r - 0.5f);
             float a = std::clamp(0.5f - outside, 0.0f, 1.0f);
-            t->rgba[static_cast<size_t>((y * kPanelTexels + x) * 4 + 3)] = static_cast<uint8_t>(std::lround(a * 255));
+            // A slightly darker rim, so a panel still shows on a panel of its own colour.
+            float rim = 1.0f - 0.22f * std::clamp((outside + 4.0f) / 2.5f, 0.0f, 1.0f);
+            auto* p = &t->rgba[static_cast<size_t>((y * kPanelTexels + x) * 4)];
+            p[0] = p[1] = p[2] = static_cast<uint8_t>(std::lround(rim * 255));
+            p[3] = static_cast<uint8_t>(std::lround(a * 255));
         }
     return t;
 }
@@ -170,6 +174,9 @@ Parts partsOf(const GameObject& go) {
 struct Painter {
     DrawList2D& out;
     Fonts& fonts;
+    // Screen-UI text wraps at its rect; the kit's captions run over their widget instead,
+    // since its buttons are narrower than their words.
+    bool wrap = true;
 
     void quad(Rect r, Rect uv, Color c, const Texture* tex, const std::optional<Rect>& clip) {
         if (!(r.width > 0) || !(r.height > 0) || !(c.a > 0)) return;
@@ -215,7 +222,7 @@ struct Painter {
             }
             return;
         }
-        if (img.type == Image::Type::Sliced || s.procedural)
+        if (s.procedural || (img.type == Image::Type::Sliced && s.border > 0))
             sliced(r, s, s.procedural ? corner : s.border, c, clip);
         else
             quad(r, {0, 0, 1, 1}, c, s.texture.get(), clip);
@@ -224,7 +231,7 @@ struct Painter {
     // Lays out and draws text in a rect; returns the caret position after its end.
     Vec2 text(std::string_view str, int fontSize, float lineSpacing, Text::Alignment a, Rect r, float scale, Color c,
               const std::optional<Rect>& clip) {
-        TextBlock b = fonts.layout(str, {static_cast<float>(fontSize) * scale, lineSpacing, r.width});
+        TextBlock b = fonts.layout(str, {static_cast<float>(fontSize) * scale, lineSpacing, wrap ? r.width : 0});
         int ai = static_cast<int>(a);
         float h = static_cast<float>(ai % 3) * 0.5f;
         int row = ai / 3;
@@ -325,7 +332,7 @@ struct Painter {
     Vec2 textEnd(const Text& t, Rect r, float scale) {
         // Measure only: drawing happens when the walk reaches the text itself.
         DrawList2D scratch;
-        Painter p{scratch, fonts};
+        Painter p{scratch, fonts, wrap};
         return p.text(t.text, t.fontSize, t.lineSpacing, t.alignment, r, scale, t.color, std::nullopt);
     }
 
@@ -386,7 +393,9 @@ struct Painter {
 
 void paintOnce(World& world, DrawList2D& out, Fonts& fonts) {
     Painter p{out, fonts};
+    p.wrap = false;
     p.kit(world);
+    p.wrap = true;
     for (Canvas* c : uidetail::canvasesInHitOrder(world))
         if (auto l = uidetail::layoutOf(c->gameObject()))
             p.walk(c->gameObject(), partsOf(c->gameObject()), *l, std::nullopt);
