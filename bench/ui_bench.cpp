@@ -1,13 +1,21 @@
 // The pointer-over test runs in every button handler of a screen, so its cost over a full
-// menu matters more than that of a single click.
+// menu matters more than that of a single click. Painting the home scene's UI runs every drawn
+// frame; its quads per frame bound what the renderer has to batch.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "frame/GameContent.h"
+#include "homemenu/UIMixer.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
+#include "platform/log/log.h"
+#include "platform/render/draw2d.h"
 #include "platform/render/screen.h"
+#include "platform/runtime/engine.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/ui.h"
+#include "scenes/BuildList.h"
 
 namespace {
 
@@ -39,5 +47,44 @@ void BM_PointerOverScreenUi(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_PointerOverScreenUi)->Arg(20)->Arg(100)->Arg(400)->Complexity();
+
+// The home scene as it stands after start-up, the voice panel open so its ten toggles count.
+void BM_PaintHomeSceneUi(benchmark::State& state) {
+    pf::log::setEcho(false);
+    pet::registerGameContent();
+    pf::EngineConfig cfg;
+    pet::applyGameIdentity(cfg);
+    cfg.headless = true;
+    cfg.inMemoryPrefs = true;
+    cfg.dataDir = "/tmp/pet-bench-data";
+    cfg.assetsRoot = PET_SOURCE_ASSETS;
+    pf::SceneRegistry reg;
+    scenes::registerAll(reg);
+    pf::Engine engine(cfg, reg);
+    engine.scenes().loadNow("GameScene");
+    engine.stepFrames(30);
+    if (auto* mixer = engine.world().findObjectOfType<pet::UIMixer>(); mixer && state.range(0)) mixer->ShowPanel();
+    engine.stepFrames(30);
+
+    pf::DrawList2D list;
+    size_t textured = 0, breaks = 0;
+    for (auto _ : state) {
+        list.clear();
+        pf::ui::paintOverlay(engine.world(), list);
+        benchmark::DoNotOptimize(list.quads.data());
+    }
+    // Texture or clip changes between neighbours: the draw calls a batching renderer needs.
+    for (size_t i = 0; i < list.quads.size(); ++i) {
+        const pf::DrawQuad& q = list.quads[i];
+        textured += q.texture != nullptr;
+        if (i == 0) continue;
+        const pf::DrawQuad& p = list.quads[i - 1];
+        breaks += p.texture != q.texture || p.clipped != q.clipped || (q.clipped && !(p.clip == q.clip));
+    }
+    state.counters["quads"] = static_cast<double>(list.quads.size());
+    state.counters["textured"] = static_cast<double>(textured);
+    state.counters["batches"] = static_cast<double>(list.quads.empty() ? 0 : breaks + 1);
+}
+BENCHMARK(BM_PaintHomeSceneUi)->ArgName("voicePanel")->Arg(0)->Arg(1);
 
 }  // namespace

@@ -11,8 +11,10 @@
 // The network decides per kind of ad whether a load fills, how long it takes, and what the
 // user does with a full-screen ad. While a full-screen ad is up, a card named after its
 // kind ("InterstitialAd", "RewardedAd", "DefaultVideoAd", "RewardedVideoAd") covers the
-// screen UI; a click on it completes the ad. Headless (autoUser) the configured action
-// happens showSeconds after the show. Banners are full-width rects "BannerTop" and
+// screen UI, titled with the kind and counting down showSeconds; a click on it completes the
+// ad, its close button "AdClose" closes it (skips the default video) while the countdown runs
+// and completes it after. Headless (autoUser) the configured action happens showSeconds after
+// the show. Banners are full-width rects "BannerTop" and
 // "BannerBottom", active while the view is visible.
 //
 // Trace lines "ad KIND WORD", KIND = banner | interstitial | rewarded | video | rewardedVideo:
@@ -40,6 +42,9 @@ namespace pf {
 
 class GameObject;
 class World;
+namespace ui {
+class Text;
+}
 
 namespace ads {
 
@@ -363,6 +368,7 @@ private:
         Ref<GameObject> card;
         double due;
         Finish finish;
+        Ref<ui::Text> countdown;
     };
 
     void post(std::function<void()> callback);
@@ -374,6 +380,7 @@ private:
     bool showFullScreen(AdKind kind, bool canShow, std::function<void(const AdError&)> failed,
                         std::function<void()> opened, Finish finish);
     void endShow(UserAction action, bool clicked);
+    void updateCountdown();
     GameObject& bannerRoot();
     GameObject* makeBannerRect(AdPosition position, float heightPx);
 

@@ -1,6 +1,9 @@
 // The simulated ad network: its clock, timers, callback queue, full-screen cards and banner rects.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <exception>
 
 #include "platform/ads/ads.h"
@@ -8,6 +11,7 @@
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
+#include "platform/render/screen.h"
 #include "platform/ui/ui.h"
 
 namespace pf::ads {
@@ -134,6 +138,7 @@ void AdNetwork::tick(float unscaledDelta) {
         UserAction a = settings_.of(show_->kind).user;
         endShow(a == UserAction::Fail ? UserAction::Close : a, false);
     }
+    updateCountdown();
 }
 
 void AdNetwork::requestLoad(AdKind kind, std::function<void(bool filled)> answer) {
@@ -152,6 +157,29 @@ std::optional<AdKind> AdNetwork::showing() const {
     return show_->kind;
 }
 
+namespace {
+
+// What the card says it is.
+constexpr std::string_view kCardTitles[kAdKindCount] = {"Banner", "Interstitial", "Rewarded", "Video",
+                                                        "Rewarded video"};
+
+ui::Text& cardText(GameObject& parent, const char* name, Vec2 anchorMin, Vec2 anchorMax, std::string text, float size) {
+    GameObject& go = parent.world().create(name, &parent);
+    go.layer = Layers::kUI;
+    auto& r = go.add<ui::UIRect>();
+    r.setAnchors(anchorMin, anchorMax);
+    r.sizeDelta = {0, 0};
+    auto& t = go.add<ui::Text>();
+    t.text = std::move(text);
+    t.fontSize = std::max(1, static_cast<int>(std::lround(size)));
+    t.color = {1, 1, 1, 1};
+    t.alignment = ui::Text::Alignment::MiddleCenter;
+    t.raycastTarget = false;
+    return t;
+}
+
+}  // namespace
+
 bool AdNetwork::beginShow(AdKind kind, Finish finish) {
     if (show_ || settings_.inert) return false;
     GameObject& card = world_.create(std::string(kCardNames[static_cast<size_t>(kind)]));
@@ -168,20 +196,49 @@ bool AdNetwork::beginShow(AdKind kind, Finish finish) {
     card.add<ui::Button>().onClick.add([this, alive] {
         if (!alive.expired()) clickCard();
     });
-    GameObject& label = world_.create("AdLabel", &card);
-    label.layer = Layers::kUI;
-    label.add<ui::UIRect>().stretch();
-    auto& text = label.add<ui::Text>();
-    text.text = std::string(adKindName(kind)) + " ad - tap to close";
-    text.fontSize = 48;
-    text.color = {1, 1, 1, 1};
-    text.alignment = ui::Text::Alignment::MiddleCenter;
-    text.raycastTarget = false;
+
+    // The canvas counts in pixels; sizes follow the screen so the card reads the same on any.
+    const Screen& screen = screenOf(world_);
+    float unit = static_cast<float>(std::max(1, std::min(screen.width, screen.height))) / 20.0f;
+    cardText(card, "AdLabel", {0, 0.55f}, {1, 0.75f}, std::string(kCardTitles[static_cast<size_t>(kind)]), unit * 1.6f);
+    auto& countdown = cardText(card, "AdCountdown", {0, 0.4f}, {1, 0.5f}, "", unit * 0.9f);
+
+    // Closing early forfeits the reward (a skip, for the skippable video); after the countdown
+    // it counts as watched.
+    GameObject& close = world_.create("AdClose", &card);
+    close.layer = Layers::kUI;
+    auto& cr = close.add<ui::UIRect>();
+    cr.setAnchors({1, 1}, {1, 1});
+    cr.pivot = {1, 1};
+    cr.anchoredPosition = {-unit * 0.5f, -unit * 0.5f};
+    cr.sizeDelta = {unit * 2, unit * 2};
+    auto& closeImage = close.add<ui::Image>();
+    closeImage.sprite = "ad_close";
+    closeImage.color = {0.85f, 0.85f, 0.9f, 1};
+    close.add<ui::Button>().onClick.add([this, alive, kind] {
+        if (alive.expired() || !show_) return;
+        if (show_->due > time_ + kDueSlack)
+            act(kind == AdKind::DefaultVideo ? UserAction::Skip : UserAction::Close);
+        else
+            clickCard();
+    });
+    auto& cross = cardText(close, "AdCloseLabel", {0, 0}, {1, 1}, "\u00d7", unit * 1.4f);
+    cross.color = {0.1f, 0.1f, 0.15f, 1};
     world_.dontDestroyOnLoad(card);
 
-    show_ = Show{kind, Ref<GameObject>(card), time_ + std::max(0.0f, settings_.showSeconds), std::move(finish)};
+    show_ = Show{kind, Ref<GameObject>(card), time_ + std::max(0.0f, settings_.showSeconds), std::move(finish),
+                 Ref<ui::Text>(countdown)};
+    updateCountdown();
     traceAd(kind, "show");
     return true;
+}
+
+void AdNetwork::updateCountdown() {
+    ui::Text* t = show_ ? show_->countdown.get() : nullptr;
+    if (!t) return;
+    double left = show_->due - time_;
+    t->text = left > kDueSlack ? fmt::format("Ad ends in {}", static_cast<int>(std::ceil(left - kDueSlack)))
+                               : std::string("Tap to close");
 }
 
 bool AdNetwork::showFullScreen(AdKind kind, bool canShow, std::function<void(const AdError&)> failed,
@@ -251,6 +308,15 @@ GameObject* AdNetwork::makeBannerRect(AdPosition position, float heightPx) {
     image.sprite = "ad_banner";
     image.color = {0.9f, 0.9f, 0.9f, 1};
     image.raycastTarget = true;  // taps on a banner go to the ad, not to the game below
+    GameObject& label = world_.create("BannerLabel", &go);
+    label.layer = Layers::kUI;
+    label.add<ui::UIRect>().stretch();
+    auto& text = label.add<ui::Text>();
+    text.text = "Advertisement";
+    text.fontSize = std::max(1, static_cast<int>(std::lround(heightPx * 0.4f)));
+    text.color = {0.35f, 0.35f, 0.4f, 1};
+    text.alignment = ui::Text::Alignment::MiddleCenter;
+    text.raycastTarget = false;
     go.setActive(false);
     return &go;
 }

@@ -65,12 +65,16 @@ std::optional<Rect> KitWidget::screenRect() const {
     KitCamera* k = r ? r->camera() : nullptr;
     Camera* cam = k ? k->camera() : nullptr;
     if (!cam) return std::nullopt;
+    return screenRect(*cam);
+}
+
+std::optional<Rect> KitWidget::screenRect(const Camera& cam) const {
     glm::mat4 m = transform().localToWorld();
     float x0 = -pivot.x * width, y0 = -pivot.y * height;
     float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
     for (float cx : {x0, x0 + width})
         for (float cy : {y0, y0 + height}) {
-            Vec3 s = cam->worldToScreenPoint(Vec3(m * Vec4(cx, cy, 0, 1)));
+            Vec3 s = cam.worldToScreenPoint(Vec3(m * Vec4(cx, cy, 0, 1)));
             lo[0] = std::min(lo[0], s.x);
             lo[1] = std::min(lo[1], s.y);
             hi[0] = std::max(hi[0], s.x);

@@ -1,7 +1,7 @@
 #pragma once
 // The engine's screen UI (canvas, rect layout, widgets, event system) and the second widget
-// kit (a "UI Root" with its own orthographic UI camera and kit widgets). Only layout and hit
-// testing live here; drawing is the renderer's.
+// kit (a "UI Root" with its own orthographic UI camera and kit widgets). Layout and hit testing
+// live here; paint.h turns them into quads for the renderer.
 //
 // Screen UI: a Canvas on a root object scales reference units to pixels; every UIRect below
 // it is laid out in its parent's rect by anchors, pivot, anchored position and size delta
@@ -233,8 +233,7 @@ public:
     float lineSpacing = 1;
     bool raycastTarget = true;
 
-    // Estimates until text is shaped with real font metrics: wide (CJK) characters are one
-    // font size across, others about half.
+    // Measured with the UI's fonts at fontSize pixels per unit (font.h).
     float preferredWidth() const;
     float preferredHeight() const;
     float preferredHeight(float maxWidth) const;  // wrapped at maxWidth
@@ -372,6 +371,9 @@ public:
     int characterLimit = 0;  // 0: none
     bool multiLine = false;
     Ref<Text> textComponent;  // shows the text when set
+    // Without a text component the field shows its text itself, or this while it is empty.
+    std::string placeholder;
+    int fontSize = 14;
     UiEvent<std::string> onValueChanged;
     UiEvent<std::string> onEndEdit;
 
@@ -433,6 +435,7 @@ public:
     std::optional<float> intersect(const Ray& ray) const;
     // Projected through the kit camera; nullopt without one.
     std::optional<Rect> screenRect() const;
+    std::optional<Rect> screenRect(const Camera& kitCamera) const;
 };
 
 // Builds "UI Root" with its child "Camera" (an orthographic kit camera).

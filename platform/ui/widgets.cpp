@@ -8,6 +8,7 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
+#include "platform/ui/font.h"
 #include "platform/ui/layout_internal.h"
 #include "platform/ui/ui.h"
 
@@ -46,59 +47,10 @@ void detail::callBinding(const UiBinding& b, const Arg& value) {
     callMethod(*target, b.method, b.passValue ? value : b.arg);
 }
 
-// ---- Text estimates
-
-namespace {
-
-// Decodes one code point; malformed bytes count as one narrow character each.
-uint32_t nextCodePoint(std::string_view s, size_t& i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (c >= 0x80 && extra == 0) {  // a stray continuation byte
-        ++i;
-        return '?';
-    }
-    if (i + extra >= s.size()) {  // truncated sequence
-        i = s.size();
-        return '?';
-    }
-    uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
-    for (size_t k = 1; k <= extra; ++k) {
-        auto cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0u) != 0x80u) {
-            i += k;
-            return '?';
-        }
-        cp = (cp << 6) | (cc & 0x3Fu);
-    }
-    i += extra + 1;
-    return cp;
-}
-
-bool isWide(uint32_t cp) {
-    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
-           (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
-           (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1FAFF) || (cp >= 0x20000 && cp <= 0x3FFFD);
-}
-
-std::vector<float> lineWidths(const std::string& text, float fontSize) {
-    std::vector<float> out{0};
-    for (size_t i = 0; i < text.size();) {
-        uint32_t cp = nextCodePoint(text, i);
-        if (cp == '\n') {
-            out.push_back(0);
-            continue;
-        }
-        out.back() += isWide(cp) ? fontSize : fontSize * 0.5f;
-    }
-    return out;
-}
-
-}  // namespace
+// ---- Text measurements
 
 float Text::preferredWidth() const {
-    auto w = lineWidths(text, static_cast<float>(fontSize));
-    return *std::max_element(w.begin(), w.end());
+    return Fonts::shared().measure(text, {static_cast<float>(fontSize), lineSpacing, 0}).x;
 }
 
 float Text::preferredHeight() const {
@@ -106,10 +58,7 @@ float Text::preferredHeight() const {
 }
 
 float Text::preferredHeight(float maxWidth) const {
-    float lines = 0;
-    for (float w : lineWidths(text, static_cast<float>(fontSize)))
-        lines += maxWidth > 0 && w > maxWidth ? std::ceil(w / maxWidth) : 1;
-    return lines * static_cast<float>(fontSize) * 1.15f * lineSpacing;
+    return Fonts::shared().measure(text, {static_cast<float>(fontSize), lineSpacing, std::max(0.0f, maxWidth)}).y;
 }
 
 // ---- Button
@@ -364,7 +313,7 @@ void InputField::setText(std::string t) {
         size_t i = 0;
         int n = 0;
         while (i < t.size() && n < characterLimit) {
-            nextCodePoint(t, i);
+            decodeUtf8(t, i);
             ++n;
         }
         t.resize(i);
