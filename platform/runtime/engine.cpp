@@ -6,6 +6,7 @@
 #include "platform/log/log.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/scene/resources.h"
+#include "platform/ui/paint.h"
 
 namespace pf {
 namespace {
@@ -151,12 +152,7 @@ void Engine::frame(float unscaledDelta, float realDelta) {
 
 void Engine::drawFrame() {
     overlay_.clear();
-    // The overlay is filled here: the UI and the ads, in drawing order. The UI painter
-    // (pf::ui::paintOverlay) is not wired yet, so pictures show the cameras only.
-    if (!overlayMissingLogged_ && renderer_->available()) {
-        log::error("render: the UI is not drawn yet (no overlay painter); pictures show the cameras only");
-        overlayMissingLogged_ = true;
-    }
+    ui::paintOverlay(world_, overlay_);  // the UI and the ads, in drawing order
     renderer_->render(world_, overlay_);
 }
 

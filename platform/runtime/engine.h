@@ -116,7 +116,6 @@ private:
     std::unique_ptr<Renderer> renderer_;
     DrawList2D overlay_;  // the UI and ads of the frame being drawn
     bool drawEveryFrame_ = false;
-    bool overlayMissingLogged_ = false;
     std::unique_ptr<ads::AdNetwork> ads_;
     VirtualCapture* virtualMic_ = nullptr;
     VirtualOutput* virtualOut_ = nullptr;

@@ -63,8 +63,17 @@ const Sprite& sprite(std::string_view name) {
     if (!name.empty()) {
         std::error_code ec;
         std::string file = Resources::path("sprites/" + std::string(name) + ".png");
-        if (std::filesystem::exists(file, ec))
-            log::error("ui: sprite file \"{}\" is not read: picture decoding is not built yet; drawn as a panel", file);
+        if (std::filesystem::exists(file, ec)) {
+            if (auto tex = Texture::load(file)) {
+                // Frames and bars keep their rounded ends however they are stretched.
+                static const std::map<std::string, float, std::less<>> kBorders{
+                    {"button", 48}, {"panel", 64}, {"bar_back", 28}, {"bar_fill", 28}, {"wheel", 40}};
+                auto b = kBorders.find(name);
+                return cache.emplace(std::string(name), Sprite{tex, b == kBorders.end() ? 0.0f : b->second, false})
+                    .first->second;
+            }
+            // Texture::load has logged why; the panel stands in.
+        }
     }
     return cache.emplace(std::string(name), panel).first->second;
 }
@@ -94,6 +103,7 @@ Color darkened(Color c) {
 // painter's time otherwise.
 struct Parts {
     const Image* image = nullptr;
+    const RawImage* raw = nullptr;
     const Text* text = nullptr;
     const Button* button = nullptr;
     const Toggle* toggle = nullptr;
@@ -123,6 +133,7 @@ enum Slot : uint16_t {
     kWheel = 1 << 8,
     kKitWidget = 1 << 9,
     kCanvas = 1 << 10,
+    kRaw = 1 << 11,
 };
 
 uint16_t slotsOf(const Component& c) {
@@ -141,6 +152,7 @@ uint16_t slotsOf(const Component& c) {
     if (dynamic_cast<const kits::WheelList*>(&c)) s |= kWheel;
     if (dynamic_cast<const KitWidget*>(&c)) s |= kKitWidget;
     if (dynamic_cast<const Canvas*>(&c)) s |= kCanvas;
+    if (dynamic_cast<const RawImage*>(&c)) s |= kRaw;
     return byClass.emplace(type, s).first->second;
 }
 
@@ -167,6 +179,7 @@ Parts partsOf(const GameObject& go) {
         if (s & kWheel) take(p.wheel, c);
         if (s & kKitWidget) take(p.kitWidget, c);
         if (s & kCanvas) take(p.canvas, c);
+        if (s & kRaw) take(p.raw, c);
     }
     return p;
 }
@@ -222,10 +235,18 @@ struct Painter {
             }
             return;
         }
-        if (s.procedural || (img.type == Image::Type::Sliced && s.border > 0))
-            sliced(r, s, s.procedural ? corner : s.border, c, clip);
+        if (s.procedural || s.border > 0)
+            sliced(r, s, s.procedural ? corner : s.border * std::min(1.0f, r.height / (2 * s.border)), c, clip);
         else
-            quad(r, {0, 0, 1, 1}, c, s.texture.get(), clip);
+            quad(img.preserveAspect ? fitted(r, *s.texture) : r, {0, 0, 1, 1}, c, s.texture.get(), clip);
+    }
+
+    // The largest rect of the texture's shape centred in r.
+    static Rect fitted(Rect r, const Texture& t) {
+        if (t.width <= 0 || t.height <= 0 || r.width <= 0 || r.height <= 0) return r;
+        float k = std::min(r.width / static_cast<float>(t.width), r.height / static_cast<float>(t.height));
+        float w = static_cast<float>(t.width) * k, h = static_cast<float>(t.height) * k;
+        return {r.x + (r.width - w) / 2, r.y + (r.height - h) / 2, w, h};
     }
 
     // Lays out and draws text in a rect; returns the caret position after its end.
@@ -263,6 +284,8 @@ struct Painter {
         };
 
         if (const Image* img = on(parts.image)) image(*img, r, state(img->color), corner, clip);
+        if (const RawImage* raw = on(parts.raw); raw && raw->texture)
+            quad(fitted(r, *raw->texture), {0, 0, 1, 1}, state(raw->color), raw->texture.get(), clip);
 
         if (toggle && toggle->isOn()) {
             // The mark: a ring around the toggle and a tick badge in its upper right corner.

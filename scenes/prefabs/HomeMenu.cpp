@@ -45,7 +45,9 @@ pf::GameObject& mixerPanel(pf::Scene& scene, pf::GameObject& canvas, pet::UIMixe
         float x = i % 2 == 0 ? -205.0f : 205.0f;
         float y = 400.0f - 200.0f * static_cast<float>(i / 2);
         pf::GameObject& go = w::rect(scene, list, "ChangedToggle " + effect, {0.5f, 0.5f}, {x, y}, {380, 170});
-        go.add<pf::ui::Image>().sprite = "Voice" + effect;
+        auto& badge = go.add<pf::ui::Image>();
+        badge.sprite = "Voice" + effect;
+        badge.preserveAspect = true;
         w::label(scene, go, "Label", {0.5f, 0}, {0, 30}, {380, 60}, effect, 40).raycastTarget = false;
         auto& toggle = go.add<pf::ui::Toggle>();
         toggle.group = group;
@@ -70,10 +72,21 @@ pf::ui::Button& kitButton(pf::Scene& scene, pf::GameObject& parent, std::string 
     widget.collider = true;
     auto& image = go.add<pf::ui::Image>();
     image.sprite = sprite;
-    auto& text = go.add<pf::ui::Text>();
+    image.preserveAspect = true;
+    // The caption sits under the icon, where it does not cover it.
+    pf::GameObject& captionObj = scene.create("Caption", &go);
+    captionObj.layer = parent.layer;
+    captionObj.transform().setLocalPosition({0, -size.y * 0.5f - 9, 0});
+    auto& captionRect = captionObj.add<pf::ui::KitWidget>();
+    captionRect.width = size.x + 16;
+    captionRect.height = 18;
+    captionRect.depth = 1;
+    auto& text = captionObj.add<pf::ui::Text>();
     text.text = std::move(caption);
-    text.fontSize = 18;
-    text.alignment = pf::ui::Text::Alignment::LowerCenter;
+    text.fontSize = 15;
+    text.color = {0.22f, 0.18f, 0.16f, 1};
+    text.alignment = pf::ui::Text::Alignment::MiddleCenter;
+    text.raycastTarget = false;
     auto& button = go.add<pf::ui::Button>();
     button.targetGraphic = image;
     button.normalSprite = std::move(sprite);
