@@ -55,7 +55,8 @@ PetParts husky(pf::Scene& scene, pf::Vec3 position, pet::PlayerAniController::Sc
                           {"RightFeet", {0.16f, 0.1f, 0.3f}, {0.14f, 0.2f, 0.14f}}};
     std::vector<pf::GameObject*> zoneObjects;
     for (const Zone& z : zones) zoneObjects.push_back(&zone(scene, pet, z.name, z.at, z.size));
-    pf::BuiltModel model = pf::buildModel(*pf::ModelAsset::load("Husky"), pet);
+    auto asset = pf::ModelAsset::load("Husky");
+    pf::BuiltModel model = pf::buildModel(*asset, pet);
     for (pf::GameObject* z : zoneObjects) {
         auto it = model.zones.find(z->name);
         if (it == model.zones.end()) continue;
@@ -91,7 +92,8 @@ PetParts husky(pf::Scene& scene, pf::Vec3 position, pet::PlayerAniController::Sc
     c.AudioSet = petSounds;
     c.BlendShapes = face;
     auto& pose = pet.add<pf::ModelPose>();
-    pose.clips = pf::ModelClips::load("quadruped");
+    // A placeholder has no body of its own and rests.
+    if (!asset->body.empty()) pose.clips = pf::ModelClips::load(asset->body);
     pose.animator = animator;
     pose.face = face;
     pose.voice = voicePlayer;
