@@ -238,6 +238,8 @@ public:
     AnimatorStateInfo getCurrentStateInfo(int layer = 0) const;
     AnimatorStateInfo getNextStateInfo(int layer = 0) const;  // empty unless in a transition
     bool isInTransition(int layer = 0) const;
+    // How far the running transition has come, 0…1 of its duration (0 when there is none).
+    float transitionProgress(int layer = 0) const;
     // Switches at once to the state (a state name, not a sub-machine), cancelling any
     // transition; enter calls for it run at the next update.
     void play(std::string_view stateName, int layer = 0, float normalizedTime = 0);

@@ -308,6 +308,12 @@ bool Animator::isInTransition(int layer) const {
     return layer >= 0 && layer < layerCount() && layers_[static_cast<size_t>(layer)].inTransition;
 }
 
+float Animator::transitionProgress(int layer) const {
+    if (!isInTransition(layer)) return 0;
+    const Layer& l = layers_[static_cast<size_t>(layer)];
+    return l.duration > 0 ? std::clamp(l.elapsed / l.duration, 0.0f, 1.0f) : 1.0f;
+}
+
 void Animator::traceState(int layer, int state) const {
     if (layer != 0 || state < 0 || !log::tracing()) return;
     log::trace("anim {} state {}", gameObject().name, controller_->layers()[0].states[static_cast<size_t>(state)].name);

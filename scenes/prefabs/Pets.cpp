@@ -1,7 +1,11 @@
 #include "scenes/prefabs/Pets.h"
 
 #include <map>
+#include <vector>
 
+#include "platform/kits/model_pose.h"
+#include "platform/render/model.h"
+#include "platform/render/render.h"
 #include "platform/scene/resources.h"
 
 namespace scenes::prefabs {
@@ -39,14 +43,28 @@ PetParts husky(pf::Scene& scene, pf::Vec3 position, pet::PlayerAniController::Sc
     pet.transform().setPosition(position);
     pet.transform().setRotation(pf::math::euler(0, 180, 0));
 
-    // The model faces its local +Z; the zones sit where the head, belly and paws are.
-    zone(scene, pet, "Head", {0, 0.82f, 0.38f}, {0.36f, 0.34f, 0.34f});
-    zone(scene, pet, "Belly", {0, 0.42f, 0.02f}, {0.4f, 0.28f, 0.55f});
-    zone(scene, pet, "LeftFeet", {-0.16f, 0.1f, 0.3f}, {0.14f, 0.2f, 0.14f});
-    zone(scene, pet, "RightFeet", {0.16f, 0.1f, 0.3f}, {0.14f, 0.2f, 0.14f});
-    pf::GameObject& mesh = scene.create("HuskyMesh", &pet);
-    auto& face = mesh.add<pf::SkinnedMeshRenderer>();
-    face.blendShapeNames = {"EyesClosed", "MouthOpen", "EarsBack", "Smile", "EyeLids"};
+    // The zones come first so that lookups by name find them before the model's parts; they
+    // then cover the model's head, belly and front paws (the model faces its local +Z).
+    struct Zone {
+        const char* name;
+        pf::Vec3 at, size;
+    };
+    const Zone zones[] = {{"Head", {0, 0.82f, 0.38f}, {0.36f, 0.34f, 0.34f}},
+                          {"Belly", {0, 0.42f, 0.02f}, {0.4f, 0.28f, 0.55f}},
+                          {"LeftFeet", {-0.16f, 0.1f, 0.3f}, {0.14f, 0.2f, 0.14f}},
+                          {"RightFeet", {0.16f, 0.1f, 0.3f}, {0.14f, 0.2f, 0.14f}}};
+    std::vector<pf::GameObject*> zoneObjects;
+    for (const Zone& z : zones) zoneObjects.push_back(&zone(scene, pet, z.name, z.at, z.size));
+    auto asset = pf::ModelAsset::load("Husky");
+    pf::BuiltModel model = pf::buildModel(*asset, pet);
+    for (pf::GameObject* z : zoneObjects) {
+        auto it = model.zones.find(z->name);
+        if (it == model.zones.end()) continue;
+        z->transform().setLocalPosition(it->second.center);
+        // A little larger than the part, so a tap on its edge still counts.
+        z->get<pf::BoxCollider>()->size = it->second.extents * 2.0f + pf::Vec3{0.04f};
+    }
+    pf::SkinnedMeshRenderer* face = model.face;
     pf::GameObject& anchor = scene.create("BubbleAnchor", &pet);
     anchor.transform().setLocalPosition({0.35f, 1.35f, 0});
     parts.bubbleAnchor = &anchor;
@@ -73,6 +91,12 @@ PetParts husky(pf::Scene& scene, pf::Vec3 position, pet::PlayerAniController::Sc
     c.CurrentScene = room;
     c.AudioSet = petSounds;
     c.BlendShapes = face;
+    auto& pose = pet.add<pf::ModelPose>();
+    // A placeholder has no body of its own and rests.
+    if (!asset->body.empty()) pose.clips = pf::ModelClips::load(asset->body);
+    pose.animator = animator;
+    pose.face = face;
+    pose.voice = voicePlayer;
     c.PlayerPos = idleSpot;
     c.playerRigidbody = rb;
     for (const char* n : {"action1", "action2", "action3", "action4", "action5"}) c.BigActions.push_back(sound(n));
