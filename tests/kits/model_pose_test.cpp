@@ -1,6 +1,8 @@
 // The home husky posed from its animator: every state of the pet's controller has a clip that
 // moves a part or a face shape, the mouth follows the voice while speaking, the pose leaves
 // shapes that the controller writes alone, and the touch zones cover the built model.
+#include "platform/kits/model_pose.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "pethome/PlayerAniController.h"
 #include "pethome/RepeatStateMachine.h"
 #include "platform/anim/anim.h"
-#include "platform/kits/model_pose.h"
 #include "platform/physics/physics.h"
 #include "platform/render/model.h"
 #include "platform/render/render.h"
