@@ -334,6 +334,13 @@ struct Painter {
                 if (sr && sl) {
                     caret = textEnd(*shown, *sr, sl->scale.y);
                     size = static_cast<float>(shown->fontSize) * sl->scale.y;
+                    // The text component shows nothing yet: the placeholder in its place and style.
+                    if (shown->text.empty() && !field->placeholder.empty()) {
+                        Color c = shown->color;
+                        c.a *= 0.5f;
+                        text(field->placeholder, shown->fontSize, shown->lineSpacing, shown->alignment, *sr,
+                             sl->scale.y, state(c), clip);
+                    }
                 }
             } else {
                 float pad = 10 * scale.x;

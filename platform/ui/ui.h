@@ -371,7 +371,8 @@ public:
     int characterLimit = 0;  // 0: none
     bool multiLine = false;
     Ref<Text> textComponent;  // shows the text when set
-    // Without a text component the field shows its text itself, or this while it is empty.
+    // Shown faded while the text is empty; without a text component the field shows its text
+    // itself.
     std::string placeholder;
     int fontSize = 14;
     UiEvent<std::string> onValueChanged;

@@ -388,6 +388,17 @@ TEST_F(PaintTest, AnInputFieldShowsPlaceholderTextAndCaret) {
     frame();
     ASSERT_TRUE(field.isFocused());
     EXPECT_GE(firstOfColor(paint(), caret), 0) << "a caret while focused";
+
+    // With a text component of its own, the placeholder shows there, faded, until text arrives.
+    field.setText("");
+    auto& shown = label(go, "");
+    shown.color = {0, 0, 1, 1};
+    field.textComponent = shown;
+    EXPECT_EQ(glyphs(), 4);
+    EXPECT_GE(firstOfColor(paint(), {0, 0, 1, 0.5f}), 0);
+    field.setText("Max");
+    EXPECT_EQ(glyphs(), 3);
+    EXPECT_EQ(firstOfColor(paint(), {0, 0, 1, 0.5f}), -1);
 }
 
 // ---- The full-screen ad card
