@@ -47,7 +47,6 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void openWindow(const RequestedDriver& requested);
-    void installPermissionPrompt();
     void contextClosed();
 
     HostSettings settings_;

@@ -61,7 +61,6 @@ DesktopHost::DesktopHost(HostSettings settings, Input& input, Device& device, co
 }
 
 DesktopHost::~DesktopHost() {
-    if (window_) device_->setPermissionPrompt({});
     if (window_) SDL_DestroyWindow(window_);
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
@@ -106,27 +105,9 @@ void DesktopHost::openWindow(const RequestedDriver& requested) {
         log::error("cannot open a window: {}", SDL_GetError());
         return;
     }
-    installPermissionPrompt();
-}
-
-void DesktopHost::installPermissionPrompt() {
-    // The desktop asks for the microphone as a phone would: a dialog, answered by the user.
-    device_->setPermissionPrompt([this](std::string_view) {
-        const SDL_MessageBoxButtonData buttons[] = {
-            {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Don't allow"},
-            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Allow"},
-        };
-        const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION,
-                                     window_,
-                                     settings_.title.c_str(),
-                                     settings_.microphoneQuestion.c_str(),
-                                     2,
-                                     buttons,
-                                     nullptr};
-        int chosen = 0;
-        if (SDL_ShowMessageBox(&box, &chosen) != 0) return true;  // no dialog possible: as if allowed
-        return chosen == 1;
-    });
+    // The microphone question is the game's own drawn dialog (the engine's permission dialog),
+    // never a modal system box: a modal box would stop the frame loop, the close button and
+    // SIGTERM while it is open.
 }
 
 void DesktopHost::pumpEvents() {

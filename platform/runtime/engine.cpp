@@ -120,6 +120,7 @@ void Engine::frame(float unscaledDelta, float realDelta) {
     if (virtualClock_) virtualClock_->advanceSeconds(unscaledDelta);
 
     device_->tick();
+    permissionDialog_.update(world_, *device_);
     ads_->pump();  // SDK callbacks arrive from outside the frame, before anything reads input
     input_.beginFrame();
     events_->process();

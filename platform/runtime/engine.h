@@ -22,6 +22,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/render/render.h"
 #include "platform/render/screen.h"
+#include "platform/runtime/permission_dialog.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
 
@@ -114,7 +115,8 @@ private:
     std::unique_ptr<ui::EventSystem> events_;
     std::unique_ptr<Host> host_;  // before the renderer, whose graphics context it outlives
     std::unique_ptr<Renderer> renderer_;
-    DrawList2D overlay_;  // the UI and ads of the frame being drawn
+    DrawList2D overlay_;
+    PermissionDialog permissionDialog_;  // the UI and ads of the frame being drawn
     bool drawEveryFrame_ = false;
     std::unique_ptr<ads::AdNetwork> ads_;
     VirtualCapture* virtualMic_ = nullptr;
