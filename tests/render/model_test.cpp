@@ -1,6 +1,8 @@
 // Composed models from assets/models: every file loads and builds a sane model, broken files
 // name themselves and fall back to the placeholder, the face's blend shapes move the parts
 // they are for, and the home husky's touch zones cover its head, belly and paws.
+#include "platform/render/model.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +14,6 @@
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
-#include "platform/render/model.h"
 #include "platform/render/render.h"
 #include "platform/scene/resources.h"
 
@@ -39,7 +40,9 @@ private:
     std::string before_;
 };
 
-std::string assetsDir() { return std::string(PET_SOURCE_DIR) + "/assets"; }
+std::string assetsDir() {
+    return std::string(PET_SOURCE_DIR) + "/assets";
+}
 
 std::vector<std::string> modelNames() {
     std::vector<std::string> names;
@@ -121,7 +124,8 @@ TEST(ModelAssetTest, BrokenAssetsNameTheFileAndFallBackToThePlaceholder) {
         {"range", R"({"parts": [{"name": "Body", "size": [0.4, -1, 0.4]}]})", "out of range"},
         {"material", R"({"parts": [{"name": "Body", "material": "fur"}]})", "unknown material \"fur\""},
         {"shape", R"({"blendShapes": ["Blink"], "parts": [{"name": "Body", "face": true,
-            "shapes": {"Wink": {"scale": 0.5}}}]})", "\"Wink\""},
+            "shapes": {"Wink": {"scale": 0.5}}}]})",
+         "\"Wink\""},
         {"override", R"({"body": "base", "override": {"Tail": {"size": 1}}})", "unknown part \"Tail\""},
         {"nobody", R"({"body": "nothing"})", "body \"nothing\""},
         {"missing", nullptr, "missing"},
@@ -172,8 +176,8 @@ TEST(ModelAssetTest, EachFaceShapeMovesItsPartTheWayItShould) {
         Vec3 direction;  // in the head's frame: lids and jaw go down, ears back, the smile up
     };
     const Case cases[] = {
-        {"Husky", 4, {0, -1, 0}}, {"Husky", 0, {0, -1, 0}}, {"Husky", 1, {0, -1, 0}},
-        {"Husky", 2, {0, 0, -1}}, {"Husky", 3, {0, 1, 0}},  {"Cat", 4, {0, -1, 0}},
+        {"Husky", 4, {0, -1, 0}}, {"Husky", 0, {0, -1, 0}},   {"Husky", 1, {0, -1, 0}},
+        {"Husky", 2, {0, 0, -1}}, {"Husky", 3, {0, 1, 0}},    {"Cat", 4, {0, -1, 0}},
         {"Eagle", 4, {0, -1, 0}}, {"Rabbits", 4, {0, -1, 0}}, {"Penguin", 1, {0, -1, 0}},
     };
     for (const Case& c : cases) {
