@@ -169,8 +169,9 @@ const ModelClip* ModelClips::find(std::string_view state) const {
 
 // ---- the pose
 
-ModelPose::ModelPose(const ModelPose& other)
-    : Component(other), clips(other.clips), voice(other.voice), modelRoot(other.modelRoot) {}
+// The copy's animator and face are found on its own object and model when it binds; the
+// original's voice player is not the copy's, so a copy speaks only once it is given one.
+ModelPose::ModelPose(const ModelPose& other) : Component(other), clips(other.clips), modelRoot(other.modelRoot) {}
 
 void ModelPose::bind() {
     bound_ = true;
@@ -189,6 +190,15 @@ void ModelPose::bind() {
             parts_.push_back({&t->gameObject(), t->localPosition(), t->localRotation(), t->localScale()});
         }
         for (auto c = t->children().rbegin(); c != t->children().rend(); ++c) stack.push_back(*c);
+    }
+    if (!face) {
+        std::vector<Transform*> look{root};
+        while (!look.empty() && !face) {
+            Transform* t = look.back();
+            look.pop_back();
+            face = t->gameObject().get<SkinnedMeshRenderer>();
+            for (Transform* c : t->children()) look.push_back(c);
+        }
     }
     SkinnedMeshRenderer* f = face.get();
     const int shapeCount = f ? f->blendShapeCount() : 0;

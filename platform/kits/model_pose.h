@@ -76,7 +76,7 @@ public:
     std::string modelRoot = "Model";  // the child the parts are found under
 
     ModelPose() = default;
-    ModelPose(const ModelPose& other);  // a copy binds to its own object's parts
+    ModelPose(const ModelPose& other);  // a copy binds to its own object's parts and face
 
     std::string dumpState() const override;
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "pethome/PlayerAniController.h"
 #include "pethome/RepeatStateMachine.h"
 #include "platform/anim/anim.h"
+#include "platform/log/log.h"
 #include "platform/physics/physics.h"
 #include "platform/render/model.h"
 #include "platform/render/render.h"
@@ -94,6 +96,30 @@ TEST(ModelPoseTest, EveryStateOfThePetsControllerMovesTheModel) {
             most = std::max(most, distance(snapshot(home.model, home.face), rest));
         }
         EXPECT_GT(most, 0.3f) << state.name << " barely moves the pet";
+    }
+}
+
+TEST(ModelPoseTest, EveryBodysClipsCoverThePetsStatesAndNameItsParts) {
+    testing_support::Headless h;  // the resources root
+    auto controller = AnimatorController::loadResource("PlayerAnimator");
+    ASSERT_NE(controller, nullptr);
+    for (const char* body : {"quadruped", "bird", "biped"}) {
+        log::Capture cap;
+        auto clips = ModelClips::load(body);
+        auto asset = ModelAsset::load(body);
+        EXPECT_TRUE(cap.lines().empty()) << body << ": " << (cap.lines().empty() ? "" : cap.lines()[0].text);
+        ASSERT_FALSE(asset->placeholder) << body;
+        for (const AnimStateDef& state : controller->layers()[0].states)
+            EXPECT_NE(clips->find(state.name), nullptr) << body << " has no clip for " << state.name;
+        for (const ModelClip& clip : clips->clips) {
+            for (const ModelTrack& t : clip.tracks)
+                EXPECT_TRUE(asset->findPart(t.part) >= 0 || asset->findPart(t.part + ".L") >= 0)
+                    << body << " " << clip.state << " moves an unknown part " << t.part;
+            for (const ModelShapeTrack& s : clip.shapes)
+                EXPECT_NE(std::find(asset->blendShapes.begin(), asset->blendShapes.end(), s.shape),
+                          asset->blendShapes.end())
+                    << body << " " << clip.state << " drives an unknown shape " << s.shape;
+        }
     }
 }
 
