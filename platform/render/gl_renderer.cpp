@@ -323,7 +323,7 @@ void GlRenderer::Impl::drawCamera(World& world, Camera& cam, int width, int heig
     const gl::GpuMesh* discMesh = cache->mesh(groundDisc);
     for (BlobShadow* bs : world.findObjectsOfType<BlobShadow>()) {
         if (!bs->enabled() || !inMask(cam.cullingMask, bs->gameObject().layer)) continue;
-        Vec3 p = bs->transform().position();
+        Vec3 p = bs->transform().position() + Vec3{0, bs->lift, 0};
         glm::mat4 model = glm::scale(glm::translate(glm::mat4(1), p), Vec3{bs->radius * 2, 1, bs->radius * 2});
         if (!boxTouchesFrustum(viewProjection * model, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f})) continue;
         shadow.setColor("_Color", {0, 0, 0, std::clamp(bs->strength, 0.0f, 1.0f)});

@@ -197,6 +197,7 @@ class BlobShadow : public Component {
 public:
     float radius = 0.45f;
     float strength = 0.45f;  // darkness at the centre, 0…1
+    float lift = 0.03f;      // above the object's feet, so thin floor covers (a rug) do not hide it
 };
 
 // A particle effect as the game drives it: played, stopped, its lifetime advanced by its own
