@@ -22,6 +22,9 @@ void buildGameScene(pf::Scene& scene) {
     camera.transform().lookAt({0, 0.6f, 0});
     auto& cam = camera.add<pf::Camera>();
     cam.fieldOfView = 52;
+    // The room fills the view: no sky to draw behind it.
+    cam.clearFlags = pf::Camera::ClearFlags::SolidColor;
+    cam.backgroundColor = {0.88f, 0.79f, 0.7f, 1};
 
     prefabs::livingRoom(scene);
     scene.create("TakeScreenshot").add<pet::TakeScreenshot>();

@@ -291,6 +291,7 @@ void GlRenderer::Impl::drawCamera(World& world, Camera& cam, int width, int heig
         const Material* material;
         float depth;
     };
+    std::vector<Deferred> opaque;
     std::vector<Deferred> blended;
     for (MeshRenderer* mr : world.findObjectsOfType<MeshRenderer>()) {
         GameObject& go = mr->gameObject();
@@ -306,11 +307,15 @@ void GlRenderer::Impl::drawCamera(World& world, Camera& cam, int width, int heig
             gpu = cache->blendedMesh(skinned, mr->mesh, skinned->weights());
         else
             gpu = cache->mesh(mr->mesh);
-        if (mat->blend == Material::Blend::Opaque)
-            drawMesh(*gpu, model, *mat, true);
-        else
-            blended.push_back({gpu, model, mat, depthOf(Vec3(model * glm::vec4(b.center, 1)))});
+        const Deferred d{gpu, model, mat, depthOf(Vec3(model * glm::vec4(b.center, 1)))};
+        (mat->blend == Material::Blend::Opaque ? opaque : blended).push_back(d);
     }
+
+    // Nearest first: on a software rasteriser the depth test then skips most hidden pixels
+    // (walls and floor behind the pet and the furniture). Ties keep creation order.
+    std::stable_sort(opaque.begin(), opaque.end(),
+                     [](const Deferred& a, const Deferred& b) { return a.depth < b.depth; });
+    for (const Deferred& d : opaque) drawMesh(*d.gpu, d.model, *d.material, true);
 
     // Blob shadows lie on the ground just drawn, darkening it without writing depth.
     glDisable(GL_CULL_FACE);
