@@ -1,4 +1,7 @@
 // Which renderers some camera sees, and the callbacks when that changes.
+#include <typeinfo>
+#include <unordered_map>
+
 #include "platform/core/gameobject.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
@@ -19,6 +22,20 @@ bool seen(const std::vector<View>& views, const glm::mat4& model, int layer, Vec
             boxTouchesFrustum(v.viewProjection * model, lo, hi))
             return true;
     return false;
+}
+
+enum class Kind : uint8_t { None, Mesh, Sprite };
+
+// What a component is to this pass, by its class: two dynamic_casts per component of every
+// object each frame were most of a logic-only frame's time.
+Kind kindOf(const Component& c) {
+    static std::unordered_map<const std::type_info*, Kind> byClass;
+    const std::type_info* type = &typeid(c);
+    if (auto it = byClass.find(type); it != byClass.end()) return it->second;
+    Kind k = dynamic_cast<const MeshRenderer*>(&c)     ? Kind::Mesh
+             : dynamic_cast<const SpriteRenderer*>(&c) ? Kind::Sprite
+                                                       : Kind::None;
+    return byClass.emplace(type, k).first->second;
 }
 
 }  // namespace
@@ -50,15 +67,19 @@ void Visibility::update(World& world) {
         if (go->isDestroyed()) continue;
         for (const auto& c : go->components()) {
             if (c->isDestroyed()) continue;
+            const Kind kind = kindOf(*c);
+            if (kind == Kind::None) continue;
             bool drawn = go->activeInHierarchy() && c->enabled();
-            if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
+            if (kind == Kind::Mesh) {
+                auto* mr = static_cast<MeshRenderer*>(c.get());
                 bool now = false;
                 if (drawn && mr->mesh && !mr->mesh->positions.empty()) {
                     Bounds b = mr->localBounds();
                     now = seen(views, go->transform().localToWorld(), go->layer, b.min(), b.max());
                 }
                 settle(*go, mr->visible_, now);
-            } else if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
+            } else {
+                auto* sr = static_cast<SpriteRenderer*>(c.get());
                 Vec3 half{sr->size.x * 0.5f, sr->size.y * 0.5f, 0};
                 bool now = drawn && seen(views, go->transform().localToWorld(), go->layer, -half, half);
                 settle(*go, sr->visible_, now);
