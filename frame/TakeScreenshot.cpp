@@ -17,8 +17,8 @@ void TakeScreenshot::update() {
         name = "screenshot" + std::to_string(counter) + ".png";
     } while (pf::device().exists(name));
     const auto path = pf::device().resolve(name);
-    if (path.empty() || !pf::renderer().saveScreenshot(path.string())) return;  // the renderer logs why
-    pf::log::info("TakeScreenshot: {}", path.string());
+    if (path.empty()) return;  // the device logs why
+    pf::renderer().requestCapture(path.string());
 }
 
 }  // namespace pet

@@ -1,6 +1,6 @@
 #pragma once
-// A developer key: F9 writes what the screen shows to the first free "screenshot<n>.png" in the
-// app's data directory.
+// A developer key: F9 writes what the screen shows (at the end of that frame) to the first free
+// "screenshot<n>.png" in the app's data directory.
 #include <cstdint>
 
 #include "platform/core/world.h"

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -86,6 +87,14 @@ public:
     virtual std::vector<uint8_t> frameRgb(int& width, int& height) = 0;
     // Draw calls of the last drawn frame (the benchmarks report it).
     virtual int drawCalls() const = 0;
+
+    // Asks for what the screen shows at the end of this frame's render step to be written to
+    // `path` as PNG (a headless run draws that frame for it); failures are logged then.
+    void requestCapture(std::string path) { captures_.push_back(std::move(path)); }
+    std::vector<std::string> takeCaptureRequests() { return std::exchange(captures_, {}); }
+
+private:
+    std::vector<std::string> captures_;
 };
 
 // The current world's renderer (the engine registers it with world.setService<Renderer>).

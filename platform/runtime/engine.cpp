@@ -146,6 +146,12 @@ void Engine::frame(float unscaledDelta, float realDelta) {
     audio_->mix(unscaledDelta);
     Visibility::update(world_);
     if (drawEveryFrame_) drawFrame();
+    for (const std::string& path : renderer_->takeCaptureRequests()) {
+        if (drawEveryFrame_ && renderer_->available())
+            renderer_->saveScreenshot(path);
+        else
+            screenshot(path);
+    }
     world_.flushDestroyed();
     scenes_->endOfFrame();
     ads_->tick(unscaledDelta);
