@@ -4,7 +4,6 @@
 
 #include "platform/device/device.h"
 #include "platform/input/input.h"
-#include "platform/log/log.h"
 #include "platform/render/render.h"
 
 namespace pet {
