@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include "frame/GameContent.h"
+#include "bench/bench_config.h"
 #include "pethome/RepeatStateMachine.h"
 #include "platform/log/log.h"
 #include "platform/runtime/engine.h"
@@ -19,16 +19,7 @@ public:
     void lateUpdate() override { angle -= 0.0001f; }
 };
 
-pf::EngineConfig headlessConfig() {
-    pet::registerGameContent();
-    pf::EngineConfig cfg;
-    pet::applyGameIdentity(cfg);
-    cfg.headless = true;
-    cfg.inMemoryPrefs = true;
-    cfg.dataDir = "/tmp/pet-bench-data";
-    cfg.assetsRoot = PET_SOURCE_ASSETS;
-    return cfg;
-}
+using bench::headlessConfig;
 
 void BM_FrameLoop1000Components(benchmark::State& st) {
     pf::log::setEcho(false);

@@ -3,7 +3,7 @@
 // draw calls per frame; start to the first drawn frame, headless.
 #include <benchmark/benchmark.h>
 
-#include "frame/GameContent.h"
+#include "bench/bench_config.h"
 #include "platform/log/log.h"
 #include "platform/runtime/engine.h"
 #include "scenes/BuildList.h"
@@ -11,15 +11,7 @@
 namespace {
 
 pf::EngineConfig drawingConfig(int width, int height) {
-    pet::registerGameContent();
-    pf::EngineConfig cfg;
-    pet::applyGameIdentity(cfg);
-    cfg.headless = true;
-    cfg.inMemoryPrefs = true;
-    cfg.dataDir = "/tmp/pet-bench-data";
-    cfg.assetsRoot = PET_SOURCE_ASSETS;
-    cfg.screenWidth = width;
-    cfg.screenHeight = height;
+    pf::EngineConfig cfg = bench::headlessConfig(width, height);
     cfg.renderEveryFrame = true;
     return cfg;
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "frame/GameContent.h"
+#include "bench/bench_config.h"
 #include "homemenu/UIMixer.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
@@ -51,13 +51,7 @@ BENCHMARK(BM_PointerOverScreenUi)->Arg(20)->Arg(100)->Arg(400)->Complexity();
 // The home scene as it stands after start-up, the voice panel open so its ten toggles count.
 void BM_PaintHomeSceneUi(benchmark::State& state) {
     pf::log::setEcho(false);
-    pet::registerGameContent();
-    pf::EngineConfig cfg;
-    pet::applyGameIdentity(cfg);
-    cfg.headless = true;
-    cfg.inMemoryPrefs = true;
-    cfg.dataDir = "/tmp/pet-bench-data";
-    cfg.assetsRoot = PET_SOURCE_ASSETS;
+    pf::EngineConfig cfg = bench::headlessConfig();
     pf::SceneRegistry reg;
     scenes::registerAll(reg);
     pf::Engine engine(cfg, reg);
