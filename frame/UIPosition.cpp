@@ -1,5 +1,7 @@
 #include "frame/UIPosition.h"
 
+#include <algorithm>
+
 #include "ads/MobileAdsManager.h"
 #include "platform/log/log.h"
 #include "platform/render/screen.h"
@@ -54,7 +56,23 @@ void UIPosition::OnBannerHide() {
     SetPosition();
 }
 
+pf::Vec3 UIPosition::anchoredPosition() const {
+    const pf::Screen& s = pf::screen();
+    const float sw = static_cast<float>(s.width), sh = static_cast<float>(s.height);
+    const pf::Rect area = s.safeAreaRect();
+    const float k = UIWidth / std::min(sw, sh);  // kit units per pixel
+    float x = (area.x + area.width * anchor.x - sw / 2) * k + Offset.x;
+    float y = (area.y + area.height * anchor.y - sh / 2) * k + Offset.y;
+    // The banner's height is counted on a canvas 480 or 800 units across the screen's width.
+    const float banner = bannerHight * sw / (sw > sh ? 800.0f : 480.0f) * k;
+    const MobileAdsManager* ads = MobileAdsManager::Instance;
+    if (ads && ads->showBannerTop && anchor.y == 1) y -= banner;
+    if (ads && ads->showBannerDown && anchor.y == 0) y += banner;
+    return {x, y, Offset.z};
+}
+
 pf::Vec3 UIPosition::localPosition() const {
+    if (anchored && CurrentUIType == UIType::WidgetKit) return anchoredPosition();
     const pf::Screen& s = pf::screen();
     const float sw = static_cast<float>(s.width), sh = static_cast<float>(s.height);
     const pf::Rect area = s.safeAreaRect();

@@ -21,6 +21,11 @@ public:
     pf::Ref<pf::ui::UIRect> ContainerScreen;
     bool isLandscapeLeft = false;
     float bannerHight = 0;  // reference units
+    // Widget kit only: put the container at this point of the safe area ((0, 0) its bottom-left,
+    // (1, 1) its top-right; the kit shows UIWidth units across the shorter side) instead of the
+    // fixed points, and keep it clear of a banner shown on the edge it is anchored to.
+    bool anchored = false;
+    pf::Vec2 anchor{0.5f, 1};
 
     void OnBannerShow();
     void OnBannerHide();
@@ -30,6 +35,7 @@ public:
     pf::Vec3 localPosition() const;
 
 private:
+    pf::Vec3 anchoredPosition() const;
     void start() override;
     void onDestroy() override;
 };

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "frame/UIPosition.h"
 #include "platform/audio/voice_effects.h"
 #include "scenes/prefabs/Widgets.h"
 
@@ -14,6 +15,9 @@ namespace w = widgets;
 
 // The maker's other apps on the more-apps panel (store ids; a build setting).
 constexpr std::array<const char*, 2> kMoreApps{"com.petapp.talkingkitten", "com.petapp.petschool"};
+
+// A kit button's caption, under the button.
+constexpr float kCaptionHeight = 16;
 
 struct Modal {
     pf::GameObject* panel;
@@ -76,14 +80,14 @@ pf::ui::Button& kitButton(pf::Scene& scene, pf::GameObject& parent, std::string 
     // The caption sits under the icon, where it does not cover it.
     pf::GameObject& captionObj = scene.create("Caption", &go);
     captionObj.layer = parent.layer;
-    captionObj.transform().setLocalPosition({0, -size.y * 0.5f - 9, 0});
+    captionObj.transform().setLocalPosition({0, -size.y * 0.5f - kCaptionHeight / 2, 0});
     auto& captionRect = captionObj.add<pf::ui::KitWidget>();
-    captionRect.width = size.x + 16;
-    captionRect.height = 18;
+    captionRect.width = size.x + 8;
+    captionRect.height = kCaptionHeight;
     captionRect.depth = 1;
     auto& text = captionObj.add<pf::ui::Text>();
     text.text = std::move(caption);
-    text.fontSize = 15;
+    text.fontSize = 14;
     text.color = {0.22f, 0.18f, 0.16f, 1};
     text.alignment = pf::ui::Text::Alignment::MiddleCenter;
     text.raycastTarget = false;
@@ -110,57 +114,82 @@ HomeMenuParts homeMenu(pf::Scene& scene, pf::GameObject& screenCanvas, const Pet
     menu.MixerSet = mixer;
     parts.mixer = &mixer;
 
-    // The main panel on the widget kit: 480 units across the screen, origin at its centre.
+    // The main panel on the widget kit, 480 units across the shorter screen side so that the
+    // same buttons fit a phone and a tablet, upright or turned.
     pf::GameObject& root = pf::ui::createKitRoot(scene.world(), "UI Root");
+    auto& kit = *root.get<pf::ui::KitRoot>();
+    kit.manualWidth = kit.manualHeight = 480;
+    kit.fitWidth = kit.fitHeight = true;
     parts.kitRoot = &root;
     pf::GameObject& main = scene.create("MainPanel", &root);
     menu.MainPanel = main;
 
-    // The pet's actions along the bottom, clear of a bottom banner.
+    // Each group of buttons sits in a container pinned to a corner or edge of the safe area,
+    // pushed inwards by a banner on that edge.
+    constexpr float kSize = 48, kStep = 66, kMargin = 10;
+    auto container = [&](std::string name, pf::Vec2 anchor) -> pf::GameObject& {
+        pf::GameObject& go = scene.create(std::move(name), &main);
+        go.layer = main.layer;
+        auto& place = go.add<pet::UIPosition>();
+        place.ContainerWidget = go;
+        place.anchored = true;
+        place.anchor = anchor;
+        place.bannerAdapt = true;
+        return go;
+    };
+    const pf::Vec2 size{kSize, kSize};
+    const float edge = kMargin + kSize / 2;  // from the container's corner to a button's centre
+
+    // The pet's actions in a row along the bottom.
     struct Action {
         const char* number;
         const char* caption;
     };
     const Action actions[] = {{"1", "Sit"},   {"2", "Paw"},  {"3", "Howl"},  {"4", "Roll"},
                               {"5", "Dance"}, {"13", "Eat"}, {"14", "Sleep"}};
-    float x = -198;
+    pf::GameObject& row = container("ActionRow", {0.5f, 0});
+    float x = -kStep * static_cast<float>(std::size(actions) - 1) / 2;
     for (const Action& a : actions) {
-        kitButton(scene, main, std::string("ClickPlayerAni ") + a.number, {x, -280}, {60, 60}, a.caption,
+        kitButton(scene, row, std::string("ClickPlayerAni ") + a.number, {x, edge + kCaptionHeight}, size, a.caption,
                   std::string("Action") + a.number)
             .onClick.bind(menu, "ClickPlayerAni", std::string(a.number));
-        x += 66;
+        x += kStep;
     }
 
-    // Left column: the pet and the home scene's own panels.
-    auto& stance = kitButton(scene, main, "ChangeStance", {-205, 300}, {60, 60}, "Stance", "Stance0");
+    // Left column from the top: the pet and the home scene's own panels.
+    pf::GameObject& left = container("LeftColumn", {0, 1});
+    float y = -edge;
+    auto leftButton = [&](std::string name, std::string caption, std::string sprite) -> pf::ui::Button& {
+        pf::ui::Button& b = kitButton(scene, left, std::move(name), {edge, y}, size, std::move(caption), sprite);
+        y -= kStep;
+        return b;
+    };
+    auto& stance = leftButton("ChangeStance", "Stance", "Stance0");
     stance.onClick.bind(menu, "ChangeStance");
     menu.stanceSprite = stance.targetGraphic;
-    kitButton(scene, main, "ShowPanel", {-205, 230}, {60, 60}, "Voice", "Voice").onClick.bind(mixer, "ShowPanel");
-    kitButton(scene, main, "ShowRatePanel", {-205, 160}, {60, 60}, "Rate", "Rate").onClick.bind(menu, "ShowRatePanel");
-    kitButton(scene, main, "ShowMoreApp", {-205, 90}, {60, 60}, "More", "More").onClick.bind(menu, "ShowMoreApp");
+    leftButton("ShowPanel", "Voice", "Voice").onClick.bind(mixer, "ShowPanel");
+    leftButton("ShowRatePanel", "Rate", "Rate").onClick.bind(menu, "ShowRatePanel");
+    leftButton("ShowMoreApp", "More", "More").onClick.bind(menu, "ShowMoreApp");
 
     // The pet photo: its button on the kit, its panel on the engine UI (it pauses the game).
     pf::GameObject& photoObj = scene.create("ScreenShotControl");
     auto& photo = photoObj.add<pet::ScreenShotControl>();
     menu.ScreenShot = photo;
-    kitButton(scene, main, "CaptureRenderTexture", {-205, 20}, {60, 60}, "Photo", "Photo")
-        .onClick.bind(photo, "CaptureRenderTexture");
+    leftButton("CaptureRenderTexture", "Photo", "Photo").onClick.bind(photo, "CaptureRenderTexture");
 
-    // Right column: the exit button, then the other scenes; all clear of a top banner.
+    // Right column from the top: the exit button, then the other scenes.
     struct Exit {
         const char* operation;
         const char* caption;
     };
-    const Exit exits[] = {{"SmallGames", "Games"},
-                          {"StoreScene", "Store"},
-                          {"PuzzleGameScene", "Puzzle"},
-                          {"FlyGameScene", "Fly"},
-                          {"OutDoorScene", "Outdoor"}};
-    kitButton(scene, main, "ShowExitPanel", {205, 300}, {60, 60}, "Exit", "Exit").onClick.bind(menu, "ShowExitPanel");
-    float y = 230;
+    const Exit exits[] = {{"ShowExitPanel", "Exit"},     {"SmallGames", "Games"}, {"StoreScene", "Store"},
+                          {"PuzzleGameScene", "Puzzle"}, {"FlyGameScene", "Fly"}, {"OutDoorScene", "Outdoor"}};
+    pf::GameObject& right = container("RightColumn", {1, 1});
+    y = -edge;
     for (const Exit& e : exits) {
-        kitButton(scene, main, e.operation, {205, y}, {60, 60}, e.caption, e.operation).onClick.bind(menu, e.operation);
-        y -= 70;
+        const std::string sprite = std::string(e.operation) == "ShowExitPanel" ? "Exit" : e.operation;
+        kitButton(scene, right, e.operation, {-edge, y}, size, e.caption, sprite).onClick.bind(menu, e.operation);
+        y -= kStep;
     }
 
     // The panels, on the engine UI above the kit.
