@@ -201,9 +201,9 @@ TEST_F(FramePassesTest, DisabledOrDestroyedComponentsStopGettingHooks) {
     EXPECT_EQ(log, (std::vector<std::string>{"b.u"}));
     log.clear();
     a.setEnabled(true);
-    f.world.destroy(b);
+    f.world.destroy(b);  // at the end of this frame
     f.step();
-    EXPECT_EQ(log, (std::vector<std::string>{"a.u"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a.u", "b.u"}));
     log.clear();
     f.step();
     EXPECT_EQ(log, (std::vector<std::string>{"a.u"}));
