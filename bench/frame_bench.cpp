@@ -1,7 +1,10 @@
-// Frame loop cost: 1,000 components through every pass; the home scene per frame with the
-// microphone running; the voice machine alone. Peak memory of a 60 s home-scene run.
+// Frame loop cost: 1,000 components through every pass, 10,000 with no per-frame hook; the home
+// scene per frame idle with the microphone running and while the pet speaks; the voice machine
+// alone. Peak memory of a recorded 60 s home-scene run.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+
+#include <fstream>
+#include <string>
 
 #include "bench/bench_config.h"
 #include "pethome/RepeatStateMachine.h"
@@ -40,6 +43,30 @@ void BM_FrameLoop1000Components(benchmark::State& st) {
 }
 BENCHMARK(BM_FrameLoop1000Components);
 
+class Idle : public pf::Component {
+public:
+    int value = 0;
+};
+
+// Components that only hold data cost nothing per frame (goal: at most 30 µs for 10,000).
+void BM_FrameLoop10000IdleComponents(benchmark::State& st) {
+    pf::log::setEcho(false);
+    pf::SceneRegistry reg;
+    reg.add("Bench", [](pf::Scene& s) {
+        for (int i = 0; i < 1000; ++i) {
+            auto& go = s.create("Obj" + std::to_string(i));
+            for (int k = 0; k < 10; ++k) go.add<Idle>();
+        }
+    });
+    pf::Engine engine(headlessConfig(), reg);
+    engine.scenes().loadNow("Bench");
+    engine.stepFrames(2);
+    for (auto _ : st) engine.frame(1.0f / 30);
+    st.counters["headroom_x"] =
+        benchmark::Counter(static_cast<double>(st.iterations()) / 30, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FrameLoop10000IdleComponents);
+
 void BM_HomeSceneFrame(benchmark::State& st) {
     pf::log::setEcho(false);
     pf::SceneRegistry reg;
@@ -47,6 +74,7 @@ void BM_HomeSceneFrame(benchmark::State& st) {
     pf::Engine engine(headlessConfig(), reg);
     engine.scenes().loadNow("GameScene");
     engine.runSeconds(4);  // past the entry animation: the pet idles and the microphone runs
+    // Below the listening threshold, so every timed frame is an idle one.
     engine.virtualMicrophone()->queueNoise(0.01f, 1e6f);
     for (auto _ : st) engine.frame(1.0f / 30);
     // Goal: 1,000 times headroom on the 33 ms frame (at most 33 µs a frame).
@@ -54,6 +82,63 @@ void BM_HomeSceneFrame(benchmark::State& st) {
         benchmark::Counter(static_cast<double>(st.iterations()) / 30, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HomeSceneFrame);
+
+// Fast-forward: a simulated minute of the idle home scene as fast as the CPU allows (goal: an
+// hour in at most 0.5 s, so a minute in at most 8.3 ms).
+void BM_HomeSceneSimulatedMinute(benchmark::State& st) {
+    pf::log::setEcho(false);
+    pf::SceneRegistry reg;
+    scenes::registerAll(reg);
+    pf::Engine engine(headlessConfig(), reg);
+    engine.scenes().loadNow("GameScene");
+    engine.runSeconds(4);
+    engine.virtualMicrophone()->queueNoise(0.01f, 1e6f);
+    for (auto _ : st) engine.runSeconds(60);
+    st.counters["hour_s"] =
+        benchmark::Counter(1.0 / 60, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HomeSceneSimulatedMinute)->Unit(benchmark::kMillisecond);
+
+// Only frames in which the pet repeats what it heard are timed; between its turns it is made
+// to hear a phrase again, untimed.
+void BM_HomeSceneSpeakingFrame(benchmark::State& st) {
+    using States = pet::RepeatStateMachine::AnimalsStates;
+    pf::log::setEcho(false);
+    pf::SceneRegistry reg;
+    scenes::registerAll(reg);
+    pf::Engine engine(headlessConfig(), reg);
+    engine.scenes().loadNow("GameScene");
+    engine.runSeconds(4);
+    auto* voice = engine.world().findObjectOfType<pet::RepeatStateMachine>();
+    auto* mic = engine.virtualMicrophone();
+    auto speaking = [&] { return voice->currentState() == States::Speak; };
+    auto untilSpeaking = [&] {
+        for (int turn = 0; turn < 3 && !speaking(); ++turn) {
+            mic->queueTone(300, 0.3f, 1.5f);
+            mic->queueSilence(4);
+            for (int f = 0; f < 30 * 8 && !speaking(); ++f) engine.frame(1.0f / 30);
+        }
+        return speaking();
+    };
+    int64_t turns = 0;
+    for (auto _ : st) {
+        if (!speaking()) {
+            st.PauseTiming();
+            const bool ok = untilSpeaking();
+            ++turns;
+            st.ResumeTiming();
+            if (!ok) {
+                st.SkipWithError("the pet never started speaking");
+                break;
+            }
+        }
+        engine.frame(1.0f / 30);
+    }
+    st.counters["turns"] = static_cast<double>(turns);
+    st.counters["headroom_x"] =
+        benchmark::Counter(static_cast<double>(st.iterations()) / 30, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HomeSceneSpeakingFrame);
 
 void BM_VoiceMachineUpdate(benchmark::State& st) {
     pf::log::setEcho(false);
@@ -64,31 +149,48 @@ void BM_VoiceMachineUpdate(benchmark::State& st) {
     engine.runSeconds(4);
     auto* voice = engine.world().findObjectOfType<pet::RepeatStateMachine>();
     engine.virtualMicrophone()->queueNoise(0.01f, 1e6f);
-    engine.audio().mix(1.0f / 30);
     for (auto _ : st) {
+        // A new stretch of microphone sound for every update, as in a frame.
+        st.PauseTiming();
+        engine.audio().mix(1.0f / 30);
+        st.ResumeTiming();
         voice->Idle_StateUpdate();
         benchmark::DoNotOptimize(voice->_AvgVol);
     }
 }
 BENCHMARK(BM_VoiceMachineUpdate);
 
-// Peak resident memory after a minute of the home scene, in MB (a counter, not a time).
+// Kernel figures from /proc/self/status, in MB.
+double statusMb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
+    return -1;
+}
+
+// Peak resident memory of a minute of the home scene with the mix recorded, in MB (counters,
+// not times). The high-water mark is reset first, so earlier benchmarks do not show in it.
 void BM_HomeSceneMinutePeakMemory(benchmark::State& st) {
     pf::log::setEcho(false);
-    double peakMb = 0;
+    double peakMb = 0, startMb = 0;
     for (auto _ : st) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        startMb = statusMb("VmRSS");
         pf::SceneRegistry reg;
         scenes::registerAll(reg);
-        pf::Engine engine(headlessConfig(), reg);
+        pf::EngineConfig cfg = headlessConfig();
+        cfg.recordAudio = true;
+        pf::Engine engine(cfg, reg);
         engine.scenes().loadNow("GameScene");
         engine.virtualMicrophone()->queueTone(300, 0.3f, 2);
         engine.virtualMicrophone()->queueSilence(3);
         engine.runSeconds(60);
-        rusage ru{};
-        getrusage(RUSAGE_SELF, &ru);
-        peakMb = static_cast<double>(ru.ru_maxrss) / 1024.0;
+        peakMb = statusMb("VmHWM");
     }
     st.counters["peak_rss_MB"] = peakMb;
+    st.counters["growth_MB"] = peakMb - startMb;
 }
 BENCHMARK(BM_HomeSceneMinutePeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 

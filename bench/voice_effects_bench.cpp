@@ -40,13 +40,16 @@ void runChain(benchmark::State& state, bool silent) {
     const std::vector<float> input = silent ? std::vector<float>(2 * kRate, 0.0f) : voiceLike();
     std::vector<float> work(input.size());
     for (auto _ : state) {
+        // Untimed: the copy would be all that a preset without effects measures.
+        state.PauseTiming();
         work = input;
+        state.ResumeTiming();
         if (chain)
             for (int at = 0; at < kRate; at += kBlock)
                 chain->process(work.data() + 2 * static_cast<size_t>(at), std::min(kBlock, kRate - at), 2, kRate);
         benchmark::DoNotOptimize(work.data());
     }
-    state.SetLabel(preset.name);
+    state.SetLabel(chain ? preset.name : preset.name + " (no effects)");
     state.counters["cpu_per_audio_s"] =
         benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

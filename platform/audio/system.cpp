@@ -259,7 +259,10 @@ void AudioSystem::mix(float unscaledDeltaSeconds) {
         if (volume_ != 1.0f)
             for (size_t i = 0; i < floats; ++i) m.master[i] *= volume_;
 
-        for (int f = 0; f < n; ++f) {
+        // Only the last window of a long block can reach the spectrum.
+        const int kept = std::min(n, kSpectrumWindow);
+        m.historyAt = (m.historyAt + static_cast<size_t>(n - kept)) % kSpectrumWindow;
+        for (int f = n - kept; f < n; ++f) {
             std::copy_n(m.master.data() + static_cast<size_t>(f) * channels, channels,
                         m.history.data() + m.historyAt * static_cast<size_t>(channels));
             m.historyAt = (m.historyAt + 1) % kSpectrumWindow;

@@ -201,9 +201,17 @@ void VirtualCapture::read(const std::string& device, float* out, int count) {
         std::fill_n(out, count, 0.0f);
         return;
     }
+    // read * 1e9 / f split into whole seconds and the rest: the same floor without a 128-bit
+    // division per sample.
+    const int64_t f = o->frequency;
+    int64_t seconds = o->read / f;
+    int64_t within = o->read % f;
     for (int i = 0; i < count; ++i, ++o->read) {
-        int64_t ns = o->startNs + static_cast<int64_t>(static_cast<__int128>(o->read) * kNsPerSecond / o->frequency);
-        out[i] = sampleAt(ns);
+        out[i] = sampleAt(o->startNs + seconds * kNsPerSecond + within * kNsPerSecond / f);
+        if (++within == f) {
+            within = 0;
+            ++seconds;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A component: behaviour attached to a game object. The engine calls the lifecycle
 // hooks below (private overrides in game code); public operations keep the game's names.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -56,9 +57,11 @@ public:
     virtual void awake() {}
     virtual void onEnable() {}
     virtual void start() {}
-    virtual void update() {}
-    virtual void fixedUpdate() {}
-    virtual void lateUpdate() {}
+    // The defaults mark the component so the per-frame passes stop visiting it; an override
+    // must not call them.
+    virtual void update() { hookless_ |= kNoUpdate; }
+    virtual void fixedUpdate() { hookless_ |= kNoFixedUpdate; }
+    virtual void lateUpdate() { hookless_ |= kNoLateUpdate; }
     virtual void onDisable() {}
     virtual void onDestroy() {}
     virtual void onApplicationPause(bool /*paused*/) {}
@@ -80,7 +83,10 @@ private:
     virtual void onBecameVisible() {}
     virtual void onBecameInvisible() {}
 
+    static constexpr uint8_t kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4;
+
     GameObject* owner_ = nullptr;
+    uint8_t hookless_ = 0;  // per-frame hooks this class leaves at the default
     bool enabled_ = true;
     bool awoken_ = false;
     bool enableCalled_ = false;  // onEnable ran and onDisable has not

@@ -55,12 +55,14 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    moved();
     if (worldPositionStays) {
         setPosition(pos);
         setRotation(rot);
         Vec3 ps = parent_ ? parent_->lossyScale() : Vec3{1};
         localScale_ = {ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
                        ps.z != 0 ? scale.z / ps.z : scale.z};
+        moved();
     }
     owner_->world().refreshActive(*owner_, parent_ ? parent_->gameObject().activeInHierarchy() : true);
     if (parent_) {
@@ -107,7 +109,17 @@ glm::mat4 Transform::localMatrix() const {
 }
 
 glm::mat4 Transform::localToWorld() const {
-    return parent_ ? parent_->localToWorld() * localMatrix() : localMatrix();
+    if (worldDirty_) {
+        world_ = parent_ ? parent_->localToWorld() * localMatrix() : localMatrix();
+        worldDirty_ = false;
+    }
+    return world_;
+}
+
+void Transform::moved() {
+    if (worldDirty_) return;
+    worldDirty_ = true;
+    for (Transform* c : children_) c->moved();
 }
 
 Vec3 Transform::position() const {
@@ -117,6 +129,7 @@ Vec3 Transform::position() const {
 
 void Transform::setPosition(Vec3 p) {
     localPos_ = parent_ ? Vec3(parent_->worldToLocal() * Vec4(p, 1)) : p;
+    moved();
 }
 
 Quat Transform::rotation() const {
@@ -125,6 +138,7 @@ Quat Transform::rotation() const {
 
 void Transform::setRotation(Quat q) {
     localRot_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+    moved();
 }
 
 Vec3 Transform::lossyScale() const {

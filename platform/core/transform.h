@@ -33,13 +33,25 @@ public:
     Transform* find(std::string_view path) const;
 
     Vec3 localPosition() const { return localPos_; }
-    void setLocalPosition(Vec3 p) { localPos_ = p; }
+    void setLocalPosition(Vec3 p) {
+        localPos_ = p;
+        moved();
+    }
     Quat localRotation() const { return localRot_; }
-    void setLocalRotation(Quat q) { localRot_ = glm::normalize(q); }
+    void setLocalRotation(Quat q) {
+        localRot_ = glm::normalize(q);
+        moved();
+    }
     Vec3 localEulerAngles() const { return math::eulerAngles(localRot_); }
-    void setLocalEulerAngles(Vec3 e) { localRot_ = math::euler(e); }
+    void setLocalEulerAngles(Vec3 e) {
+        localRot_ = math::euler(e);
+        moved();
+    }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        moved();
+    }
 
     Vec3 position() const;
     void setPosition(Vec3 p);
@@ -73,6 +85,9 @@ public:
 private:
     friend class World;
     glm::mat4 localMatrix() const;
+    // Its world matrix and every descendant's are stale; a dirty transform's descendants are
+    // all dirty, so the walk stops at one.
+    void moved();
 
     GameObject* owner_;
     Transform* parent_ = nullptr;
@@ -80,6 +95,8 @@ private:
     Vec3 localPos_{0};
     Quat localRot_{1, 0, 0, 0};
     Vec3 localScale_{1};
+    mutable glm::mat4 world_{1};
+    mutable bool worldDirty_ = true;
 };
 
 }  // namespace pf

@@ -34,6 +34,8 @@ World::~World() {
         o->transform_.parent_ = nullptr;
     }
     for (auto& c : components_) c->destroyed_ = true;
+    for (auto& list : hooked_) list.clear();
+    matched_.clear();
     components_.clear();
     objects_.clear();
     // Fallback services after the objects, as the runtime unloads scenes before its services.
@@ -101,6 +103,8 @@ void World::unloadScene(int handle) {
 
 void World::registerComponent(GameObject& go, Component& c) {
     components_.push_back(std::static_pointer_cast<Component>(c.shared_from_this()));
+    for (auto& list : hooked_) list.push_back(&c);
+    ++structure_;
     if (building()) {
         pendingWake_.push_back(&go);
         return;
@@ -236,6 +240,7 @@ void World::finishDestroy(GameObject& go) {
         auto& s = go.transform_.parent_->children_;
         s.erase(std::remove(s.begin(), s.end(), &go.transform_), s.end());
         go.transform_.parent_ = nullptr;
+        go.transform_.moved();
     }
     componentsDirty_ = true;
 }
@@ -255,6 +260,7 @@ void World::finishDestroy(Component& c) {
             c.owner_->cloners_.erase(c.owner_->cloners_.begin() + static_cast<long>(i));
             break;
         }
+    ++structure_;
     componentsDirty_ = true;
 }
 
@@ -289,6 +295,8 @@ void World::flushDestroyed() {
         // Raw pointers first, while every destroyed component is still owned here.
         std::erase_if(pendingStart_, [](Component* c) { return c->isDestroyed(); });
         std::erase_if(pendingWake_, [](GameObject* g) { return g->isDestroyed(); });
+        for (auto& list : hooked_) std::erase_if(list, [](Component* c) { return c->isDestroyed(); });
+        ++structure_;
         std::erase_if(components_, [](const std::shared_ptr<Component>& c) { return c->isDestroyed(); });
         std::erase_if(objects_, [](const std::shared_ptr<GameObject>& o) { return o->isDestroyed(); });
     }
@@ -303,6 +311,7 @@ GameObject& World::cloneTree(GameObject& src, GameObject* parent) {
     dst.transform_.localPos_ = src.transform_.localPos_;
     dst.transform_.localRot_ = src.transform_.localRot_;
     dst.transform_.localScale_ = src.transform_.localScale_;
+    dst.transform_.moved();
     for (size_t i = 0; i < src.components_.size(); ++i) {
         auto& c = src.components_[i];
         if (c->isDestroyed()) continue;
@@ -324,6 +333,7 @@ GameObject& World::instantiate(GameObject& original, GameObject* parent) {
     if (!parent) {
         copy.transform_.localPos_ = original.transform_.position();
         copy.transform_.localRot_ = original.transform_.rotation();
+        copy.transform_.moved();
     }
     endBuild();
     return copy;
@@ -388,28 +398,45 @@ void World::runStarts() {
 }
 
 // The per-frame passes walk creation order; components added meanwhile wait for their start.
-void World::fixedUpdate() {
-    size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i].get();
-        if (c->started_ && c->enableCalled_ && !c->isDestroyed()) c->fixedUpdate();
+void World::runPass(int pass, uint8_t hookless, void (Component::*hook)()) {
+    std::vector<Component*>& list = hooked_[pass];
+    const size_t n = list.size();
+    bool dropped = false;
+    for (size_t i = 0; i < n && i < list.size(); ++i) {
+        Component* c = list[i];
+        if (!c || !c->started_ || !c->enableCalled_ || c->isDestroyed()) continue;
+        (c->*hook)();
+        // The hook may have added components (the list grows) or unloaded a scene (it shrank).
+        if ((c->hookless_ & hookless) && i < list.size() && list[i] == c) {
+            list[i] = nullptr;
+            dropped = true;
+        }
     }
+    if (dropped) std::erase(list, nullptr);
+}
+
+void World::fixedUpdate() {
+    runPass(0, Component::kNoFixedUpdate, &Component::fixedUpdate);
 }
 
 void World::update() {
-    size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i].get();
-        if (c->started_ && c->enableCalled_ && !c->isDestroyed()) c->update();
-    }
+    runPass(1, Component::kNoUpdate, &Component::update);
 }
 
 void World::lateUpdate() {
-    size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i].get();
-        if (c->started_ && c->enableCalled_ && !c->isDestroyed()) c->lateUpdate();
+    runPass(2, Component::kNoLateUpdate, &Component::lateUpdate);
+}
+
+const std::vector<Component*>& World::componentsWhere(ComponentMatch match) const {
+    Matched& m = matched_[match];
+    if (m.structure != structure_) {
+        m.structure = structure_;
+        m.list.clear();
+        for (auto& o : objects_)
+            for (auto& c : o->components_)
+                if (match(*c)) m.list.push_back(c.get());
     }
+    return m.list;
 }
 
 void World::applicationPause(bool paused) {

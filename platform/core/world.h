@@ -68,11 +68,19 @@ public:
     template <class T>
     std::vector<T*> findObjectsOfType() const {
         std::vector<T*> out;
-        for (auto& o : objects_)
-            if (!o->isDestroyed() && o->activeInHierarchy())
-                for (auto& c : o->components())
-                    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroyed()) out.push_back(t);
+        for (Component* c : componentsWhere(&isA<T>))
+            if (!c->isDestroyed() && !c->gameObject().isDestroyed() && c->gameObject().activeInHierarchy())
+                out.push_back(dynamic_cast<T*>(c));
         return out;
+    }
+    // Every object's components that `match`, objects in creation order, each object's in its own
+    // order; inactive and destroyed ones included, so callers check. Kept until a component is
+    // added or removed, so per-frame lookups do not walk the whole scene.
+    using ComponentMatch = bool (*)(const Component&);
+    const std::vector<Component*>& componentsWhere(ComponentMatch match) const;
+    template <class T>
+    static bool isA(const Component& c) {
+        return dynamic_cast<const T*>(&c) != nullptr;
     }
     const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
     std::vector<GameObject*> roots() const;
@@ -149,6 +157,7 @@ private:
     };
 
     void registerComponent(GameObject& go, Component& c);
+    void runPass(int pass, uint8_t hookless, void (Component::*hook)());
     void wake(GameObject& go);
     void wakeComponent(Component& c);
     void enableComponent(Component& c);
@@ -166,7 +175,16 @@ private:
     GameObject& cloneTree(GameObject& src, GameObject* parent);
 
     std::vector<std::shared_ptr<GameObject>> objects_;
-    std::vector<std::shared_ptr<Component>> components_;  // creation order, for the per-frame passes
+    std::vector<std::shared_ptr<Component>> components_;  // creation order
+    // Per pass (fixed, per-frame, late), the components still owed it, in creation order; one
+    // leaves its list when its class turns out not to override the hook.
+    std::vector<Component*> hooked_[3];
+    struct Matched {
+        uint64_t structure = 0;
+        std::vector<Component*> list;
+    };
+    mutable std::unordered_map<ComponentMatch, Matched> matched_;
+    uint64_t structure_ = 1;  // changes whenever an object's component list does
     std::vector<GameObject*> pendingWake_;
     std::vector<Component*> pendingStart_;
     std::vector<std::pair<std::weak_ptr<Object>, float>> timedDestroy_;

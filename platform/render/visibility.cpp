@@ -38,6 +38,10 @@ Kind kindOf(const Component& c) {
     return byClass.emplace(type, k).first->second;
 }
 
+bool isRenderer(const Component& c) {
+    return kindOf(c) != Kind::None;
+}
+
 }  // namespace
 
 Bounds MeshRenderer::localBounds() {
@@ -63,27 +67,23 @@ void Visibility::update(World& world) {
         visible = now;
         changes.emplace_back(&go, now);
     };
-    for (const auto& go : world.objects()) {
-        if (go->isDestroyed()) continue;
-        for (const auto& c : go->components()) {
-            if (c->isDestroyed()) continue;
-            const Kind kind = kindOf(*c);
-            if (kind == Kind::None) continue;
-            bool drawn = go->activeInHierarchy() && c->enabled();
-            if (kind == Kind::Mesh) {
-                auto* mr = static_cast<MeshRenderer*>(c.get());
-                bool now = false;
-                if (drawn && mr->mesh && !mr->mesh->positions.empty()) {
-                    Bounds b = mr->localBounds();
-                    now = seen(views, go->transform().localToWorld(), go->layer, b.min(), b.max());
-                }
-                settle(*go, mr->visible_, now);
-            } else {
-                auto* sr = static_cast<SpriteRenderer*>(c.get());
-                Vec3 half{sr->size.x * 0.5f, sr->size.y * 0.5f, 0};
-                bool now = drawn && seen(views, go->transform().localToWorld(), go->layer, -half, half);
-                settle(*go, sr->visible_, now);
+    for (Component* c : world.componentsWhere(&isRenderer)) {
+        GameObject* go = &c->gameObject();
+        if (go->isDestroyed() || c->isDestroyed()) continue;
+        bool drawn = go->activeInHierarchy() && c->enabled();
+        if (kindOf(*c) == Kind::Mesh) {
+            auto* mr = static_cast<MeshRenderer*>(c);
+            bool now = false;
+            if (drawn && mr->mesh && !mr->mesh->positions.empty()) {
+                Bounds b = mr->localBounds();
+                now = seen(views, go->transform().localToWorld(), go->layer, b.min(), b.max());
             }
+            settle(*go, mr->visible_, now);
+        } else {
+            auto* sr = static_cast<SpriteRenderer*>(c);
+            Vec3 half{sr->size.x * 0.5f, sr->size.y * 0.5f, 0};
+            bool now = drawn && seen(views, go->transform().localToWorld(), go->layer, -half, half);
+            settle(*go, sr->visible_, now);
         }
     }
     for (auto& [go, now] : changes) {
