@@ -222,6 +222,15 @@ public:
     void setController(std::shared_ptr<AnimatorController> controller);
 
     // Unknown names and kind mismatches are logged once per controller and name, and ignored.
+    //
+    // Writes only reach a running animator. It runs from its onEnable to its onDisable; while
+    // it does not (its object inactive, the animator switched off, or not enabled yet since it
+    // was added), setBool, setInteger, setFloat, setTrigger, resetTrigger and play are dropped
+    // with a trace line (anim OBJECT setTrigger("Close") dropped: …), not kept for later, as
+    // a real engine has no running graph to write into then. Enabling it starts from the
+    // controller's defaults (default values, default states), except a re-enable with
+    // keepStateOnDisable, which goes on from the values and states it had when switched off.
+    // Names are checked either way; reads answer at any time with the values held.
     void setBool(std::string_view name, bool value);
     bool getBool(std::string_view name) const;  // a trigger reads as latched or not
     void setInteger(std::string_view name, int32_t value);
@@ -241,7 +250,7 @@ public:
     // How far the running transition has come, 0…1 of its duration (0 when there is none).
     float transitionProgress(int layer = 0) const;
     // Switches at once to the state (a state name, not a sub-machine), cancelling any
-    // transition; enter calls for it run at the next update.
+    // transition; enter calls for it run at the next update. Dropped unless running (above).
     void play(std::string_view stateName, int layer = 0, float normalizedTime = 0);
     int layerCount() const { return static_cast<int>(layers_.size()); }
 
@@ -286,6 +295,8 @@ private:
 
     void reset(bool trace);
     int param(std::string_view name, AnimParamType want, const char* op) const;
+    // True when running; otherwise traces the dropped write.
+    bool takesWrite(const char* op, std::string_view name) const;
     void warnOnce(const std::string& key, const std::string& text) const;
     void errorOnce(const std::string& key, const std::string& text) const;
     bool conditionsHold(const std::vector<AnimConditionDef>& conditions) const;
@@ -311,6 +322,7 @@ private:
     uint64_t generation_ = 0;  // bumped by play/setController/reset: a running update stops
     uint64_t serial_ = 0;      // creation order
     bool wasDisabled_ = false;
+    bool running_ = false;  // between onEnable and onDisable: parameter writes and play apply
     mutable std::set<std::string, std::less<>> warned_;
 
     friend class AnimatorSystem;

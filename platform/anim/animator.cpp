@@ -69,12 +69,15 @@ void Animator::awake() {
 }
 
 void Animator::onEnable() {
+    // Before the first enable nothing can have changed: every write was dropped.
     if (wasDisabled_ && !keepStateOnDisable) reset(true);
     wasDisabled_ = false;
+    running_ = true;
 }
 
 void Animator::onDisable() {
     wasDisabled_ = true;
+    running_ = false;
 }
 
 void Animator::setController(std::shared_ptr<AnimatorController> controller) {
@@ -153,13 +156,19 @@ int Animator::param(std::string_view name, AnimParamType want, const char* op) c
     return i;
 }
 
+bool Animator::takesWrite(const char* op, std::string_view name) const {
+    if (running_) return true;
+    log::trace("anim {} {}(\"{}\") dropped: the animator is not enabled", gameObject().name, op, name);
+    return false;
+}
+
 bool Animator::hasParameter(std::string_view name) const {
     return controller_ && controller_->findParameter(name) >= 0;
 }
 
 void Animator::setBool(std::string_view name, bool value) {
     int i = param(name, AnimParamType::Bool, "setBool");
-    if (i < 0 || values_[static_cast<size_t>(i)].b == value) return;
+    if (i < 0 || !takesWrite("setBool", name) || values_[static_cast<size_t>(i)].b == value) return;
     values_[static_cast<size_t>(i)].b = value;
     log::trace("anim {} bool {} {}", gameObject().name, name, value ? "true" : "false");
 }
@@ -171,7 +180,7 @@ bool Animator::getBool(std::string_view name) const {
 
 void Animator::setInteger(std::string_view name, int32_t value) {
     int i = param(name, AnimParamType::Int, "setInteger");
-    if (i < 0 || values_[static_cast<size_t>(i)].i == value) return;
+    if (i < 0 || !takesWrite("setInteger", name) || values_[static_cast<size_t>(i)].i == value) return;
     values_[static_cast<size_t>(i)].i = value;
     log::trace("anim {} int {} {}", gameObject().name, name, value);
 }
@@ -183,14 +192,14 @@ int32_t Animator::getInteger(std::string_view name) const {
 
 void Animator::setFloat(std::string_view name, float value) {
     int i = param(name, AnimParamType::Float, "setFloat");
-    if (i < 0) return;
+    if (i < 0 || !takesWrite("setFloat", name)) return;
     values_[static_cast<size_t>(i)].f = value;
     values_[static_cast<size_t>(i)].velocity = 0;
 }
 
 void Animator::setFloat(std::string_view name, float value, float dampTime, float deltaTime) {
     int i = param(name, AnimParamType::Float, "setFloat");
-    if (i < 0) return;
+    if (i < 0 || !takesWrite("setFloat", name)) return;
     Value& v = values_[static_cast<size_t>(i)];
     if (dampTime <= 0) {
         v.f = value;
@@ -220,14 +229,14 @@ float Animator::getFloat(std::string_view name) const {
 
 void Animator::setTrigger(std::string_view name) {
     int i = param(name, AnimParamType::Trigger, "setTrigger");
-    if (i < 0) return;
+    if (i < 0 || !takesWrite("setTrigger", name)) return;
     values_[static_cast<size_t>(i)].b = true;
     log::trace("anim {} trigger {}", gameObject().name, name);
 }
 
 void Animator::resetTrigger(std::string_view name) {
     int i = param(name, AnimParamType::Trigger, "resetTrigger");
-    if (i >= 0) values_[static_cast<size_t>(i)].b = false;
+    if (i >= 0 && takesWrite("resetTrigger", name)) values_[static_cast<size_t>(i)].b = false;
 }
 
 bool Animator::conditionsHold(const std::vector<AnimConditionDef>& conditions) const {
@@ -330,6 +339,7 @@ void Animator::play(std::string_view stateName, int layer, float normalizedTime)
         controller_->reportUnknown("state", stateName);
         return;
     }
+    if (!takesWrite("play", stateName)) return;
     uint64_t gen = ++generation_;  // an update in progress stops here
     Layer& l = layers_[static_cast<size_t>(layer)];
     Track old = l.current, oldNext = l.next;

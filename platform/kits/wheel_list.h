@@ -7,7 +7,7 @@
 // items are objects below it with a WheelItem (or a class derived from it). Items are laid
 // out around the wheel's centre, item 0 at the top: on screen-UI items through their
 // UIRect's anchored position (anchor them at the wheel's centre), on kit items through the
-// object's local position.
+// object's local position. Items show, and take the pointer, only inside the wheel's rect.
 //
 // Driving it: drag inside the wheel's rect (the list follows the pointer one to one and
 // settles on the nearest item when released), tap an item inside the rect to bring it to the

@@ -113,6 +113,23 @@ Layout childLayout(const Layout& p, const GameObject& go) {
     return Layout{{px - w * r->pivot.x, py - h * r->pivot.y, w, h}, {p.scale.x * s.x, p.scale.y * s.y}};
 }
 
+Rect intersect(const Rect& a, const Rect& b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    if (x1 <= x0 || y1 <= y0) return Rect{x0, y0, 0, 0};
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+std::optional<Rect> childClip(const ScrollRect* scroll, const kits::WheelList* wheel, const Layout& l) {
+    std::optional<Rect> clip;
+    if (scroll) {
+        clip = l.px;
+        if (const UIRect* v = scroll->viewport.get()) clip = v->screenRect().value_or(Rect{l.px.x, l.px.y, 0, 0});
+    }
+    if (wheel) clip = clip ? intersect(*clip, l.px) : l.px;
+    return clip;
+}
+
 std::vector<Canvas*> canvasesInHitOrder(const World& world) {
     std::vector<Canvas*> out;
     for (Canvas* c : world.findObjectsOfType<Canvas>())

@@ -3,6 +3,7 @@
 
 #include "platform/core/world.h"
 #include "platform/input/input.h"
+#include "platform/kits/wheel_list.h"
 #include "platform/log/log.h"
 #include "platform/ui/layout_internal.h"
 #include "platform/ui/ui.h"
@@ -16,27 +17,24 @@ bool isRaycastTarget(const GameObject& go) {
     return false;
 }
 
-// Depth-first in drawing order; the last hit is the topmost. A scroll view clips what it
-// scrolls: its children are hit only inside its viewport.
-void walk(const GameObject& go, const uidetail::Layout& l, Vec2 p, bool clipped, GameObject*& hit) {
-    if (!clipped && isRaycastTarget(go) && l.px.contains(p)) hit = const_cast<GameObject*>(&go);
-    if (const ScrollRect* s = go.get<ScrollRect>(); s && s->enabled() && !clipped) {
-        std::optional<Rect> view = l.px;
-        if (const UIRect* v = s->viewport.get()) view = v->screenRect();
-        clipped = !view || !view->contains(p);
-    }
+template <class T>
+T* enabledOn(const GameObject& go) {
+    T* t = go.get<T>();
+    return t && t->enabled() ? t : nullptr;
+}
+
+// Depth-first in drawing order; the last hit is the topmost. A scroll view or wheel list
+// clips what it holds as the painter does: below it nothing is hit outside its viewport.
+void walk(const GameObject& go, const uidetail::Layout& l, Vec2 p, GameObject*& hit) {
+    if (isRaycastTarget(go) && l.px.contains(p)) hit = const_cast<GameObject*>(&go);
+    auto clip = uidetail::childClip(enabledOn<ScrollRect>(go), enabledOn<kits::WheelList>(go), l);
+    if (clip && !clip->contains(p)) return;
     for (Transform* ch : go.transform().children()) {
         GameObject& c = ch->gameObject();
         if (!c.activeInHierarchy() || c.isDestroyed()) continue;
         if (const Canvas* nested = c.get<Canvas>(); nested && !nested->enabled()) continue;
-        walk(c, uidetail::childLayout(l, c), p, clipped, hit);
+        walk(c, uidetail::childLayout(l, c), p, hit);
     }
-}
-
-template <class T>
-T* enabledOn(GameObject& go) {
-    T* t = go.get<T>();
-    return t && t->enabled() ? t : nullptr;
 }
 
 // The object that handles the pointer for a hit: the hit itself or its nearest parent with a
@@ -60,7 +58,7 @@ GameObject* raycast(const World& world, Vec2 p) {
     GameObject* hit = nullptr;
     for (Canvas* c : uidetail::canvasesInHitOrder(world)) {
         auto l = uidetail::layoutOf(c->gameObject());
-        if (l) walk(c->gameObject(), *l, p, false, hit);
+        if (l) walk(c->gameObject(), *l, p, hit);
     }
     return hit;
 }

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "platform/core/world.h"
+#include "platform/kits/wheel_list.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
+#include "platform/ui/layout_internal.h"
 #include "platform/ui/ui.h"
 
 namespace pf::ui {
@@ -83,6 +85,17 @@ std::optional<Rect> KitWidget::screenRect(const Camera& cam) const {
     return Rect{lo[0], lo[1], hi[0] - lo[0], hi[1] - lo[1]};
 }
 
+std::optional<Rect> uidetail::kitClip(const KitWidget& w, const KitRoot& root, const Camera& cam) {
+    std::optional<Rect> clip;
+    for (const Transform* t = w.transform().parent(); t && &t->gameObject() != &root.gameObject(); t = t->parent()) {
+        const kits::WheelList* wheel = t->gameObject().get<kits::WheelList>();
+        const KitWidget* area = t->gameObject().get<KitWidget>();
+        if (!wheel || !wheel->enabled() || !area || !area->enabled()) continue;
+        if (auto r = area->screenRect(cam)) clip = clip ? uidetail::intersect(*clip, *r) : *r;
+    }
+    return clip;
+}
+
 GameObject& createKitRoot(World& world, std::string name, GameObject* parent) {
     GameObject& root = world.create(std::move(name), parent);
     root.add<KitRoot>();
@@ -109,10 +122,13 @@ GameObject* kitRaycast(const World& world, Vec2 p) {
         if (!root->enabled()) continue;
         KitCamera* k = root->camera();
         if (!k) continue;
-        Ray ray = k->camera()->screenPointToRay({p.x, p.y, 0});
+        const Camera& cam = *k->camera();
+        Ray ray = cam.screenPointToRay({p.x, p.y, 0});
         for (KitWidget* w : root->gameObject().getAllInChildren<KitWidget>()) {
             if (!w->enabled() || !w->collider || w->root() != root) continue;
             if (!w->intersect(ray)) continue;
+            // An item of a wheel is hit only where the wheel shows it.
+            if (auto clip = uidetail::kitClip(*w, *root, cam); clip && !clip->contains(p)) continue;
             if (!best || w->depth >= bestDepth) {  // later in hierarchy wins a tie
                 best = &w->gameObject();
                 bestDepth = w->depth;

@@ -6,13 +6,20 @@
 #include "platform/math/math.h"
 
 namespace pf {
+class Camera;
 class GameObject;
 class World;
+namespace kits {
+class WheelList;
+}
 }  // namespace pf
 
 namespace pf::ui {
 
 class Canvas;
+class KitRoot;
+class KitWidget;
+class ScrollRect;
 
 namespace uidetail {
 
@@ -29,6 +36,16 @@ Layout childLayout(const Layout& parent, const GameObject& go);
 Canvas* rootCanvasOf(const GameObject& go);
 // Enabled root canvases on active objects, lowest drawn first.
 std::vector<Canvas*> canvasesInHitOrder(const World& world);
+
+// What lies in both rects (an empty rect where they do not meet).
+Rect intersect(const Rect& a, const Rect& b);
+// The pixels an object laid out at `l` lets its children show in, for drawing and hitting
+// alike: an enabled scroll view's viewport (its own rect when none is set, nothing when the
+// viewport is not laid out) and an enabled wheel list's own rect; nullopt when it clips nothing.
+std::optional<Rect> childClip(const ScrollRect* enabledScroll, const kits::WheelList* enabledWheel, const Layout& l);
+// The same for a kit widget: the rects of the enabled kit wheels above it, up to its root,
+// as the kit camera shows them; nullopt when no wheel holds it.
+std::optional<Rect> kitClip(const KitWidget& widget, const KitRoot& root, const Camera& kitCamera);
 
 }  // namespace uidetail
 }  // namespace pf::ui

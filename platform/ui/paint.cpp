@@ -82,13 +82,6 @@ const Sprite& sprite(std::string_view name) {
 
 namespace {
 
-std::optional<Rect> intersect(const Rect& a, const Rect& b) {
-    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
-    if (x1 <= x0 || y1 <= y0) return Rect{x0, y0, 0, 0};
-    return Rect{x0, y0, x1 - x0, y1 - y0};
-}
-
 Color greyed(Color c) {
     float l = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
     return {0.4f * c.r + 0.6f * l, 0.4f * c.g + 0.6f * l, 0.4f * c.b + 0.6f * l, c.a * 0.6f};
@@ -370,13 +363,10 @@ struct Painter {
 
     void walk(const GameObject& go, const Parts& parts, const uidetail::Layout& l, std::optional<Rect> clip) {
         object(parts, l.px, l.scale, clip);
+        // The hit test clips by the same rule (uidetail::childClip).
         std::optional<Rect> inner = clip;
-        if (const ScrollRect* s = on(parts.scroll)) {
-            std::optional<Rect> view = l.px;
-            if (const UIRect* v = s->viewport.get()) view = v->screenRect();
-            if (view) inner = clip ? intersect(*clip, *view) : view;
-        }
-        if (on(parts.wheel)) inner = clip ? intersect(*clip, l.px) : l.px;
+        if (auto own = uidetail::childClip(on(parts.scroll), on(parts.wheel), l))
+            inner = clip ? uidetail::intersect(*clip, *own) : *own;
         for (Transform* ch : go.transform().children()) {
             const GameObject& c = ch->gameObject();
             if (!c.activeInHierarchy() || c.isDestroyed()) continue;
@@ -402,22 +392,10 @@ struct Painter {
                 auto r = w->screenRect(*cam);
                 if (!r) continue;
                 Vec2 scale{w->width != 0 ? r->width / w->width : 1, w->height != 0 ? r->height / w->height : 1};
-                object(partsOf(w->gameObject()), *r, scale, kitClip(*w, *root, *cam));
+                // A wheel above the widget clips it to the wheel's own rect, as kitRaycast does.
+                object(partsOf(w->gameObject()), *r, scale, uidetail::kitClip(*w, *root, *cam));
             }
         }
-    }
-
-    // A wheel above the widget clips it to the wheel's own rect.
-    static std::optional<Rect> kitClip(const KitWidget& w, const KitRoot& root, const Camera& cam) {
-        std::optional<Rect> clip;
-        for (const Transform* t = w.transform().parent(); t && &t->gameObject() != &root.gameObject();
-             t = t->parent()) {
-            Parts p = partsOf(t->gameObject());
-            if (!on(p.wheel)) continue;
-            if (const KitWidget* area = on(p.kitWidget))
-                if (auto r = area->screenRect(cam)) clip = clip ? intersect(*clip, *r) : r;
-        }
-        return clip;
     }
 };
 

@@ -13,6 +13,10 @@
 // the later object in hierarchy order (drawn last). Nested canvases follow their root's
 // order. Screen-UI overlays sit above the widget kit, whose widgets order by depth, then by
 // hierarchy order.
+//
+// Clipping: a scroll view (to its viewport) and a wheel list of either kit (to its own rect)
+// clip what they hold, drawn and hit alike: a point outside that rect never hits an object
+// below them, however far it reaches, and what lies under it there takes the pointer.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -334,7 +338,7 @@ private:
 class ScrollRect : public Component {
 public:
     Ref<UIRect> content;
-    Ref<UIRect> viewport;  // unset: this object's own rect
+    Ref<UIRect> viewport;  // unset: this object's own rect; the content shows and is hit only inside
     bool horizontal = true;
     bool vertical = true;
     bool inertia = true;
@@ -444,9 +448,11 @@ GameObject& createKitRoot(World& world, std::string name = "UI Root", GameObject
 
 // ---- Hit tests (no event system needed)
 
-// Topmost raycast target of an enabled canvas under a screen point, or nullptr.
+// Topmost raycast target of an enabled canvas under a screen point, or nullptr; clipped as
+// drawn (see "Clipping" above).
 GameObject* raycast(const World& world, Vec2 screenPoint);
-// Topmost active kit widget with a collider hit by a kit camera's ray, or nullptr.
+// Topmost active kit widget with a collider hit by a kit camera's ray, or nullptr; a wheel's
+// items only inside the wheel's rect.
 GameObject* kitRaycast(const World& world, Vec2 screenPoint);
 
 // ---- Event system

@@ -478,6 +478,121 @@ TEST_F(AnimTest, AnimatorsShareTheAssetButNotTheirValues) {
     EXPECT_EQ(first.getInteger("TouchType"), 0);
 }
 
+// An animator holds only what is written while it runs (from its onEnable to its onDisable):
+// a write to one that does not run is dropped with a trace line, and enabling it starts from
+// the controller's defaults (or, with keepStateOnDisable, from where it was switched off).
+TEST_F(AnimTest, WritesWhileNotRunningAreDroppedAndEnablingStartsFromTheDefaults) {
+    struct Write {
+        const char* what;
+        std::function<void(Animator&)> write;
+        std::function<bool(const Animator&)> took;  // the write is seen
+        const char* dropped;                        // its trace line when dropped
+    };
+    const Write writes[] = {
+        {"setTrigger", [](Animator& a) { a.setTrigger("EnterTouch"); },
+         [](const Animator& a) { return a.getBool("EnterTouch"); }, "anim Pet setTrigger(\"EnterTouch\") dropped"},
+        {"setBool", [](Animator& a) { a.setBool("Listen", true); },
+         [](const Animator& a) { return a.getBool("Listen"); }, "anim Pet setBool(\"Listen\") dropped"},
+        {"setInteger", [](Animator& a) { a.setInteger("TouchType", 2); },
+         [](const Animator& a) { return a.getInteger("TouchType") == 2; },
+         "anim Pet setInteger(\"TouchType\") dropped"},
+        {"setFloat", [](Animator& a) { a.setFloat("MoveSpeed", 2); },
+         [](const Animator& a) { return a.getFloat("MoveSpeed") != 0.5f; }, "anim Pet setFloat(\"MoveSpeed\") dropped"},
+        {"damped setFloat", [](Animator& a) { a.setFloat("MoveSpeed", 2, 0.1f, 0.5f); },
+         [](const Animator& a) { return a.getFloat("MoveSpeed") != 0.5f; }, "anim Pet setFloat(\"MoveSpeed\") dropped"},
+        {"play", [](Animator& a) { a.play("action1"); },
+         [](const Animator& a) { return a.getCurrentStateInfo(0).name == "action1"; },
+         "anim Pet play(\"action1\") dropped"},
+    };
+    struct Situation {
+        const char* what;
+        // Leaves an animator in the situation; `on` then enables it.
+        std::function<Animator&(bool keepStateOnDisable)> make;
+        std::function<void(Animator&)> on;
+        bool keepStateOnDisable;
+        bool takes;
+    };
+    auto inactiveFromTheStart = [this](bool) -> Animator& {
+        auto& go = world.create("Pet");
+        go.setActive(false);
+        go.add<Receiver>();
+        auto& a = go.add<Animator>();
+        a.setController(controller(kPet));
+        return a;
+    };
+    auto running = [this](bool keep) -> Animator& {
+        Animator& a = pet();
+        a.keepStateOnDisable = keep;
+        step();
+        return a;
+    };
+    auto objectOff = [=](bool keep) -> Animator& {
+        Animator& a = running(keep);
+        a.gameObject().setActive(false);
+        return a;
+    };
+    auto componentOff = [=](bool keep) -> Animator& {
+        Animator& a = running(keep);
+        a.setEnabled(false);
+        return a;
+    };
+    auto objectOn = [](Animator& a) { a.gameObject().setActive(true); };
+    auto componentOn = [](Animator& a) { a.setEnabled(true); };
+    const Situation situations[] = {
+        {"running", running, [](Animator&) {}, false, true},
+        {"object inactive since the animator was added", inactiveFromTheStart, objectOn, false, false},
+        {"object switched off", objectOff, objectOn, false, false},
+        {"animator switched off", componentOff, componentOn, false, false},
+        {"object switched off, state kept", objectOff, objectOn, true, false},
+        {"animator switched off, state kept", componentOff, componentOn, true, false},
+    };
+    for (const Situation& s : situations)
+        for (const Write& w : writes) {
+            SCOPED_TRACE(std::string(s.what) + ": " + w.what);
+            log::setTracing(true);
+            Animator& a = s.make(s.keepStateOnDisable);
+            log::Capture cap;
+            w.write(a);
+            s.on(a);
+            EXPECT_EQ(w.took(a), s.takes);
+            EXPECT_EQ(cap.count(w.dropped), s.takes ? 0 : 1);
+            for (const log::Line& l : cap.lines()) {
+                EXPECT_EQ(l.level, log::Level::Trace) << l.text;
+            }
+            if (!s.takes) {
+                step(0.1f, 3);
+                EXPECT_EQ(state(a), "Idle") << "it runs from the default state";
+                EXPECT_FALSE(a.isInTransition(0));
+            }
+            world.destroyImmediate(a.gameObject());
+        }
+}
+
+TEST_F(AnimTest, ATriggerLatchedBeforeASwitchOffOutlivesItOnlyWhenTheStateIsKept) {
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "state kept" : "state not kept");
+        Animator& a = pet();
+        a.keepStateOnDisable = keep;
+        step();
+        a.setInteger("TouchType", 3);  // no reaction: the trigger stays latched
+        a.setTrigger("EnterTouch");
+        a.gameObject().setActive(false);
+        a.resetTrigger("EnterTouch");  // dropped
+        a.gameObject().setActive(true);
+        EXPECT_EQ(a.getBool("EnterTouch"), keep);
+        EXPECT_EQ(a.getInteger("TouchType"), keep ? 3 : 0);
+        world.destroyImmediate(a.gameObject());
+    }
+}
+
+TEST_F(AnimTest, AMisspeltNameIsReportedWhetherOrNotTheAnimatorRuns) {
+    Animator& a = pet();
+    a.gameObject().setActive(false);
+    log::Capture cap;
+    a.setTrigger("EnterTuoch");
+    EXPECT_EQ(cap.count("has no parameter \"EnterTuoch\""), 1);
+}
+
 TEST_F(AnimTest, BehavioursHearEveryLoopAndSteerTheMachineEntry) {
     Animator& a = pet(R"({"parameters":[{"name":"Pick","type":"int"},{"name":"Go","type":"trigger"}],
       "layers":[{"defaultState":"Idle",

@@ -1,6 +1,8 @@
 // The age gate on its wheels: the day wheel follows the year and month, the start button
-// waits for a real year, the stored birthday is the first of the month, and the wheels can
-// be driven by the pointer as well as from code.
+// waits for a real year, the stored birthday is the first of the month, the wheels can be
+// driven by the pointer as well as from code, and Play below the panel takes its click
+// whatever month is picked.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "frame/FrameSettings.h"
@@ -128,6 +130,31 @@ TEST_F(AgeTest, WheelsFollowThePointer) {
     h.swipe(c, {c.x, c.y + 1000 * item}, 0.2f);
     ASSERT_TRUE(h.runUntil([&] { return years.isSettled(); }, 2));
     EXPECT_EQ(years.centerIndex(), years.count() - 1);
+}
+
+// The month wheel's labels run far past its rect; those scrolled out of view lie over the
+// Play button below the panel (January to March) and must not take its click.
+TEST(AgeGateTest, PlayTakesTheClickWhateverMonthIsPicked) {
+    for (int month = 1; month <= 12; ++month) {
+        SCOPED_TRACE(month);
+        testing_support::HeadlessOptions o = inYear(2026);
+        o.appId = std::string(pet::FrameSettings::ManualStartIdentifiers[0]);  // asks for the birthday
+        testing_support::Headless h(o);
+        ASSERT_TRUE(h.engine().scenes().loadNow("LoadScreen"));
+        h.frames(2);
+        auto* age = h.find<pet::UIAge>();
+        ASSERT_NE(age, nullptr) << "the age panel shows";
+        age->YearManager->jumpTo(age->YearManager->indexOf("2017"));
+        h.frames(1);
+        age->MonthManager->jumpTo(age->MonthManager->indexOf(std::to_string(month)));
+        h.frames(1);
+        ASSERT_EQ(age->Month(), month);
+
+        h.clickUi("PlayBtnClick");
+        EXPECT_EQ(pf::prefs().getString(pet::keys::PlayerBirthday),
+                  fmt::format("2017-{:02}-01T00:00:00.0000000", month));
+        EXPECT_FALSE(age->gameObject().activeSelf()) << "Play closed the age gate";
+    }
 }
 
 TEST_F(AgeTest, PrivacyLinkOpensThePolicyPage) {

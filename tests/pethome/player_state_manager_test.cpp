@@ -325,3 +325,31 @@ TEST(PlayerStateManagerTest, TheBubbleFloatsOverThePet) {
     EXPECT_EQ(follower->target.get(), needs.manager.thinkFollowObj.get());
     EXPECT_NE(follower->target.get(), nullptr);
 }
+
+// On a fresh install the pet is happy at first: the hidden bubble is told to close before it
+// was ever shown. That must not close the first wish as soon as it opens.
+TEST(PlayerStateManagerTest, AFreshInstallsFirstWishStaysOpenUntilTapped) {
+    Home home;
+    Needs needs(home);
+    pf::Animator& bubbleAnim = *needs.bubble.TittleAni.get();
+    // Where the bubble's animator is going: the transition's target while in one.
+    auto heading = [&] {
+        return bubbleAnim.isInTransition(0) ? bubbleAnim.getNextStateInfo(0).name
+                                            : bubbleAnim.getCurrentStateInfo(0).name;
+    };
+    ASSERT_TRUE(home.h.runUntil([&] { return needs.thinkShown(); }, 9 * 60)) << "the first wish";
+    EXPECT_EQ(needs.manager._CurrentStatus, Mood::NoHappy);
+    std::vector<std::string> states;
+    const double shownAt = pf::Time::time();
+    while (pf::Time::time() < shownAt + 10) {
+        if (states.empty() || states.back() != heading()) states.push_back(heading());
+        ASSERT_TRUE(needs.thinkShown()) << pf::Time::time() - shownAt << " s after it opened";
+        home.h.frames(1);
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{"Opening", "Open"}));
+    EXPECT_FALSE(bubbleAnim.isInTransition(0));
+
+    home.clearEvents();
+    home.h.clickUi("Think");
+    EXPECT_EQ(home.moves, std::vector<int>{11}) << "the tap asks the pet to play";
+}

@@ -38,6 +38,7 @@ Headless::Headless(HeadlessOptions o) {
     if (o.extraScenes) o.extraScenes(registry_);
     pet::registerGameContent();
     pf::EngineConfig cfg;
+    cfg.applicationIdentifier = o.appId;
     pet::applyGameIdentity(cfg);
     cfg.headless = true;
     cfg.dataDir = dataDir_;

@@ -1,6 +1,9 @@
 // The event system: which widget gets the pointer, what makes a click, scene bindings with a
 // constant argument, toggles in a group, sliders, scroll views, input fields, and the
 // pointer-over test of the screen UI.
+#include <functional>
+
+#include "platform/kits/wheel_list.h"
 #include "platform/log/log.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -255,6 +258,81 @@ TEST_F(EventSystemTest, ScrollViewDragsInsteadOfClicking) {
     // A short press on it is still a click.
     tap({300, 200});
     EXPECT_EQ(clicks, std::vector<std::string>{"Bubble"});
+}
+
+// A scroll view or wheel list shows its children only inside its viewport, and they are hit
+// only there: a part of them outside lies over nothing, and what is under it takes the click.
+TEST_F(EventSystemTest, AViewsChildrenAreHitOnlyInsideItsViewport) {
+    struct Case {
+        const char* name;
+        // Builds the view under `parent`; returns the object the child goes under, whose
+        // viewport is 100…500 across and 300…600 up.
+        std::function<GameObject&(GameObject& parent)> view;
+    };
+    const Case cases[] = {
+        {"scroll view",
+         [this](GameObject& parent) -> GameObject& {
+             GameObject& v = box(parent, "View", {100, 300, 400, 300});
+             v.add<ui::ScrollRect>();
+             return v;
+         }},
+        {"scroll view with a viewport",
+         [this](GameObject& parent) -> GameObject& {
+             GameObject& v = box(parent, "View", {100, 200, 400, 500});
+             auto& scroll = v.add<ui::ScrollRect>();
+             GameObject& port = box(v, "Viewport", {0, 100, 400, 300});
+             scroll.viewport = *port.get<ui::UIRect>();
+             return port;
+         }},
+        {"scroll view inside a larger one",
+         [this](GameObject& parent) -> GameObject& {
+             GameObject& outer = box(parent, "Outer", {0, 0, 1080, 1000});
+             outer.add<ui::ScrollRect>();
+             GameObject& v = box(outer, "View", {100, 300, 400, 300});
+             v.add<ui::ScrollRect>();
+             return v;
+         }},
+        {"wheel list",
+         [this](GameObject& parent) -> GameObject& {
+             GameObject& v = box(parent, "View", {100, 300, 400, 300});
+             v.add<kits::WheelList>();
+             return v;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& holder = box(*root, "Holder", {0, 0, 1080, 1920});
+        button(holder, "Below", {0, 0, 1080, 200});
+        GameObject& view = c.view(holder);
+        // From the bottom of the screen to 300 above the viewport, drawn over "Below".
+        ui::Button& child = button(view, "Child", {0, -300, 400, 900});
+        child.gameObject().get<ui::Image>()->color = {1, 0, 0, 1};
+        frame();
+
+        struct Point {
+            Vec2 at;
+            const char* hit;  // "" for nothing
+        };
+        const Point points[] = {
+            {{300, 450}, "Child"},  // inside the viewport
+            {{300, 100}, "Below"},  // under the viewport, over the child and "Below"
+            {{300, 250}, ""},       // under the viewport, over the child only
+            {{300, 750}, ""},       // above it
+            {{50, 450}, ""},        // beside it
+        };
+        for (const Point& p : points) {
+            SCOPED_TRACE(testing::Message() << p.at.x << "," << p.at.y);
+            GameObject* hit = ui::raycast(world, p.at);
+            EXPECT_EQ(hit ? hit->name : "", p.hit);
+            input.move(p.at.x, p.at.y);
+            frame();
+            EXPECT_EQ(events.isPointerOverGameObject(), *p.hit != 0);
+            clicks.clear();
+            tap(p.at);
+            EXPECT_EQ(clicks, *p.hit ? std::vector<std::string>{p.hit} : std::vector<std::string>{});
+        }
+        world.destroyImmediate(holder);
+    }
 }
 
 TEST_F(EventSystemTest, InputFieldFocusTypingAndEndEdit) {

@@ -2,6 +2,7 @@
 // targets, and the script helpers that find and list UI elements of both kits.
 #include <nlohmann/json.hpp>
 
+#include "platform/kits/wheel_list.h"
 #include "platform/render/render.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -128,6 +129,43 @@ TEST_F(KitTest, KitButtonsClickByDepth) {
     button(overlay, "Overlay", {0, 0, 1080, 1920});
     tap({540, 960});
     EXPECT_EQ(clicks, std::vector<std::string>{"Overlay"});
+}
+
+// A kit wheel shows its items only inside its own rect, and they are hit only there.
+TEST_F(KitTest, AWheelsItemsAreHitOnlyInsideTheWheel) {
+    auto& below = widget("Below", {0, -150}, {480, 60}, true);
+    below.gameObject().add<ui::Button>().onClick.add([this] { clicks.push_back("Below"); });
+    auto& wheel = widget("Wheel", {0, 0}, {200, 100}, false);
+    wheel.gameObject().add<kits::WheelList>();
+    // 400 units tall around the wheel's centre, over "Below".
+    GameObject& item = world.create("Item", &wheel.gameObject());
+    auto& w = item.add<ui::KitWidget>();
+    w.width = 200;
+    w.height = 400;
+    w.collider = true;
+    w.depth = 2;
+    item.add<ui::Button>().onClick.add([this] { clicks.push_back("Item"); });
+    frame();
+
+    // 2.25 pixels per unit, origin at the screen centre: the wheel is 960 ± 112.5 up.
+    struct Point {
+        Vec2 at;
+        const char* hit;  // "" for nothing
+    };
+    const Point points[] = {
+        {{540, 960}, "Item"},      // inside the wheel
+        {{540, 622.5f}, "Below"},  // under the wheel, over the item and "Below"
+        {{540, 800}, ""},          // under the wheel, over the item only
+        {{540, 1300}, ""},         // above it
+    };
+    for (const Point& p : points) {
+        SCOPED_TRACE(testing::Message() << p.at.x << "," << p.at.y);
+        GameObject* hit = ui::kitRaycast(world, p.at);
+        EXPECT_EQ(hit ? hit->name : "", p.hit);
+        clicks.clear();
+        tap(p.at);
+        EXPECT_EQ(clicks, *p.hit ? std::vector<std::string>{p.hit} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(KitTest, DumpListsActiveElementsOfBothKits) {
