@@ -385,3 +385,17 @@ TEST_F(PrefsTest, SavedProgressThatCannotBeWrittenIsShownReadOnly) {
     EXPECT_TRUE(again.persistent());
     EXPECT_EQ(again.getInt("HungerValue", 80), 42);
 }
+
+TEST_F(PrefsTest, AStoredKeyCannotForgeLogLines) {
+    {
+        Prefs p(file);
+        p.setInt("good", 1);
+    }
+    execSql(file, "INSERT INTO prefs VALUES ('x\n[error] forged\r', 'bool', 1);");
+    pf::log::Capture cap;
+    Prefs p(file);
+    ASSERT_EQ(countLines(cap, pf::log::Level::Warning, "ignoring stored key \"x\\n[error] forged\\r\""), 1);
+    for (const auto& line : cap.lines()) {
+        EXPECT_EQ(line.text.find_first_of("\r\n"), std::string::npos) << line.text;
+    }
+}
