@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     cfg.seed = seed;
     cfg.dataDir = dataDir;
     cfg.assetsRoot = assetsRoot();
-    cfg.recordAudio = !recordAudio.empty();
+    cfg.recordAudioFile = recordAudio;
     cfg.dpi = dpi;
     cfg.applicationIdentifier = appId;
     cfg.renderEveryFrame = render;
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
         engine.runSeconds(seconds >= 0 ? seconds : 10.0f);
     }
     if (!recordAudio.empty()) {
-        if (auto* speaker = engine.virtualSpeaker(); speaker && speaker->saveWav(recordAudio))
+        if (auto* speaker = engine.virtualSpeaker(); speaker && speaker->finishStream())
             pf::log::info("recorded audio to {}", recordAudio);
         else
             status = status ? status : 1;

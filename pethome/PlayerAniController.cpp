@@ -1,7 +1,5 @@
 #include "pethome/PlayerAniController.h"
 
-#include <charconv>
-
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
@@ -230,13 +228,10 @@ void PlayerAniController::ClickAniButton(std::string name) {
 }
 
 void PlayerAniController::AnimalAniSet(std::string name) {
+    // The engine's own text-to-int conversion, so a button's "+3 " means what a binding's would.
     int32_t n = 0;
-    const char* b = name.data();
-    const char* e = name.data() + name.size();
-    while (b < e && *b == ' ') ++b;
-    auto r = std::from_chars(b, e, n);
-    if (r.ec != std::errc() || r.ptr != e) {
-        pf::log::error("AnimalAniSet: \"" + name + "\" is not an action number");
+    if (!pf::argTo(pf::Arg(name), n)) {
+        pf::log::error("PlayerAniController: AnimalAniSet: \"{}\" is not an action number", name);
         return;
     }
     ActionNumber = n;

@@ -1,8 +1,10 @@
 #include "progress/PlayerPrefsKey.h"
 
 #include <charconv>
+#include <string_view>
 
 #include "platform/core/world.h"
+#include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/ui.h"
 #include "progress/PrefsKeys.h"
@@ -11,6 +13,20 @@ namespace pet {
 namespace {
 int32_t clampNeed(int32_t v) {
     return v < 0 ? 0 : (v > 100 ? 100 : v);
+}
+
+// A signed decimal integer with optional blanks around it and an optional '+'.
+bool parseDecimal(std::string_view text, int64_t& out) {
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    size_t b = text.find_first_not_of(kBlanks);
+    if (b == std::string_view::npos) return false;
+    text = text.substr(b, text.find_last_not_of(kBlanks) - b + 1);
+    if (text.front() == '+') {
+        text.remove_prefix(1);
+        if (text.empty() || text.front() == '-') return false;
+    }
+    auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 }  // namespace
 
@@ -79,12 +95,13 @@ std::string PlayerPrefsKey::tickText(int64_t ticks) {
     return std::to_string(ticks);
 }
 
-int64_t PlayerPrefsKey::readTicks(const std::string& key, int64_t fallback) {
+int64_t PlayerPrefsKey::readTicks(const std::string& key, int64_t now) {
+    if (!pf::prefs().hasKey(key)) return now;
     std::string text = pf::prefs().getString(key, "");
-    int64_t v = 0;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size()) return fallback;
-    return v;
+    if (int64_t v = 0; parseDecimal(text, v)) return v;
+    pf::log::warning("PlayerPrefsKey: the stamp under \"{}\" does not parse (\"{}\"); stamping it now", key, text);
+    pf::prefs().setString(key, tickText(now));
+    return now;
 }
 
 void PlayerPrefsKey::writeTicksNow(const std::string& key) {

@@ -53,8 +53,9 @@ public:
     // Tick timestamp: decimal text of 100-ns ticks since 0001-01-01, local time.
     static int64_t nowTicks();
     static std::string tickText(int64_t ticks);
-    // The stored stamp, or `fallback` when the key is missing or does not parse.
-    static int64_t readTicks(const std::string& key, int64_t fallback);
+    // The stored stamp. A missing one reads as `now`; one that does not parse is replaced by
+    // `now` with a warning, so that whatever counts from it starts again instead of standing still.
+    static int64_t readTicks(const std::string& key, int64_t now);
     static void writeTicksNow(const std::string& key);
     // Birthday text: yyyy-MM-ddT00:00:00.0000000, no zone.
     static std::string birthdayText(int year, int month, int day);

@@ -4,6 +4,7 @@
 // The runtime owns one AudioSystem, registers it with world.setService and calls mix() once
 // per frame after the late calls. Device backends live in platform/audio/backends.h.
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -236,5 +237,34 @@ std::vector<uint8_t> encodeWav(const float* interleaved, int64_t frames, int cha
 std::vector<uint8_t> encodeWav(const AudioClip& clip);
 bool saveWav(const AudioClip& clip, const std::string& path);
 bool saveWav(const float* interleaved, int64_t frames, int channels, int frequency, const std::string& path);
+// The 44-byte header of 16-bit PCM data of `dataBytes` bytes; sizes that do not fit 32 bits
+// read as "length unknown" (0xFFFFFFFF), as streaming writers leave them. Empty when the
+// format cannot be written.
+std::vector<uint8_t> wavHeader(uint64_t dataBytes, int channels, int frequency);
+
+// Writes 16-bit PCM as it comes, so a recording of any length costs no memory: the header
+// first, samples appended, the sizes patched by finish() (or when it goes away).
+class WavWriter {
+public:
+    WavWriter() = default;
+    ~WavWriter();
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+
+    bool open(const std::string& path, int channels, int frequency);
+    bool append(const float* interleaved, int64_t frames);
+    bool finish();
+    bool isOpen() const { return file_ != nullptr; }
+    int channels() const { return channels_; }
+    int frequency() const { return frequency_; }
+    uint64_t dataBytes() const { return dataBytes_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    int channels_ = 0, frequency_ = 0;
+    uint64_t dataBytes_ = 0;
+    bool failed_ = false;
+};
 
 }  // namespace pf

@@ -9,7 +9,8 @@
 
 namespace pf {
 
-// Headless speaker: keeps every mixed sample (when recording) for --record-audio.
+// Headless speaker: keeps every mixed sample when recording in memory (tests), or streams the
+// mix to a WAV file as it comes (--record-audio), which holds no samples however long it runs.
 class VirtualOutput final : public OutputBackend {
 public:
     explicit VirtualOutput(bool record = true) : record_(record) {}
@@ -22,11 +23,21 @@ public:
     void clear() { samples_.clear(); }
     bool saveWav(const std::string& path) const;
 
+    // From the next write on, the mix goes to `path` instead of memory; the file is made with
+    // the first mixed block, when its format is known.
+    void streamTo(std::string path);
+    // Patches the file's sizes and closes it; false (with an error) when nothing was mixed or
+    // the file could not be written.
+    bool finishStream();
+
 private:
     std::vector<float> samples_;
     int channels_ = 0, sampleRate_ = 0;
     int64_t frames_ = 0;
     bool record_;
+    std::string streamPath_;
+    WavWriter stream_;
+    bool streamFailed_ = false;
 };
 
 // Speakers through SDL2's audio queue; without a device it logs a warning and discards.

@@ -17,7 +17,34 @@ void VirtualOutput::write(const float* interleaved, int frames, int channels, in
     channels_ = channels;
     sampleRate_ = sampleRate;
     frames_ += frames;
+    if (!streamPath_.empty()) {
+        if (streamFailed_) return;
+        if (stream_.isOpen() && (stream_.channels() != channels || stream_.frequency() != sampleRate)) {
+            log::error("audio: the mix changed format mid-recording; \"{}\" stops here", streamPath_);
+            streamFailed_ = true;
+            stream_.finish();
+            return;
+        }
+        if (!stream_.isOpen() && !stream_.open(streamPath_, channels, sampleRate)) streamFailed_ = true;
+        if (!streamFailed_ && !stream_.append(interleaved, frames)) streamFailed_ = true;
+        return;
+    }
     if (record_) samples_.insert(samples_.end(), interleaved, interleaved + static_cast<size_t>(frames) * channels);
+}
+
+void VirtualOutput::streamTo(std::string path) {
+    stream_.finish();
+    streamPath_ = std::move(path);
+    streamFailed_ = false;
+}
+
+bool VirtualOutput::finishStream() {
+    if (streamPath_.empty()) return false;
+    if (!stream_.isOpen() && !streamFailed_) {
+        log::error("audio: nothing was mixed, so there is nothing to write to \"{}\"", streamPath_);
+        return false;
+    }
+    return stream_.finish() && !streamFailed_;
 }
 
 bool VirtualOutput::saveWav(const std::string& path) const {

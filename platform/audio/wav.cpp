@@ -35,6 +35,20 @@ void putTag(std::vector<uint8_t>& out, const char* tag) {
     out.insert(out.end(), tag, tag + 4);
 }
 
+// ×32768 with a clamp, so decoding and encoding again gives back the same bytes.
+uint16_t pcm16(float v) {
+    if (!std::isfinite(v)) v = 0.0f;
+    long s = std::lround(std::clamp(v, -1.0f, 1.0f) * 32768.0f);
+    return static_cast<uint16_t>(static_cast<int16_t>(std::clamp(s, -32768L, 32767L)));
+}
+
+bool makeParent(const std::string& path) {
+    std::error_code ec;
+    auto parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    return !ec;
+}
+
 }  // namespace
 
 std::shared_ptr<AudioClip> decodeWav(std::span<const uint8_t> bytes, std::string name) {
@@ -120,38 +134,39 @@ std::shared_ptr<AudioClip> loadWav(const std::string& path) {
     return decodeWav(bytes, std::filesystem::path(path).stem().string());
 }
 
-std::vector<uint8_t> encodeWav(const float* interleaved, int64_t frames, int channels, int frequency) {
+std::vector<uint8_t> wavHeader(uint64_t dataBytes, int channels, int frequency) {
     std::vector<uint8_t> out;
-    if (frames < 0 || channels <= 0 || channels > 0xFFFF || frequency <= 0 || (frames > 0 && !interleaved)) {
-        log::error("WAV: cannot encode {} frames of {} channels at {} Hz", frames, channels, frequency);
-        return out;
-    }
-    const uint64_t dataBytes = static_cast<uint64_t>(frames) * static_cast<uint64_t>(channels) * 2;
-    if (dataBytes > UINT32_MAX - 44) {
-        log::error("WAV: {} frames do not fit a WAV file", frames);
-        return out;
-    }
-    out.reserve(44 + dataBytes);
+    const uint64_t blockAlign = static_cast<uint64_t>(channels) * 2;
+    const uint64_t byteRate = static_cast<uint64_t>(frequency) * blockAlign;
+    if (channels <= 0 || channels > 0x7FFF || frequency <= 0 || byteRate > UINT32_MAX) return out;
+    const bool fits = dataBytes <= UINT32_MAX - 36;
+    out.reserve(44);
     putTag(out, "RIFF");
-    put32(out, static_cast<uint32_t>(36 + dataBytes));
+    put32(out, fits ? static_cast<uint32_t>(36 + dataBytes) : kStreamingSize);
     putTag(out, "WAVE");
     putTag(out, "fmt ");
     put32(out, 16);
     put16(out, kFormatPcm);
     put16(out, static_cast<uint16_t>(channels));
     put32(out, static_cast<uint32_t>(frequency));
-    put32(out, static_cast<uint32_t>(frequency * channels * 2));
-    put16(out, static_cast<uint16_t>(channels * 2));
+    put32(out, static_cast<uint32_t>(byteRate));
+    put16(out, static_cast<uint16_t>(blockAlign));
     put16(out, 16);
     putTag(out, "data");
-    put32(out, static_cast<uint32_t>(dataBytes));
-    const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels);
-    for (size_t i = 0; i < count; ++i) {
-        // ×32768 with a clamp, so decoding and encoding again gives back the same bytes.
-        float v = std::isfinite(interleaved[i]) ? interleaved[i] : 0.0f;
-        long s = std::lround(std::clamp(v, -1.0f, 1.0f) * 32768.0f);
-        put16(out, static_cast<uint16_t>(static_cast<int16_t>(std::clamp(s, -32768L, 32767L))));
+    put32(out, fits ? static_cast<uint32_t>(dataBytes) : kStreamingSize);
+    return out;
+}
+
+std::vector<uint8_t> encodeWav(const float* interleaved, int64_t frames, int channels, int frequency) {
+    const bool samplesOk = frames >= 0 && channels > 0 && (frames == 0 || interleaved);
+    const uint64_t count = samplesOk ? static_cast<uint64_t>(frames) * static_cast<uint64_t>(channels) : 0;
+    std::vector<uint8_t> out = samplesOk ? wavHeader(count * 2, channels, frequency) : std::vector<uint8_t>();
+    if (out.empty()) {
+        log::error("WAV: cannot encode {} frames of {} channels at {} Hz", frames, channels, frequency);
+        return out;
     }
+    out.reserve(out.size() + count * 2);
+    for (uint64_t i = 0; i < count; ++i) put16(out, pcm16(interleaved[i]));
     return out;
 }
 
@@ -162,9 +177,7 @@ std::vector<uint8_t> encodeWav(const AudioClip& clip) {
 bool saveWav(const float* interleaved, int64_t frames, int channels, int frequency, const std::string& path) {
     auto bytes = encodeWav(interleaved, frames, channels, frequency);
     if (bytes.empty()) return false;
-    std::error_code ec;
-    auto parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    makeParent(path);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
@@ -176,6 +189,69 @@ bool saveWav(const float* interleaved, int64_t frames, int channels, int frequen
 
 bool saveWav(const AudioClip& clip, const std::string& path) {
     return saveWav(clip.data().data(), clip.samples(), clip.channels(), clip.frequency(), path);
+}
+
+// ---- WavWriter
+
+WavWriter::~WavWriter() {
+    finish();
+}
+
+bool WavWriter::open(const std::string& path, int channels, int frequency) {
+    finish();
+    auto header = wavHeader(0, channels, frequency);
+    if (header.empty()) {
+        log::error("WAV \"{}\": cannot record {} channels at {} Hz", path, channels, frequency);
+        return false;
+    }
+    makeParent(path);
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_ || std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
+        log::error("WAV \"{}\": cannot write the file", path);
+        if (file_) std::fclose(file_);
+        file_ = nullptr;
+        return false;
+    }
+    path_ = path;
+    channels_ = channels;
+    frequency_ = frequency;
+    dataBytes_ = 0;
+    failed_ = false;
+    return true;
+}
+
+bool WavWriter::append(const float* interleaved, int64_t frames) {
+    if (!file_ || failed_) return false;
+    if (frames <= 0) return true;
+    // A fixed block, so memory stays the same however long the recording runs.
+    uint8_t block[4096];
+    const uint64_t count = static_cast<uint64_t>(frames) * static_cast<uint64_t>(channels_);
+    for (uint64_t i = 0; i < count;) {
+        size_t n = 0;
+        for (; n < sizeof block && i < count; n += 2, ++i) {
+            uint16_t v = pcm16(interleaved[i]);
+            block[n] = static_cast<uint8_t>(v);
+            block[n + 1] = static_cast<uint8_t>(v >> 8);
+        }
+        if (std::fwrite(block, 1, n, file_) != n) {
+            log::error("WAV \"{}\": cannot write the file", path_);
+            failed_ = true;
+            return false;
+        }
+        dataBytes_ += n;
+    }
+    return true;
+}
+
+bool WavWriter::finish() {
+    if (!file_) return false;
+    auto header = wavHeader(dataBytes_, channels_, frequency_);
+    bool ok = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 &&
+              std::fwrite(header.data(), 1, header.size(), file_) == header.size();
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    if (!ok && !failed_) log::error("WAV \"{}\": cannot write the file", path_);
+    return ok;
 }
 
 }  // namespace pf

@@ -25,7 +25,8 @@ bool parseInt(const std::string& s, int32_t& out) {
     size_t e = s.find_last_not_of(" \t\r\n");
     const char* first = s.data() + b;
     const char* last = s.data() + e + 1;
-    if (*first == '+') ++first;
+    // One sign only: from_chars would take the '-' of "+-3".
+    if (*first == '+' && ++first != last && *first == '-') return false;
     auto r = std::from_chars(first, last, out);
     return r.ec == std::errc() && r.ptr == last;
 }

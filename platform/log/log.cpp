@@ -36,11 +36,37 @@ const char* prefix(Level level) {
     return "";
 }
 
+// Keys, file names and script text reach log lines from outside; a line feed or a terminal
+// control in them must not start a line of its own or rewrite what is shown.
+std::string escapeControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if ((c >= 0x20 && c != 0x7f) || c == '\t') {
+            out.push_back(ch);
+            continue;
+        }
+        switch (c) {
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += fmt::format("\\x{:02x}", c);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 void emit(Level level, std::string_view text) {
-    for (Capture* c = gCapture; c; c = c->outer_) c->lines_.push_back({level, std::string(text)});
-    if (gEcho) out().info("{}{}", prefix(level), text);
+    std::string line = escapeControls(text);
+    for (Capture* c = gCapture; c; c = c->outer_) c->lines_.push_back({level, line});
+    if (gEcho) out().info("{}{}", prefix(level), line);
 }
 
 void info(std::string_view text) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -41,6 +42,18 @@ const char* textPtr(std::string_view s) {
     return s.data() ? s.data() : "";
 }
 
+// SQLite URIs take the path percent-encoded.
+std::string fileUri(const std::filesystem::path& file) {
+    std::string out = "file:";
+    for (unsigned char c : file.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
+            out.push_back(static_cast<char>(c));
+        else
+            out += fmt::format("%{:02X}", c);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string_view prefTypeName(PrefType type) {
@@ -59,10 +72,27 @@ Prefs::Prefs() = default;
 
 Prefs::Prefs(const std::filesystem::path& file) : file_(file) {
     std::string why;
-    OpenResult r = openFile(why);
+    OpenResult r = openFile(OpenMode::ReadWrite, why);
     if (r == OpenResult::Ok) return;
     closeFile();
     cache_.clear();
+    if (r == OpenResult::Failed) {
+        // Saved progress that cannot be written is still shown rather than a fresh pet. WAL needs
+        // its side files; when they cannot be made, the file is read as it stands.
+        std::string whyReadOnly;
+        for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::Immutable}) {
+            if (openFile(mode, whyReadOnly) == OpenResult::Ok) {
+                readOnly_ = true;
+                log::error(
+                    "Prefs: cannot open {} for writing ({}); showing the saved progress, but progress cannot "
+                    "be saved in this run",
+                    file_.string(), why);
+                return;
+            }
+            closeFile();
+            cache_.clear();
+        }
+    }
     if (r == OpenResult::Corrupt) {
         std::string movedTo;
         if (!moveAside(movedTo)) {
@@ -73,26 +103,35 @@ Prefs::Prefs(const std::filesystem::path& file) : file_(file) {
         }
         log::error("Prefs: {} was unreadable ({}); moved it to {} and started a fresh store", file_.string(), why,
                    movedTo);
-        r = openFile(why);
+        r = openFile(OpenMode::ReadWrite, why);
         if (r == OpenResult::Ok) return;
         closeFile();
         cache_.clear();
     }
-    log::error("Prefs: cannot open {} ({}); keeping preferences in memory for this run", file_.string(), why);
+    log::error("Prefs: cannot open {} ({}); keeping preferences in memory for this run, progress cannot be saved",
+               file_.string(), why);
 }
 
 Prefs::~Prefs() {
     closeFile();
 }
 
-Prefs::OpenResult Prefs::openFile(std::string& why) {
+Prefs::OpenResult Prefs::openFile(OpenMode mode, std::string& why) {
     auto fail = [&](int rc, const char* what) {
         why = std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
         return isCorruption(rc) ? OpenResult::Corrupt : OpenResult::Failed;
     };
 
-    int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = mode == OpenMode::ReadWrite
+                 ? sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+             : mode == OpenMode::ReadOnly ? sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr)
+                                          : sqlite3_open_v2((fileUri(file_) + "?immutable=1").c_str(), &db_,
+                                                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "open");
+    if (mode == OpenMode::ReadWrite && sqlite3_db_readonly(db_, "main") == 1) {
+        why = "open: the file is read-only";
+        return OpenResult::Failed;
+    }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 250);
 
@@ -115,7 +154,8 @@ Prefs::OpenResult Prefs::openFile(std::string& why) {
     rc = sqlite3_step(st);
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc, "schema");
-    if (rc == SQLITE_ROW) {
+    const bool haveTable = rc == SQLITE_ROW;
+    if (haveTable) {
         // A table of this name that does not read as ours is treated like a damaged file.
         rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs LIMIT 0", -1, &st, nullptr);
         sqlite3_finalize(st);
@@ -125,21 +165,46 @@ Prefs::OpenResult Prefs::openFile(std::string& why) {
         }
     }
 
+    if (mode != OpenMode::ReadWrite) return haveTable ? load(why) : OpenResult::Ok;
+
     // WAL with NORMAL sync: a commit is in the file as soon as the write returns, so a
     // killed process loses nothing; only a power cut may drop the last commits.
     rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "journal mode");
     rc = sqlite3_step(st);
-    std::string mode = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
+    std::string journal = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW) return fail(rc, "journal mode");
-    if (mode != "wal") log::warning("Prefs: {} runs in journal mode '{}' instead of WAL", file_.string(), mode);
+    if (journal != "wal") log::warning("Prefs: {} runs in journal mode '{}' instead of WAL", file_.string(), journal);
     if ((rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return fail(rc, "synchronous");
 
     if ((rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc, "schema");
+    // A store can open and read yet refuse every write (WAL's shared memory only readable);
+    // find that out now rather than at the first lost value. A busy lock is not a refusal.
+    rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if ((rc & 0xff) == SQLITE_READONLY) return fail(rc, "write check");
+    if (rc == SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 
-    rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs", -1, &st, nullptr);
+    if (OpenResult loaded = load(why); loaded != OpenResult::Ok) return loaded;
+
+    const char* statements[] = {"INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)",
+                                "DELETE FROM prefs WHERE key = ?1", "DELETE FROM prefs"};
+    sqlite3_stmt** targets[] = {&upsert_, &remove_, &clear_};
+    for (int i = 0; i < 3; ++i) {
+        rc = sqlite3_prepare_v3(db_, statements[i], -1, SQLITE_PREPARE_PERSISTENT, targets[i], nullptr);
+        if (rc != SQLITE_OK) return fail(rc, "prepare");
+    }
+    return OpenResult::Ok;
+}
+
+Prefs::OpenResult Prefs::load(std::string& why) {
+    auto fail = [&](int rc, const char* what) {
+        why = std::string(what) + ": " + sqlite3_errmsg(db_);
+        return isCorruption(rc) ? OpenResult::Corrupt : OpenResult::Failed;
+    };
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs", -1, &st, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "load");
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         const void* keyBytes = sqlite3_column_blob(st, 0);
@@ -162,15 +227,15 @@ Prefs::OpenResult Prefs::openFile(std::string& why) {
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) return fail(rc, "load");
-
-    const char* statements[] = {"INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)",
-                                "DELETE FROM prefs WHERE key = ?1", "DELETE FROM prefs"};
-    sqlite3_stmt** targets[] = {&upsert_, &remove_, &clear_};
-    for (int i = 0; i < 3; ++i) {
-        rc = sqlite3_prepare_v3(db_, statements[i], -1, SQLITE_PREPARE_PERSISTENT, targets[i], nullptr);
-        if (rc != SQLITE_OK) return fail(rc, "prepare");
-    }
     return OpenResult::Ok;
+}
+
+bool Prefs::unsaved() {
+    if (!readOnly_) return false;
+    if (!unsavedReported_)
+        log::error("Prefs: {} is read-only; this change and every later one last for this run only", file_.string());
+    unsavedReported_ = true;
+    return true;
 }
 
 void Prefs::closeFile() {
@@ -245,7 +310,7 @@ void Prefs::write(std::string_view key, PrefValue value) {
     // The needs logic writes every frame; an unchanged value costs no disk write.
     if (it != cache_.end() && sameValue(it->second, value)) return;
 
-    if (db_) {
+    if (db_ && !unsaved()) {
         sqlite3_bind_text64(upsert_, 1, textPtr(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
         std::string_view type = prefTypeName(static_cast<PrefType>(value.index()));
         sqlite3_bind_text64(upsert_, 2, type.data(), type.size(), SQLITE_STATIC, SQLITE_UTF8);
@@ -284,7 +349,7 @@ std::optional<PrefType> Prefs::typeOf(std::string_view key) const {
 void Prefs::deleteKey(std::string_view key) {
     auto it = cache_.find(key);
     if (it == cache_.end()) return;
-    if (db_) {
+    if (db_ && !unsaved()) {
         sqlite3_bind_text64(remove_, 1, textPtr(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
         if (sqlite3_step(remove_) != SQLITE_DONE)
             log::error("Prefs: cannot delete \"{}\" from {}: {}", key, file_.string(), sqlite3_errmsg(db_));
@@ -295,7 +360,7 @@ void Prefs::deleteKey(std::string_view key) {
 }
 
 void Prefs::deleteAll() {
-    if (db_) {
+    if (db_ && !unsaved()) {
         if (sqlite3_step(clear_) != SQLITE_DONE)
             log::error("Prefs: cannot delete all keys from {}: {}", file_.string(), sqlite3_errmsg(db_));
         sqlite3_reset(clear_);

@@ -37,7 +37,9 @@ public:
 
     // A store that lives only in memory.
     Prefs();
-    // Opens (or creates) the store file. On failure the store logs an error and keeps its
+    // Opens (or creates) the store file. A file that can be read but not written (a read-only
+    // data directory) is opened read-only: its values are shown, changes last for this run and
+    // the first one logs an error. On other failures the store logs an error and keeps its
     // values in memory for this run; an unreadable file is moved to <file>.corrupt-N first.
     explicit Prefs(const std::filesystem::path& file);
     ~Prefs();
@@ -67,13 +69,19 @@ public:
     // toJson as text; bytes that are not UTF-8 show as U+FFFD instead of failing the dump.
     std::string dumpJson(int indent = 2) const;
 
-    // False when the store runs in memory (by choice or after an open failure).
-    bool persistent() const { return db_ != nullptr; }
+    // False when the store runs in memory (by choice or after an open failure) or read-only.
+    bool persistent() const { return db_ != nullptr && !readOnly_; }
+    // The saved values were read, but changes cannot be saved.
+    bool readOnly() const { return readOnly_; }
     const std::filesystem::path& file() const { return file_; }
 
 private:
     enum class OpenResult { Ok, Corrupt, Failed };
-    OpenResult openFile(std::string& why);
+    enum class OpenMode { ReadWrite, ReadOnly, Immutable };
+    OpenResult openFile(OpenMode mode, std::string& why);
+    OpenResult load(std::string& why);
+    // True (after one error line per store) when changes cannot reach the file.
+    bool unsaved();
     void closeFile();
     bool moveAside(std::string& movedTo);
     void write(std::string_view key, PrefValue value);
@@ -85,6 +93,8 @@ private:
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* remove_ = nullptr;
     sqlite3_stmt* clear_ = nullptr;
+    bool readOnly_ = false;
+    bool unsavedReported_ = false;
 };
 
 // The current world's store (the runtime registers it with world.setService).

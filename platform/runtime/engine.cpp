@@ -66,6 +66,7 @@ Engine::Engine(EngineConfig config, const SceneRegistry& scenes) : config_(std::
     audio_ = std::make_unique<AudioSystem>();
     if (config_.headless) {
         auto out = std::make_unique<VirtualOutput>(config_.recordAudio);
+        if (!config_.recordAudioFile.empty()) out->streamTo(config_.recordAudioFile);
         virtualOut_ = out.get();
         audio_->setOutput(std::move(out));
         auto mic = std::make_unique<VirtualCapture>(config_.microphones, config_.seed);

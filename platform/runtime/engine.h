@@ -38,7 +38,8 @@ struct EngineConfig {
     int screenHeight = 1920;
     float dpi = 480;
     std::filesystem::path assetsRoot = "assets";
-    bool recordAudio = false;  // headless speaker keeps the mix
+    bool recordAudio = false;     // headless speaker keeps the mix in memory
+    std::string recordAudioFile;  // headless speaker streams the mix to this WAV file
     PermissionMode microphone = PermissionMode::Granted;
     std::string language;
     // The app's identity, given by the game (the device has none of its own).

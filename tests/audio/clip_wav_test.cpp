@@ -2,12 +2,14 @@
 // including the damaged files that arrive from the network or disk.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/backends.h"
 #include "platform/log/log.h"
 
 using namespace pf;
@@ -194,3 +196,83 @@ TEST(WavTest, DamagedFilesGiveNothingAndSayWhy) {
 }
 
 }  // namespace
+
+// ---- recording
+
+namespace {
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+TEST(WavTest, HeaderSizesAreWorkedOutIn64Bits) {
+    struct Case {
+        uint64_t dataBytes;
+        uint32_t riff, data;
+    };
+    const Case cases[] = {{0, 36, 0},
+                          {1000, 1036, 1000},
+                          {UINT32_MAX - 36, UINT32_MAX, UINT32_MAX - 36},
+                          {UINT32_MAX - 35, UINT32_MAX, UINT32_MAX},
+                          {5ull << 30, UINT32_MAX, UINT32_MAX},
+                          {(1ull << 32) + 8, UINT32_MAX, UINT32_MAX}};
+    for (const Case& c : cases) {
+        auto h = wavHeader(c.dataBytes, 2, 48000);
+        ASSERT_EQ(h.size(), 44u);
+        EXPECT_EQ(le32(h, 4), c.riff) << c.dataBytes;
+        EXPECT_EQ(le32(h, 40), c.data) << c.dataBytes;
+    }
+    // A byte rate past 32 bits cannot be written, and says so instead of wrapping.
+    log::Capture logs;
+    EXPECT_TRUE(encodeWav(std::vector<float>(4).data(), 1, 4, 1 << 30).empty());
+    EXPECT_TRUE(logs.contains("cannot encode"));
+
+    // What a recording past 4 GB leaves behind still reads, by the bytes that are there.
+    auto bytes = wavHeader(5ull << 30, 1, 8000);
+    for (int16_t s : {1000, -2000}) bytes.insert(bytes.end(), {static_cast<uint8_t>(s), static_cast<uint8_t>(s >> 8)});
+    auto clip = decodeWav(bytes, "long");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->samples(), 2);
+}
+
+TEST(WavTest, AStreamedRecordingHoldsNoSamplesAndWritesTheSameBytes) {
+    auto dir = std::filesystem::temp_directory_path() / "pet_audio_stream_test";
+    std::filesystem::remove_all(dir);
+    std::vector<float> all;
+    std::vector<float> block(2 * 735);
+    for (bool finishedByHand : {true, false}) {
+        const std::string path = (dir / (finishedByHand ? "a" : "b") / "rec.wav").string();
+        all.clear();
+        {
+            VirtualOutput out;
+            out.streamTo(path);
+            for (int b = 0; b < 12; ++b) {
+                for (size_t i = 0; i < block.size(); ++i)
+                    block[i] = std::sin(0.01f * static_cast<float>(all.size() + i)) * (b == 5 ? 1.5f : 0.8f);
+                if (b == 7) block[3] = std::nanf("");
+                out.write(block.data(), 735, 2, 44100);
+                all.insert(all.end(), block.begin(), block.end());
+                EXPECT_EQ(out.samples().capacity(), 0u) << "the recorder keeps no samples of its own";
+            }
+            EXPECT_EQ(out.frames(), 12 * 735);
+            if (finishedByHand) {
+                EXPECT_TRUE(out.finishStream());
+            }
+        }
+        EXPECT_EQ(fileBytes(path), encodeWav(all.data(), 12 * 735, 2, 44100)) << "finished by hand " << finishedByHand;
+    }
+    log::Capture logs;
+    VirtualOutput silent;
+    silent.streamTo((dir / "none.wav").string());
+    EXPECT_FALSE(silent.finishStream());
+    EXPECT_TRUE(logs.contains("nothing was mixed"));
+    std::filesystem::remove_all(dir);
+}

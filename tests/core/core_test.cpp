@@ -365,3 +365,22 @@ TEST(TimeTest, TicksAndDates) {
     EXPECT_EQ(DateTime::daysInMonth(2023, 2), 28);
     EXPECT_EQ((DateTime{2024, 12, 31}.dayOfYear()), 366);
 }
+
+TEST(LogTest, ControlCharactersAreEscapedInEveryLine) {
+    struct Case {
+        std::string text, shown;
+    };
+    const Case cases[] = {{"a\nb", "a\\nb"},
+                          {"end\r\n", "end\\r\\n"},
+                          {"\x1b[2Jclear", "\\x1b[2Jclear"},
+                          {std::string("nul\0x", 5), "nul\\x00x"},
+                          {"del\x7f", "del\\x7f"},
+                          {"tab\tstays", "tab\tstays"},
+                          {"Grüße 你好", "Grüße 你好"}};
+    for (const Case& c : cases) {
+        log::Capture cap;
+        log::warning("key \"{}\"", c.text);
+        ASSERT_EQ(cap.lines().size(), 1u);
+        EXPECT_EQ(cap.lines()[0].text, "key \"" + c.shown + "\"");
+    }
+}

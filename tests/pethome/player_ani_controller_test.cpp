@@ -4,6 +4,7 @@
 // mirror companions.
 #include <gtest/gtest.h>
 
+#include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
 #include "progress/PlayerPrefsKey.h"
 #include "scenes/prefabs/HomeMenu.h"
@@ -548,5 +549,23 @@ TEST(PlayerAniControllerTest, AWalkingPetIgnoresThePointerUnlessItClimbs) {
         home.h.tapObject("Head");
         EXPECT_EQ(home.touches, c.reacts ? std::vector<int>{1} : std::vector<int>{}) << static_cast<int>(c.kind);
         home.pet.isMove = false;
+    }
+}
+
+TEST(PlayerAniControllerTest, ActionNumbersParseAsDecimalIntegers) {
+    struct Case {
+        const char* text;
+        int32_t action;  // 0: refused
+    };
+    const Case cases[] = {{"+3", 3}, {"3 ", 3},  {" +13\t", 13}, {"\t2\r\n", 2}, {"3x", 0},
+                          {"+", 0},  {"+-3", 0}, {"3 3", 0},     {"", 0}};
+    for (const Case& c : cases) {
+        Home home;
+        home.settle();
+        home.pet.ActionNumber = 0;
+        pf::log::Capture log;
+        home.pet.AnimalAniSet(c.text);
+        EXPECT_EQ(home.pet.ActionNumber, c.action) << '"' << c.text << '"';
+        EXPECT_EQ(log.count("PlayerAniController: AnimalAniSet:"), c.action ? 0 : 1) << '"' << c.text << '"';
     }
 }

@@ -347,3 +347,55 @@ TEST(PrefsService, ReachedThroughTheCurrentWorld) {
     EXPECT_EQ(countLines(cap, pf::log::Level::Error, "no preference store"), 1);
     EXPECT_FALSE(store.hasKey("x"));
 }
+
+// As root every file is writable, so the read-only data directory is made from what WAL needs
+// beside the file: a directory where a side file would go cannot be created or opened either.
+TEST_F(PrefsTest, SavedProgressThatCannotBeWrittenIsShownReadOnly) {
+    const std::vector<std::vector<const char*>> blocked = {{"-wal"}, {"-shm"}, {"-wal", "-shm"}};
+    for (const auto& sides : blocked) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        {
+            Prefs p(file);
+            p.setInt("HungerValue", 42);
+            p.setString("HappyTime", "638000000000000000");
+        }
+        for (const char* side : sides) fs::create_directory(fs::path(file.string() + side));
+        const std::string what = sides.size() == 2 ? "both side files" : sides[0];
+        const std::string saved = readFile(file);
+        pf::log::Capture cap;
+        Prefs p(file);
+        EXPECT_EQ(p.getInt("HungerValue", 80), 42) << what;
+        EXPECT_EQ(p.getString("HappyTime"), "638000000000000000") << what;
+        EXPECT_TRUE(p.readOnly()) << what;
+        EXPECT_FALSE(p.persistent()) << what;
+        EXPECT_EQ(countLines(cap, pf::log::Level::Error, "progress cannot be saved"), 1) << what;
+
+        p.setInt("HungerValue", 50);
+        p.setInt("HungerValue", 51);
+        p.deleteKey("HappyTime");
+        p.deleteAll();
+        EXPECT_EQ(countLines(cap, pf::log::Level::Error, "is read-only"), 1) << "once per store: " << what;
+        p.setInt("SleepValue", 7);
+        EXPECT_EQ(p.getInt("SleepValue"), 7) << "kept for the run: " << what;
+        EXPECT_TRUE(readFile(file) == saved) << what;
+    }
+    for (const char* side : {"-wal", "-shm"}) fs::remove_all(fs::path(file.string() + side));
+    Prefs again(file);
+    EXPECT_TRUE(again.persistent());
+    EXPECT_EQ(again.getInt("HungerValue", 80), 42);
+}
+
+TEST_F(PrefsTest, AStoredKeyCannotForgeLogLines) {
+    {
+        Prefs p(file);
+        p.setInt("good", 1);
+    }
+    execSql(file, "INSERT INTO prefs VALUES ('x\n[error] forged\r', 'bool', 1);");
+    pf::log::Capture cap;
+    Prefs p(file);
+    ASSERT_EQ(countLines(cap, pf::log::Level::Warning, "ignoring stored key \"x\\n[error] forged\\r\""), 1);
+    for (const auto& line : cap.lines()) {
+        EXPECT_EQ(line.text.find_first_of("\r\n"), std::string::npos) << line.text;
+    }
+}
