@@ -353,34 +353,35 @@ TEST(PlayerStateManagerTest, AFreshInstallsFirstWishStaysOpenUntilTapped) {
     home.clearEvents();
     home.h.clickUi("Think");
     EXPECT_EQ(home.moves, std::vector<int>{11}) << "the tap asks the pet to play";
+}
 
-    TEST(PlayerStateManagerTest, AStampThatDoesNotParseIsRestampedAndTheNeedDecaysFromThen) {
-        const char* const texts[] = {"garbage", "12x", "", "99999999999999999999"};
-        for (const char* text : texts) {
-            Home home;
-            Needs needs(home);
-            home.h.frames(1);
-            pf::log::Capture log;
-            pf::prefs().setString(kHunger.stampKey, text);
-            home.h.frames(1);
-            EXPECT_EQ(log.count("PlayerPrefsKey: the stamp under \"HungerEatTime\" does not parse"), 1) << text;
-            EXPECT_EQ(needs.stamp(kHunger), PlayerPrefsKey::nowTicks()) << text;
-
-            home.h.clockJump(61);
-            home.h.frames(1);
-            EXPECT_EQ(PlayerPrefsKey::HungerValue(), 80 - kHunger.rate) << text;
-            EXPECT_EQ(log.count("does not parse"), 1) << "warned once: " << text;
-        }
-    }
-
-    TEST(PlayerStateManagerTest, StampsParseAsDecimalIntegers) {
+TEST(PlayerStateManagerTest, AStampThatDoesNotParseIsRestampedAndTheNeedDecaysFromThen) {
+    const char* const texts[] = {"garbage", "12x", "", "99999999999999999999"};
+    for (const char* text : texts) {
         Home home;
         Needs needs(home);
         home.h.frames(1);
-        const int64_t now = PlayerPrefsKey::nowTicks();
-        const std::string digits = PlayerPrefsKey::tickText(now);
-        for (const std::string& text : {"+" + digits, " " + digits + " ", digits + "\n"}) {
-            pf::prefs().setString(kHunger.stampKey, text);
-            EXPECT_EQ(PlayerPrefsKey::readTicks(kHunger.stampKey, -1), now) << text;
-        }
+        pf::log::Capture log;
+        pf::prefs().setString(kHunger.stampKey, text);
+        home.h.frames(1);
+        EXPECT_EQ(log.count("PlayerPrefsKey: the stamp under \"HungerEatTime\" does not parse"), 1) << text;
+        EXPECT_EQ(needs.stamp(kHunger), PlayerPrefsKey::nowTicks()) << text;
+
+        home.h.clockJump(61);
+        home.h.frames(1);
+        EXPECT_EQ(PlayerPrefsKey::HungerValue(), 80 - kHunger.rate) << text;
+        EXPECT_EQ(log.count("does not parse"), 1) << "warned once: " << text;
     }
+}
+
+TEST(PlayerStateManagerTest, StampsParseAsDecimalIntegers) {
+    Home home;
+    Needs needs(home);
+    home.h.frames(1);
+    const int64_t now = PlayerPrefsKey::nowTicks();
+    const std::string digits = PlayerPrefsKey::tickText(now);
+    for (const std::string& text : {"+" + digits, " " + digits + " ", digits + "\n"}) {
+        pf::prefs().setString(kHunger.stampKey, text);
+        EXPECT_EQ(PlayerPrefsKey::readTicks(kHunger.stampKey, -1), now) << text;
+    }
+}
