@@ -319,6 +319,39 @@ TEST_F(HomeMenuTest, SceneButtonsGoTheirWay) {
     }
 }
 
+TEST_F(HomeMenuTest, AButtonToASceneNotBuiltShowsNoAdAndKeepsTheBanner) {
+    using Kind = pet::PlayerAniController::PlayerType;
+    struct Case {
+        const char* operation;
+        Kind kind;
+        std::string scene;
+    };
+    const Case cases[] = {
+        {"SmallGames", Kind::Husky, "Games"},           {"StoreScene", Kind::Husky, "PlayerStore"},
+        {"PuzzleGameScene", Kind::Husky, "PuzzleMenu"}, {"FlyGameScene", Kind::Husky, "MainMenu"},
+        {"OutDoorScene", Kind::Cat, "OutDoor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        boot();
+        auto& ads = h->world().create("AdsManager").add<pet::MobileAdsManager>();
+        ads.ShowBannerAds(7);
+        h->seconds(1);
+        ASSERT_TRUE(ads.IsInterstitialReady());
+        ASSERT_TRUE(ads.showBannerDown);
+        h->find<pet::PlayerAniController>()->CurrentPlayerType = c.kind;
+        h->move(540, 960);  // off the banner, which counts as screen UI
+        h->log().clear();
+        pf::callMethod(menu(), c.operation);
+        h->frames(2);
+        EXPECT_EQ(h->log().count("Scene '" + c.scene + "' couldn't be loaded"), 1);
+        EXPECT_FALSE(h->engine().adNetwork().showing().has_value()) << "no ad before a move that cannot happen";
+        EXPECT_TRUE(ads.showBannerDown);
+        EXPECT_TRUE(ads.IsInterstitialReady());
+        EXPECT_EQ(h->engine().scenes().activeSceneName(), "GameScene");
+    }
+}
+
 TEST_F(HomeMenuTest, CrossPromotionShowsOnceARunFromTheSecondStartOn) {
     auto dir = testing_support::makeTempDir("home-menu-promo");
     auto run = [&](bool loaded) {
