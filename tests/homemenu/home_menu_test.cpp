@@ -11,6 +11,7 @@
 #include "homemenu/UIMixer.h"
 #include "homemenu/UIOutDoor.h"
 #include "pethome/PlayerAniController.h"
+#include "pethome/RepeatStateMachine.h"
 #include "progress/PlayerPrefsKey.h"
 #include "progress/PrefsKeys.h"
 #include "tests/support/headless.h"
@@ -350,6 +351,29 @@ TEST_F(HomeMenuTest, AButtonToASceneNotBuiltShowsNoAdAndKeepsTheBanner) {
         EXPECT_TRUE(ads.IsInterstitialReady());
         EXPECT_EQ(h->engine().scenes().activeSceneName(), "GameScene");
     }
+}
+
+TEST_F(HomeMenuTest, WhileAFullScreenAdShowsThePetStopsListeningAndTheBackKeyIsTheAds) {
+    using State = pet::RepeatStateMachine::AnimalsStates;
+    boot();
+    auto& ads = h->world().create("AdsManager").add<pet::MobileAdsManager>();
+    h->seconds(1);
+    auto* voice = h->find<pet::RepeatStateMachine>();
+    ASSERT_NE(voice, nullptr);
+    ASSERT_TRUE(h->runUntil([&] { return voice->currentState() == State::Idle; }, 10)) << "the pet has come in";
+    ASSERT_TRUE(ads.IsInterstitialReady());
+    ads.ShowInterstitialAds("");
+    h->frames(2);
+    ASSERT_TRUE(h->engine().adNetwork().showing().has_value());
+    EXPECT_EQ(voice->currentState(), State::Pause) << "the microphone is off under the ad";
+    h->key(pf::Key::Back);
+    EXPECT_FALSE(shown("ExitPanel")) << "the back key went to the ad";
+    EXPECT_FALSE(h->engine().adNetwork().showing().has_value()) << "and closed it";
+    h->frames(2);
+    EXPECT_EQ(voice->currentState(), State::Idle) << "listening again once the ad is gone";
+    EXPECT_FALSE(shown("ExitPanel"));
+    h->key(pf::Key::Back);
+    EXPECT_TRUE(shown("ExitPanel"));
 }
 
 TEST_F(HomeMenuTest, CrossPromotionShowsOnceARunFromTheSecondStartOn) {
