@@ -21,6 +21,11 @@ inline constexpr int32_t AdsDelayTime = 3;
 inline constexpr int32_t AdsBannerDelayTime = 3;
 inline constexpr int32_t VideoAdsDelatTime = 3;
 
+// The build of this code that asks for the child's birthday before any ad code runs; its
+// requests are child-directed while that birthday says the user is not an adult, which is what
+// the age gate is for.
+inline constexpr std::string_view AgeGatedApplicationIdentifier = "com.petapp.petschool";
+
 // Other apps built from the same code whose ad requests are child-directed; this app is not
 // among them. A row with whileNotAdult applies only while IsAdult() is false.
 struct ChildDirectedApp {
@@ -30,7 +35,7 @@ struct ChildDirectedApp {
 inline constexpr ChildDirectedApp ChildDirectedApps[] = {
     {"com.example.kids.colouring", false},
     {"com.example.kids.puzzles", false},
-    {"com.example.family.petcare", true},
+    {AgeGatedApplicationIdentifier, true},
 };
 
 // The product title that shows only every second ready interstitial (another product of the

@@ -151,6 +151,7 @@ struct MobileAdsManager::Impl {
     // The today setting parsed, refreshed when the text changes.
     std::string todayText;
     int64_t todayTicks = 0;
+    bool todayReadable = false;
     bool todayWarned = false;
 
     std::shared_ptr<BannerView>& banner(bool top) { return top ? bannerTop : bannerBottom; }
@@ -320,29 +321,29 @@ void MobileAdsManager::onDestroy() {
 // ---- Gates and readiness
 
 bool MobileAdsManager::IsCanRequestAds() const {
-    if (impl_->todayText != today || impl_->todayText.empty()) {
-        pf::DateTime d;
-        impl_->todayText = today;
-        if (ParseLocalDateTime(today, d)) {
-            impl_->todayTicks = d.ticks();
-        } else {
-            // An unreadable start date opens the gates rather than hiding every ad for good.
-            impl_->todayTicks = 0;
-            if (!impl_->todayWarned) pf::log::error("MobileAdsManager: cannot read today \"{}\"", today);
-            impl_->todayWarned = true;
-        }
-    }
-    return pf::Time::nowTicks() >= impl_->todayTicks + adsDelayTime * kTicksPerDay;
+    return gateOpenAfter(adsDelayTime);
 }
 
 bool MobileAdsManager::IsCanRequestAdsBanner() const {
-    IsCanRequestAds();  // refreshes the parsed start date
-    return pf::Time::nowTicks() >= impl_->todayTicks + adsBannerDelayTime * kTicksPerDay;
+    return gateOpenAfter(adsBannerDelayTime);
 }
 
 bool MobileAdsManager::IsCanRequestVideoAds() const {
-    IsCanRequestAds();
-    return pf::Time::nowTicks() >= impl_->todayTicks + videoAdsDelatTime * kTicksPerDay;
+    return gateOpenAfter(videoAdsDelatTime);
+}
+
+bool MobileAdsManager::gateOpenAfter(int32_t days) const {
+    if (impl_->todayText != today || impl_->todayText.empty()) {
+        pf::DateTime d;
+        impl_->todayText = today;
+        impl_->todayReadable = ParseLocalDateTime(today, d);
+        impl_->todayTicks = impl_->todayReadable ? d.ticks() : 0;
+        // Unreadable, the start date keeps every gate shut: no ad is safer than ads too early.
+        if (!impl_->todayReadable && !impl_->todayWarned)
+            pf::log::warning("MobileAdsManager: cannot read today \"{}\"; no ads are shown", today);
+        impl_->todayWarned = impl_->todayWarned || !impl_->todayReadable;
+    }
+    return impl_->todayReadable && pf::Time::nowTicks() >= impl_->todayTicks + days * kTicksPerDay;
 }
 
 bool MobileAdsManager::IsInterstitialReady() const {

@@ -106,6 +106,7 @@ private:
     bool IsCanRequestAds() const;
     bool IsCanRequestAdsBanner() const;
     bool IsCanRequestVideoAds() const;
+    bool gateOpenAfter(int32_t days) const;  // the three gates; shut while today is unreadable
     void InitVideoAds();
     void requestBanner(bool top);
     void setBannerVisible(bool top, bool visible);

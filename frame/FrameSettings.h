@@ -7,13 +7,14 @@
 #include <array>
 #include <string_view>
 
+#include "ads/AdsSettings.h"
+
 namespace pet::FrameSettings {
 
-// Application identifiers of the builds that wait for the Play button.
-inline constexpr std::array<std::string_view, 3> ManualStartIdentifiers{
-    "com.petapp.talkingpet.kids",
-    "com.petapp.talkingkitten",
-    "com.petapp.petschool",
+// Application identifiers of the builds that wait for the Play button. They ask for the
+// birthday, so they are the build whose ad requests that birthday tags.
+inline constexpr std::array<std::string_view, 1> ManualStartIdentifiers{
+    AdsSettings::AgeGatedApplicationIdentifier,
 };
 
 // Product names of the builds that never show the first-load ad.

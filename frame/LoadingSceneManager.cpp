@@ -9,6 +9,7 @@
 #include "platform/prefs/prefs.h"
 #include "progress/PlayerPrefsKey.h"
 #include "progress/PrefsKeys.h"
+#include "progress/SceneNames.h"
 
 namespace pet {
 namespace {
@@ -81,7 +82,10 @@ void LoadingSceneManager::setBar(float value) {
 pf::Routine LoadingSceneManager::loadingRoutine() {
     setBar(0);
     _asyncOperation = pf::sceneManager().loadSceneAsync(PlayerPrefsKey::_sceneToLoad);
-    if (!_asyncOperation) co_return;  // unknown scene: logged by the scene manager, we stay
+    if (!_asyncOperation) {
+        returnFromFailedLoad();
+        co_return;
+    }
     _asyncOperation->allowSceneActivation = false;
     while (_asyncOperation->progress() < 0.9f) {
         if (_asyncOperation->superseded()) co_return;
@@ -93,6 +97,25 @@ pf::Routine LoadingSceneManager::loadingRoutine() {
     co_await pf::kits::fadeColor(Fader, {0, 0, 0, 1}, ExitFadeDuration);
     PlayerPrefsKey::IsShowLoadingAds = false;
     _asyncOperation->allowSceneActivation = true;
+}
+
+// Staying here would leave the bar at 0 with nothing to answer the back key. The request is
+// dropped, so the scene gone back to does not send the child here for the same scene again.
+void LoadingSceneManager::returnFromFailedLoad() {
+    pf::SceneManager& scenes = pf::sceneManager();
+    std::string failed = PlayerPrefsKey::_sceneToLoad;
+    std::string origin = scenes.previousSceneName();
+    if (origin.empty() || origin == scenes.activeSceneName()) origin = sceneNames::GameScene;
+    PlayerPrefsKey::_sceneToLoad = sceneNames::GameScene;
+    PlayerPrefsKey::IsShowLoadingAds = false;
+    autoLoading = false;
+    if (origin == failed) {
+        pf::log::error("LoadingSceneManager: scene \"{}\" cannot be loaded and there is no scene to go back to",
+                       failed);
+        return;
+    }
+    pf::log::error("LoadingSceneManager: scene \"{}\" cannot be loaded; going back to \"{}\"", failed, origin);
+    scenes.loadScene(origin);
 }
 
 void LoadingSceneManager::update() {

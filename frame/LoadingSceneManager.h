@@ -42,6 +42,7 @@ private:
     void showFirstLoadAd();
     void showLoadingAd();
     pf::Routine loadingRoutine();
+    void returnFromFailedLoad();
 };
 
 }  // namespace pet

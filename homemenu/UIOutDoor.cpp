@@ -239,33 +239,41 @@ void UIOutDoor::Exit() {
 
 // ---- other scenes
 
+// A way to a scene that is not in the build yet leads nowhere: the scene manager logs its
+// error, and no ad is shown nor the banner hidden for a move that does not happen.
+bool UIOutDoor::leadsTo(const std::string& scene) const {
+    if (pf::sceneManager().registry().indexOf(scene) >= 0) return true;
+    pf::sceneManager().loadScene(scene);
+    return false;
+}
+
 void UIOutDoor::SmallGames() {
-    if (overScreenUI()) return;
+    if (overScreenUI() || !leadsTo(sceneNames::Games)) return;
     hideBanner();
     showInterstitial(sceneNames::Games);
 }
 
 void UIOutDoor::StoreScene() {
-    if (overScreenUI()) return;
+    if (overScreenUI() || !leadsTo(sceneNames::PlayerStore)) return;
     hideBanner();
     showInterstitial(sceneNames::PlayerStore);
 }
 
 void UIOutDoor::PuzzleGameScene() {
-    if (overScreenUI()) return;
+    if (overScreenUI() || !leadsTo(sceneNames::PuzzleMenu)) return;
     hideBanner();
     showInterstitial(sceneNames::PuzzleMenu);
 }
 
 void UIOutDoor::FlyGameScene() {
-    if (overScreenUI()) return;
+    if (overScreenUI() || !leadsTo(sceneNames::MainMenu)) return;
     hideBanner();
     showInterstitial(sceneNames::MainMenu);
 }
 
 void UIOutDoor::OutDoorScene() {
     if (overScreenUI()) return;
-    hideBanner();
+    // The loading scene goes back here by itself when its target cannot be loaded.
     using PlayerType = PlayerAniController::PlayerType;
     PlayerType kind = playerSet ? playerSet->CurrentPlayerType : PlayerType::Husky;
     switch (kind) {
@@ -274,13 +282,17 @@ void UIOutDoor::OutDoorScene() {
         case PlayerType::Goat:
         case PlayerType::Fox:
         case PlayerType::Raccoon:
+            hideBanner();
             loadThroughLoadingScene(sceneNames::OutDoor);
             break;
         case PlayerType::Bull:
+            hideBanner();
             loadThroughLoadingScene(sceneNames::OutDoor.str() +
                                     std::to_string(pf::prefs().getInt(keys::SelectBG, keys::SelectBGDefault)));
             break;
         default:
+            if (!leadsTo(sceneNames::OutDoor)) return;
+            hideBanner();
             showInterstitial(sceneNames::OutDoor);
             break;
     }

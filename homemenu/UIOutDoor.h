@@ -80,6 +80,7 @@ private:
     void hideBanner();
     void showInterstitial(const std::string& scene);
     void loadThroughLoadingScene(const std::string& scene);
+    bool leadsTo(const std::string& scene) const;
 
     int32_t showAdsNumber = 0;
     int32_t stance = 0;

@@ -288,6 +288,8 @@ void PlayerAniController::OnVideoAdsShowFailure(const std::string& adUnitId, pf:
                                                 const std::string& message) {
     pf::log::info("Error showing Ad Unit " + adUnitId + ": " + std::string(pf::ads::errorName(error)) + " - " +
                   message);
+    // The child asked for the action; an ad that cannot show must not swallow it.
+    ActionAnimation();
 }
 
 void PlayerAniController::OnVideoAdsShowStart(const std::string&) {}

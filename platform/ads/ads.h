@@ -14,8 +14,10 @@
 // screen UI, titled with the kind and counting down showSeconds; a click on it completes the
 // ad, its close button "AdClose" closes it (skips the default video) while the countdown runs
 // and completes it after. Headless (autoUser) the configured action happens showSeconds after
-// the show. Banners are full-width rects "BannerTop" and
-// "BannerBottom", active while the view is visible.
+// the show. As on a phone, the app loses the focus and pauses while the ad is up (posted
+// like any callback: focus, then pause; resume, then focus, before the ad's close reports),
+// and the ad takes every key and touch: the back key acts as its close button. Banners are full-width rects "BannerTop"
+// and "BannerBottom", active while the view is visible.
 //
 // Trace lines "ad KIND WORD", KIND = banner | interstitial | rewarded | video | rewardedVideo:
 //   loaded, nofill  a load answered with or without an ad
@@ -41,6 +43,7 @@
 namespace pf {
 
 class GameObject;
+class Input;
 class World;
 namespace ui {
 class Text;
@@ -296,7 +299,9 @@ public:
     static void setMetaData(const MetaData& metaData);
     static void initialize(const std::string& gameId, bool testMode, std::shared_ptr<VideoInitListener> listener);
     static bool isInitialized();
-    // A placement stays loaded until it is shown.
+    // A placement stays loaded until it is shown. A load while one for the same placement is
+    // in flight joins it: one request, every listener hears the answer. A show that fails
+    // after taking the placement loads it again for the listener of its last load.
     static void load(const std::string& placementId, std::shared_ptr<VideoLoadListener> listener);
     static void show(const std::string& placementId, std::shared_ptr<VideoShowListener> listener);
 };
@@ -334,6 +339,9 @@ public:
     bool clickCard();
     // The user does `action` with the ad up now. False when none is up.
     bool act(UserAction action);
+    // The runtime hands over a frame's input once the UI has had it, while an ad was up at its
+    // start: the back key closes the ad as its close button does; the game sees none of it.
+    void takeInput(Input& input);
 
     // What the SDKs were told.
     bool raiseAdEventsOnMainThread() const { return mainThreadEvents_; }
@@ -380,6 +388,9 @@ private:
     bool showFullScreen(AdKind kind, bool canShow, std::function<void(const AdError&)> failed,
                         std::function<void()> opened, Finish finish);
     void endShow(UserAction action, bool clicked);
+    void pressClose();  // the card's close button, or the back key
+    // The app behind the ad loses (false) or regains the focus, with its pause.
+    void postAppFocus(bool focused);
     void updateCountdown();
     GameObject& bannerRoot();
     GameObject* makeBannerRect(AdPosition position, float heightPx);
@@ -391,6 +402,7 @@ private:
     std::vector<Timer> timers_;
     std::vector<std::function<void()>> posted_;
     std::optional<Show> show_;
+    bool appPaused_ = false;  // this network paused the app for its ad
     Ref<GameObject> bannerRoot_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // card clicks after the network is gone do nothing
     std::array<int, kAdKindCount> loadRequests_{};
@@ -405,6 +417,8 @@ private:
     bool videoInitRequested_ = false;
     bool videoInitialized_ = false;
     std::set<std::string> loadedPlacements_;
+    std::map<std::string, std::vector<std::shared_ptr<VideoLoadListener>>> placementLoads_;  // in flight
+    std::map<std::string, std::shared_ptr<VideoLoadListener>> placementListeners_;           // of the last load
 };
 
 // The current world's network (the runtime registers it with world.setService).

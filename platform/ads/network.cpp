@@ -9,6 +9,7 @@
 #include "platform/ads/ads.h"
 #include "platform/ads/internal.h"
 #include "platform/core/world.h"
+#include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
 #include "platform/render/screen.h"
@@ -215,17 +216,14 @@ bool AdNetwork::beginShow(AdKind kind, Finish finish) {
     auto& closeImage = close.add<ui::Image>();
     closeImage.sprite = "ad_close";
     closeImage.color = {0.85f, 0.85f, 0.9f, 1};
-    close.add<ui::Button>().onClick.add([this, alive, kind] {
-        if (alive.expired() || !show_) return;
-        if (show_->due > time_ + kDueSlack)
-            act(kind == AdKind::DefaultVideo ? UserAction::Skip : UserAction::Close);
-        else
-            clickCard();
+    close.add<ui::Button>().onClick.add([this, alive] {
+        if (!alive.expired()) pressClose();
     });
     auto& cross = cardText(close, "AdCloseLabel", {0, 0}, {1, 1}, "\u00d7", unit * 1.4f);
     cross.color = {0.1f, 0.1f, 0.15f, 1};
     world_.dontDestroyOnLoad(card);
 
+    postAppFocus(false);
     show_ = Show{kind, Ref<GameObject>(card), time_ + std::max(0.0f, settings_.showSeconds), std::move(finish),
                  Ref<ui::Text>(countdown)};
     updateCountdown();
@@ -262,6 +260,35 @@ bool AdNetwork::clickCard() {
     return true;
 }
 
+void AdNetwork::pressClose() {
+    if (!show_) return;
+    if (show_->due > time_ + kDueSlack)
+        act(show_->kind == AdKind::DefaultVideo ? UserAction::Skip : UserAction::Close);
+    else
+        clickCard();
+}
+
+void AdNetwork::takeInput(Input& input) {
+    bool back = input.getKeyDown(Key::Back);
+    input.withholdFrame();
+    if (back) pressClose();
+}
+
+void AdNetwork::postAppFocus(bool focused) {
+    post([this, focused] {
+        if (!focused) {
+            if (appPaused_) return;
+            appPaused_ = true;
+            world_.applicationFocus(false);
+            world_.applicationPause(true);
+        } else if (appPaused_) {
+            appPaused_ = false;
+            world_.applicationPause(false);
+            world_.applicationFocus(true);
+        }
+    });
+}
+
 bool AdNetwork::act(UserAction action) {
     if (!show_) return false;
     endShow(action == UserAction::Fail ? UserAction::Close : action, false);
@@ -276,6 +303,7 @@ void AdNetwork::endShow(UserAction action, bool clicked) {
         card->setActive(false);  // gone for input and dumps now; freed with the destroy queue
         world_.destroy(*card);
     }
+    postAppFocus(true);  // the app is back before it hears how the ad ended
     s.finish(action, clicked);
 }
 

@@ -282,12 +282,24 @@ void VideoAds::load(const std::string& placementId, std::shared_ptr<VideoLoadLis
     };
     if (placementId.empty()) return fail(LoadError::INVALID_ARGUMENT, "The placement id is empty.");
     if (!net->videoInitialized_) return fail(LoadError::INITIALIZE_FAILED, "The SDK is not initialized.");
-    net->requestLoad(net->placementKind(placementId), [net, placementId, listener](bool filled) {
-        if (filled) {
-            net->loadedPlacements_.insert(placementId);
-            if (listener) listener->onAdLoaded(placementId);
-        } else if (listener) {
-            listener->onAdFailedToLoad(placementId, LoadError::NO_FILL, "No fill for placement " + placementId + ".");
+    if (listener) net->placementListeners_[placementId] = listener;
+    if (auto inFlight = net->placementLoads_.find(placementId); inFlight != net->placementLoads_.end()) {
+        auto& waiting = inFlight->second;
+        if (listener && std::find(waiting.begin(), waiting.end(), listener) == waiting.end())
+            waiting.push_back(listener);
+        return;
+    }
+    auto& waiting = net->placementLoads_[placementId];
+    if (listener) waiting.push_back(listener);
+    net->requestLoad(net->placementKind(placementId), [net, placementId](bool filled) {
+        auto node = net->placementLoads_.extract(placementId);
+        if (filled) net->loadedPlacements_.insert(placementId);
+        if (node.empty()) return;
+        for (const auto& l : node.mapped()) {
+            if (filled)
+                l->onAdLoaded(placementId);
+            else
+                l->onAdFailedToLoad(placementId, LoadError::NO_FILL, "No fill for placement " + placementId + ".");
         }
     });
 }
@@ -306,8 +318,14 @@ void VideoAds::show(const std::string& placementId, std::shared_ptr<VideoShowLis
         return fail(ShowError::NOT_READY, "Placement " + placementId + " is not ready.");
     if (net->showing()) return fail(ShowError::ALREADY_SHOWING, "Another ad is showing.");
     net->loadedPlacements_.erase(placementId);  // a shown placement must be loaded again
-    if (net->settings_.of(kind).user == UserAction::Fail)
-        return fail(ShowError::VIDEO_PLAYER_ERROR, "The video player failed.");
+    if (net->settings_.of(kind).user == UserAction::Fail) {
+        fail(ShowError::VIDEO_PLAYER_ERROR, "The video player failed.");
+        // The failure used the placement up; like a real SDK this one fetches the next ad itself,
+        // or no later show of the placement could ever succeed.
+        auto last = net->placementListeners_.find(placementId);
+        load(placementId, last == net->placementListeners_.end() ? nullptr : last->second);
+        return;
+    }
 
     net->beginShow(kind, [net, kind, placementId, listener](UserAction action, bool clicked) {
         ShowCompletionState state = action == UserAction::Complete ? ShowCompletionState::COMPLETED

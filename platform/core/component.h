@@ -65,6 +65,9 @@ public:
     virtual void onDisable() {}
     virtual void onDestroy() {}
     virtual void onApplicationPause(bool /*paused*/) {}
+    // The app's window lost or regained the focus (a full-screen ad or a system dialog over
+    // it, or the app leaving); comes before a pause and after a resume.
+    virtual void onApplicationFocus(bool /*focused*/) {}
     virtual void onTriggerEnter(Collider& /*other*/) {}
     virtual void onTriggerStay(Collider& /*other*/) {}
     virtual void onTriggerExit(Collider& /*other*/) {}

@@ -447,6 +447,14 @@ void World::applicationPause(bool paused) {
     }
 }
 
+void World::applicationFocus(bool focused) {
+    size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i].get();
+        if (c->awoken_ && !c->isDestroyed() && c->owner_->activeInHierarchy_) c->onApplicationFocus(focused);
+    }
+}
+
 // ---- delayed calls and routines
 
 void World::runRoutinesAndDelayedCalls() {

@@ -93,6 +93,7 @@ public:
     void runRoutinesAndDelayedCalls();
     void flushDestroyed();
     void applicationPause(bool paused);
+    void applicationFocus(bool focused);
 
     GameClock& clock() { return clock_; }
     const GameClock& clock() const { return clock_; }

@@ -150,6 +150,7 @@ void Input::gyroRate(Vec3 r) {
 
 void Input::beginFrame() {
     ++frame_;
+    withheld_ = false;
     for (int b = 0; b < kButtons; ++b) down_[b] = up_[b] = false;
     frameStartPosition_ = position_;
     scroll_ = {0, 0};
@@ -264,24 +265,24 @@ void Input::reset() {
 // ---- Reading
 
 bool Input::getMouseButtonDown(int b) const {
-    return b >= 0 && b < kButtons && down_[b];
+    return !withheld_ && b >= 0 && b < kButtons && down_[b];
 }
 bool Input::getMouseButton(int b) const {
-    return b >= 0 && b < kButtons && held_[b];
+    return !withheld_ && b >= 0 && b < kButtons && held_[b];
 }
 bool Input::getMouseButtonUp(int b) const {
-    return b >= 0 && b < kButtons && up_[b];
+    return !withheld_ && b >= 0 && b < kButtons && up_[b];
 }
 
 const Touch& Input::getTouch(int index) const {
-    if (index >= 0 && index < touchCount()) return touches_[static_cast<size_t>(index)];
+    if (index >= 0 && index < touchCount()) return touches()[static_cast<size_t>(index)];
     log::error("input: getTouch({}) with {} touches", index, touchCount());
     static const Touch kIdle{};
     return kIdle;
 }
 
 bool Input::anyKeyDown() const {
-    return !keysDown_.empty() || down_[0] || down_[1] || down_[2];
+    return !withheld_ && (!keysDown_.empty() || down_[0] || down_[1] || down_[2]);
 }
 
 void Input::setNamed(std::string_view name, bool down) {
@@ -305,24 +306,25 @@ bool Input::getButtonDown(std::string_view name) const {
     if (const ButtonMap* m = builtIn(name))
         if (getKeyDown(m->key) || (m->mouseButton >= 0 && getMouseButtonDown(m->mouseButton))) return true;
     auto it = named_.find(name);
-    return it != named_.end() && it->second.downFrame == frame_;
+    return !withheld_ && it != named_.end() && it->second.downFrame == frame_;
 }
 
 bool Input::getButton(std::string_view name) const {
     if (const ButtonMap* m = builtIn(name))
         if (getKey(m->key) || (m->mouseButton >= 0 && getMouseButton(m->mouseButton))) return true;
     auto it = named_.find(name);
-    return it != named_.end() && it->second.held;
+    return !withheld_ && it != named_.end() && it->second.held;
 }
 
 bool Input::getButtonUp(std::string_view name) const {
     if (const ButtonMap* m = builtIn(name))
         if (getKeyUp(m->key) || (m->mouseButton >= 0 && getMouseButtonUp(m->mouseButton))) return true;
     auto it = named_.find(name);
-    return it != named_.end() && it->second.upFrame == frame_;
+    return !withheld_ && it != named_.end() && it->second.upFrame == frame_;
 }
 
 float Input::getAxis(std::string_view name) const {
+    if (withheld_) return 0;
     if (auto it = virtualAxes_.find(name); it != virtualAxes_.end()) return it->second;
     auto pair = [&](Key neg1, Key neg2, Key pos1, Key pos2) {
         float v = 0;

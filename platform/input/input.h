@@ -105,26 +105,30 @@ public:
     void beginFrame();
     // Forget every state and queued event (a fresh run in tests).
     void reset();
+    // For the rest of this frame keys, buttons, axes, the pointer and touches read as idle:
+    // what the UI was given is all there is (an overlay that owns the screen, a full-screen ad).
+    void withholdFrame() { withheld_ = true; }
+    bool withheld() const { return withheld_; }
 
     // ---- Reading side
     bool getMouseButtonDown(int button) const;  // pressed this frame
     bool getMouseButton(int button) const;      // held after this frame's events
     bool getMouseButtonUp(int button) const;    // released this frame
     Vec3 mousePosition() const { return {position_.x, position_.y, 0}; }
-    Vec2 mouseDelta() const { return position_ - frameStartPosition_; }
-    Vec2 mouseScrollDelta() const { return scroll_; }
-    const std::vector<PointerEvent>& pointerEvents() const { return pointerEvents_; }
+    Vec2 mouseDelta() const { return withheld_ ? Vec2{0, 0} : position_ - frameStartPosition_; }
+    Vec2 mouseScrollDelta() const { return withheld_ ? Vec2{0, 0} : scroll_; }
+    const std::vector<PointerEvent>& pointerEvents() const { return withheld_ ? kNoPointerEvents : pointerEvents_; }
 
-    int touchCount() const { return static_cast<int>(touches_.size()); }
+    int touchCount() const { return static_cast<int>(touches().size()); }
     const Touch& getTouch(int index) const;  // out of range: logged, an idle touch
-    const std::vector<Touch>& touches() const { return touches_; }
+    const std::vector<Touch>& touches() const { return withheld_ ? kNoTouches : touches_; }
 
-    bool getKeyDown(Key key) const { return keysDown_.count(key) > 0; }
-    bool getKey(Key key) const { return keysHeld_.count(key) > 0; }
-    bool getKeyUp(Key key) const { return keysUp_.count(key) > 0; }
+    bool getKeyDown(Key key) const { return !withheld_ && keysDown_.count(key) > 0; }
+    bool getKey(Key key) const { return !withheld_ && keysHeld_.count(key) > 0; }
+    bool getKeyUp(Key key) const { return !withheld_ && keysUp_.count(key) > 0; }
     bool anyKeyDown() const;
     // Text typed this frame (UTF-8).
-    const std::string& inputString() const { return text_; }
+    const std::string& inputString() const { return withheld_ ? kNoText : text_; }
 
     // Named buttons: "Submit" (Return), "Cancel" (Back), "Jump" (Space), "Fire1" (left control
     // or mouse 0), "Fire2" (left alt or mouse 1), plus any name pressed by buttonDown or
@@ -149,6 +153,10 @@ public:
     int64_t frame() const { return frame_; }
 
 private:
+    static inline const std::vector<PointerEvent> kNoPointerEvents{};
+    static inline const std::vector<Touch> kNoTouches{};
+    static inline const std::string kNoText{};
+
     // One queued event; the fields used depend on the kind.
     struct Queued {
         enum class Kind { Pointer, Touch, Key, Scroll, Text, Button, Gyro } kind = Kind::Pointer;
@@ -178,6 +186,7 @@ private:
     void setNamed(std::string_view name, bool down);
 
     std::vector<Queued> queue_;
+    bool withheld_ = false;
     std::vector<TouchQ> touchPending_;  // carried over so that no phase is lost
 
     bool held_[kButtons] = {};

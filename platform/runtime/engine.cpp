@@ -124,7 +124,9 @@ void Engine::frame(float unscaledDelta, float realDelta) {
     permissionDialog_.update(world_, *device_);
     ads_->pump();  // SDK callbacks arrive from outside the frame, before anything reads input
     input_.beginFrame();
-    events_->process();
+    bool adUp = ads_->showing().has_value();
+    events_->process();  // a full-screen ad's card is on top and takes the pointer here
+    if (adUp) ads_->takeInput(input_);
     world_.runStarts();
 
     // Fixed steps catch up with scaled time; none run at time scale 0.
@@ -208,9 +210,11 @@ Engine::RunEnd Engine::run(const std::string& firstScene) {
 }
 
 void Engine::pauseApplication(double seconds) {
+    world_.applicationFocus(false);
     world_.applicationPause(true);
     if (virtualClock_) virtualClock_->advanceSeconds(seconds);
     world_.applicationPause(false);
+    world_.applicationFocus(true);
 }
 
 }  // namespace pf

@@ -1,7 +1,8 @@
 #pragma once
 // The engine as one piece: the world, every service, the backends chosen at start-up
 // (desktop or headless: audio devices, clock, host) and the frame in its fixed order:
-//   device tick → ad callbacks → input → UI events → starts → fixed steps (fixed calls,
+//   device tick → ad callbacks → input → UI events (then a full-screen ad takes the frame's
+//   input from the game) → starts → fixed steps (fixed calls,
 //   physics, contacts) → per-frame calls → animators → routines and delayed calls → late calls
 //   → audio mix → render → destroy queue → scene loads → ad network tick.
 #include <cstdint>

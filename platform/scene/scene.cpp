@@ -94,6 +94,7 @@ bool SceneManager::loadNow(const std::string& name) {
     world_.setBuildScene(handle);
     world_.beginBuild();
     (*builder)(scene);
+    previous_ = old;
     active_ = name;
     activeHandle_ = handle;
     world_.endBuild();

@@ -99,6 +99,8 @@ public:
     bool loadNow(const std::string& name);
 
     const std::string& activeSceneName() const { return active_; }
+    // The scene that was open before the active one ("" for the first).
+    const std::string& previousSceneName() const { return previous_; }
     int activeBuildIndex() const { return registry_.indexOf(active_); }
     int activeHandle() const { return activeHandle_; }
     const SceneRegistry& registry() const { return registry_; }
@@ -121,6 +123,7 @@ private:
     World& world_;
     const SceneRegistry& registry_;
     std::string active_;
+    std::string previous_;
     int activeHandle_ = 0;
     int nextHandle_ = 1;
     std::string pending_;

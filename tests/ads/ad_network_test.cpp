@@ -189,7 +189,7 @@ TEST_F(AdNetworkTest, VideoCompletionStatesFollowTheUser) {
         {"video_default", UserAction::Complete, "complete video_default COMPLETED", false},
         {"video_default", UserAction::Skip, "complete video_default SKIPPED", false},
         {"video_default", UserAction::Close, "complete video_default UNKNOWN", false},
-        {"video_default", UserAction::Fail, "showFailure video_default VIDEO_PLAYER_ERROR", false},
+        {"video_default", UserAction::Fail, "loaded video_default", false},  // after the failure, loaded again
         {"video_rewarded", UserAction::Complete, "complete video_rewarded COMPLETED", true},
         {"video_rewarded", UserAction::Skip, "complete video_rewarded SKIPPED", false},
     };
@@ -205,7 +205,10 @@ TEST_F(AdNetworkTest, VideoCompletionStatesFollowTheUser) {
         ASSERT_FALSE(rec->calls.empty());
         EXPECT_EQ(rec->calls.back(), c.last);
         EXPECT_EQ(rec->has(std::string("start ") + c.placement), c.user != UserAction::Fail);
-        EXPECT_FALSE(net().placementLoaded(c.placement)) << "a shown placement must load again";
+        EXPECT_EQ(rec->has(std::string("showFailure ") + c.placement + " VIDEO_PLAYER_ERROR"),
+                  c.user == UserAction::Fail);
+        EXPECT_EQ(net().placementLoaded(c.placement), c.user == UserAction::Fail)
+            << "a shown placement must load again; the SDK loads one it failed to show by itself";
         std::string word(adKindName(kind));
         EXPECT_EQ(h.log().contains("ad " + word + " reward"), c.rewardTrace);
         EXPECT_EQ(h.log().contains("ad " + word + (c.user == UserAction::Fail ? " fail" : " close")), true);
@@ -389,3 +392,49 @@ TEST(AdsScriptTest, CommandsSetTheNetwork) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the game behind a full-screen ad hears: the app's focus and pause, and the input it reads.
+class AppWatcher : public pf::Component {
+public:
+    std::vector<std::string>* events = nullptr;
+
+private:
+    void onApplicationFocus(bool focused) override { events->push_back(focused ? "focus" : "unfocus"); }
+    void onApplicationPause(bool paused) override { events->push_back(paused ? "pause" : "resume"); }
+    void update() override {
+        const pf::Input& in = pf::input();
+        if (in.getKeyDown(pf::Key::Back) || in.getButtonDown("Cancel")) events->push_back("back");
+        if (in.getMouseButtonDown(0) || in.getMouseButtonUp(0) || !in.pointerEvents().empty())
+            events->push_back("pointer");
+    }
+};
+
+}  // namespace
+
+TEST_F(AdNetworkTest, AFullScreenAdTakesTheAppsFocusAndItsInput) {
+    std::vector<std::string> events;
+    h.world().create("Watcher").add<AppWatcher>().events = &events;
+    using Steps = std::vector<std::string>;
+    // The user ends the first ad with a tap on its card, the second with the back key.
+    const std::function<void()> ends[] = {[&] { h.tap(540, 960); }, [&] { h.key(pf::Key::Back); }};
+    for (const auto& end : ends) {
+        auto ad = loadInterstitial();
+        ASSERT_NE(ad, nullptr);
+        ad->closed.add([&] { events.push_back("closed"); });
+        events.clear();
+        ad->show();
+        h.frames(1);
+        EXPECT_EQ(events, (Steps{"unfocus", "pause"}));
+        end();
+        EXPECT_FALSE(net().showing().has_value());
+        h.frames(1);
+        EXPECT_EQ(events, (Steps{"unfocus", "pause", "resume", "focus", "closed"}))
+            << "no key or touch reached the game, and it is back before it hears the close";
+    }
+    events.clear();
+    h.key(pf::Key::Back);
+    h.tap(540, 960);
+    EXPECT_EQ(events, (Steps{"back", "pointer", "pointer"})) << "without an ad the game has its input again";
+}

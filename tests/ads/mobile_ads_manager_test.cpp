@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ads/MobileAdsManager.h"
+#include "frame/FrameSettings.h"
 #include "platform/ui/ui.h"
 #include "tests/support/headless.h"
 
@@ -101,19 +102,25 @@ TEST_F(AdsManagerTest, StartsBothSdksAndKeepsItselfAcrossLoads) {
 
 TEST_F(AdsManagerTest, ChildDirectedTagFollowsTheApplication) {
     struct Case {
-        const char* app;
+        std::string app;
         const char* birthday;
         pf::ads::ChildDirectedTag tag;
     };
     using enum pf::ads::ChildDirectedTag;
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"com.petapp.talkingpet", "2020-01-01T00:00:00.0000000", No},  // this app, even for a child
         {"com.example.kids.colouring", "", Yes},
-        {"com.example.family.petcare", "", No},  // adult unless a birthday says otherwise
-        {"com.example.family.petcare", "2020-01-01T00:00:00.0000000", Yes},
     };
+    // Every build that asks for the birthday tags its requests by it; the boot date is
+    // 2026-12-23, so the eighteenth birthday falls today or tomorrow.
+    for (std::string_view app : pet::FrameSettings::ManualStartIdentifiers) {
+        cases.push_back({std::string(app), "", No});
+        cases.push_back({std::string(app), "2008-12-23T00:00:00.0000000", No});
+        cases.push_back({std::string(app), "2008-12-24T00:00:00.0000000", Yes});
+        cases.push_back({std::string(app), "2020-01-01T00:00:00.0000000", Yes});
+    }
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.app) + " " + c.birthday);
+        SCOPED_TRACE(c.app + " " + c.birthday);
         boot();
         pf::DeviceSettings ds;
         ds.applicationIdentifier = c.app;
@@ -527,6 +534,27 @@ TEST_F(AdsManagerTest, StartDateGates) {
             h->frames(6);
             EXPECT_EQ(scene(), kNext) << "navigation never waits for a gated ad";
         }
+    }
+}
+
+TEST_F(AdsManagerTest, AnUnreadableStartDateShutsEveryGate) {
+    for (const char* text : {"", "the first of March", "2023/13/1 11:42:16", "2023/3/1 11:42:16 and more"}) {
+        SCOPED_TRACE(text);
+        bootAt({2026, 12, 23, 9, 0, 0, 0});
+        MobileAdsManager& m = make();
+        m.today = text;
+        h->seconds(1);
+        EXPECT_TRUE(m._DefaultAdReady && m._RewardAdReady) << "the ads load; only showing them is gated";
+        EXPECT_FALSE(m.IsInterstitialReady());
+        EXPECT_FALSE(m.IsRewardedAdReady());
+        EXPECT_FALSE(m.isDefaultAdReady());
+        EXPECT_FALSE(m.isRewardedAdReady());
+        EXPECT_EQ(loads(AdKind::Banner), 0);
+        EXPECT_EQ(h->log().count("MobileAdsManager: cannot read today"), 1);
+        m.ShowInterstitialAds(kNext);
+        EXPECT_FALSE(net().showing().has_value());
+        h->frames(6);
+        EXPECT_EQ(scene(), kNext);
     }
 }
 

@@ -157,13 +157,33 @@ TEST(LoadingSceneTest, BarRunsToTheEndAtItsOwnSpeedBeforeTheFade) {
     EXPECT_FALSE(PlayerPrefsKey::IsShowLoadingAds);
 }
 
-TEST(LoadingSceneTest, UnknownNextSceneIsLoggedAndTheLoadingSceneStays) {
-    Headless h;
-    PlayerPrefsKey::_sceneToLoad = "NoSuchScene";
-    ASSERT_TRUE(h.engine().scenes().loadNow("LoadScreen"));
-    h.seconds(2);
-    EXPECT_EQ(active(h), "LoadScreen");
-    EXPECT_TRUE(h.log().contains("NoSuchScene"));
+TEST(LoadingSceneTest, AnUnknownNextSceneIsLoggedAndLeadsBackWhereTheRequestCameFrom) {
+    struct Case {
+        const char* from;  // "" : the loading scene is the first scene of the run
+        const char* backTo;
+    };
+    const Case cases[] = {{"GameScene", "GameScene"}, {"Requester", "Requester"}, {"", "GameScene"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("from ") + c.from);
+        testing_support::HeadlessOptions o;
+        o.extraScenes = [](pf::SceneRegistry& r) { r.add("Requester", [](pf::Scene& s) { s.create("Marker"); }); };
+        Headless h(o);
+        if (*c.from) {
+            ASSERT_TRUE(h.engine().scenes().loadNow(c.from));
+        }
+        PlayerPrefsKey::_sceneToLoad = "NoSuchScene";
+        PlayerPrefsKey::IsShowLoadingAds = true;
+        ASSERT_TRUE(h.engine().scenes().loadNow("LoadScreen"));
+        h.seconds(2);
+        EXPECT_EQ(active(h), c.backTo);
+        EXPECT_TRUE(
+            hasLine(h, pf::log::Level::Error,
+                    std::string("LoadingSceneManager: scene \"NoSuchScene\" cannot be loaded; going back to \"") +
+                        c.backTo + "\""));
+        EXPECT_FALSE(PlayerPrefsKey::IsShowLoadingAds);
+        EXPECT_EQ(PlayerPrefsKey::_sceneToLoad, "GameScene") << "the failed request is dropped";
+        EXPECT_FALSE(h.engine().adNetwork().showing().has_value());
+    }
 }
 
 // ---- Loading scene ads

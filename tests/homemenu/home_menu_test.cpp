@@ -11,6 +11,7 @@
 #include "homemenu/UIMixer.h"
 #include "homemenu/UIOutDoor.h"
 #include "pethome/PlayerAniController.h"
+#include "pethome/RepeatStateMachine.h"
 #include "progress/PlayerPrefsKey.h"
 #include "progress/PrefsKeys.h"
 #include "tests/support/headless.h"
@@ -317,6 +318,62 @@ TEST_F(HomeMenuTest, SceneButtonsGoTheirWay) {
             EXPECT_EQ(h->engine().scenes().activeSceneName(), "GameScene");
         }
     }
+}
+
+TEST_F(HomeMenuTest, AButtonToASceneNotBuiltShowsNoAdAndKeepsTheBanner) {
+    using Kind = pet::PlayerAniController::PlayerType;
+    struct Case {
+        const char* operation;
+        Kind kind;
+        std::string scene;
+    };
+    const Case cases[] = {
+        {"SmallGames", Kind::Husky, "Games"},           {"StoreScene", Kind::Husky, "PlayerStore"},
+        {"PuzzleGameScene", Kind::Husky, "PuzzleMenu"}, {"FlyGameScene", Kind::Husky, "MainMenu"},
+        {"OutDoorScene", Kind::Cat, "OutDoor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        boot();
+        auto& ads = h->world().create("AdsManager").add<pet::MobileAdsManager>();
+        ads.ShowBannerAds(7);
+        h->seconds(1);
+        ASSERT_TRUE(ads.IsInterstitialReady());
+        ASSERT_TRUE(ads.showBannerDown);
+        h->find<pet::PlayerAniController>()->CurrentPlayerType = c.kind;
+        h->move(540, 960);  // off the banner, which counts as screen UI
+        h->log().clear();
+        pf::callMethod(menu(), c.operation);
+        h->frames(2);
+        EXPECT_EQ(h->log().count("Scene '" + c.scene + "' couldn't be loaded"), 1);
+        EXPECT_FALSE(h->engine().adNetwork().showing().has_value()) << "no ad before a move that cannot happen";
+        EXPECT_TRUE(ads.showBannerDown);
+        EXPECT_TRUE(ads.IsInterstitialReady());
+        EXPECT_EQ(h->engine().scenes().activeSceneName(), "GameScene");
+    }
+}
+
+TEST_F(HomeMenuTest, WhileAFullScreenAdShowsThePetStopsListeningAndTheBackKeyIsTheAds) {
+    using State = pet::RepeatStateMachine::AnimalsStates;
+    boot();
+    auto& ads = h->world().create("AdsManager").add<pet::MobileAdsManager>();
+    h->seconds(1);
+    auto* voice = h->find<pet::RepeatStateMachine>();
+    ASSERT_NE(voice, nullptr);
+    ASSERT_TRUE(h->runUntil([&] { return voice->currentState() == State::Idle; }, 10)) << "the pet has come in";
+    ASSERT_TRUE(ads.IsInterstitialReady());
+    ads.ShowInterstitialAds("");
+    h->frames(2);
+    ASSERT_TRUE(h->engine().adNetwork().showing().has_value());
+    EXPECT_EQ(voice->currentState(), State::Pause) << "the microphone is off under the ad";
+    h->key(pf::Key::Back);
+    EXPECT_FALSE(shown("ExitPanel")) << "the back key went to the ad";
+    EXPECT_FALSE(h->engine().adNetwork().showing().has_value()) << "and closed it";
+    h->frames(2);
+    EXPECT_EQ(voice->currentState(), State::Idle) << "listening again once the ad is gone";
+    EXPECT_FALSE(shown("ExitPanel"));
+    h->key(pf::Key::Back);
+    EXPECT_TRUE(shown("ExitPanel"));
 }
 
 TEST_F(HomeMenuTest, CrossPromotionShowsOnceARunFromTheSecondStartOn) {

@@ -112,3 +112,34 @@ TEST(AdGateTest, WithoutAnInterstitialTheDefaultVideoGatesTheAction) {
         EXPECT_TRUE(g.ads->isDefaultAdReady()) << "the controller reloads the video it used";
     }
 }
+
+TEST(AdGateTest, AVideoThatFailsToShowLetsTheActionRunAndTheNextVideoLoads) {
+    Gate g;
+    g.net().setFill(false, AdKind::Interstitial);
+    g.net().setFill(false, AdKind::Rewarded);
+    g.request("1");
+    g.request("1");
+    g.ads->RequestInterstitial();  // the interstitial of start-up is used up; none comes again
+    g.h.seconds(1);
+    ASSERT_FALSE(g.ads->IsInterstitialReady());
+    // Each step makes the next request due an ad; the user column is what the video does.
+    struct Step {
+        UserAction user;
+        bool shown;
+    };
+    const Step steps[] = {{UserAction::Fail, false},
+                          {UserAction::Fail, false},
+                          {UserAction::Complete, true},
+                          {UserAction::Fail, false},
+                          {UserAction::Complete, true}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(pf::ads::userActionName(s.user)));
+        g.net().setUserAction(s.user, AdKind::DefaultVideo);
+        ASSERT_TRUE(g.ads->isDefaultAdReady());
+        PlayerPrefsKey::GameSceneAdsShowNum = PlayerPrefsKey::GameSceneAdsShowNumMax;
+        size_t before = g.actionsRun.size();
+        EXPECT_EQ(g.request("3"), s.shown);
+        EXPECT_EQ(g.actionsRun.size() - before, 1u) << "the action runs whether or not its ad could show";
+        g.h.seconds(1);
+    }
+}
