@@ -3,7 +3,9 @@
 #include <charconv>
 
 #include "platform/core/world.h"
+#include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
+#include "platform/time/time.h"
 #include "platform/ui/ui.h"
 #include "progress/PrefsKeys.h"
 
@@ -84,6 +86,11 @@ int64_t PlayerPrefsKey::readTicks(const std::string& key, int64_t fallback) {
     int64_t v = 0;
     auto r = std::from_chars(text.data(), text.data() + text.size(), v);
     if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size()) return fallback;
+    // Outside the calendar a stamp is garbage, and its distance to now could overflow.
+    if (v < pf::kMinTicks || v > pf::kMaxTicks) {
+        pf::log::warning("PlayerPrefsKey: the time stamp {} of {} is outside the calendar; it is not used", v, key);
+        return fallback;
+    }
     return v;
 }
 
