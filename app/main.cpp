@@ -1,8 +1,11 @@
 // petapp: runs the game with desktop backends (window, speakers, microphone) or headless
 // (virtual clock and devices, scripted input), as fast as the CPU allows.
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "app/runner.h"
 #include "app/script.h"
@@ -16,6 +19,29 @@ namespace {
 // Exit status when no window can be opened, so that a launcher can fall back to headless.
 constexpr int kNoWindow = 3;
 
+// "WxH", each a whole number of pixels from 1 to kMaxScreenSide and nothing else.
+constexpr int kMaxScreenSide = 16384;
+bool parseScreen(const std::string& text, int& w, int& h) {
+    const char* end = text.data() + text.size();
+    auto side = [&](const char* from, int& v) {
+        auto [p, ec] = std::from_chars(from, end, v);
+        return ec == std::errc() && p != from && v >= 1 && v <= kMaxScreenSide ? p : nullptr;
+    };
+    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+    const char* p = side(text.data(), w);
+    if (!p || p == end || *p != 'x' || p + 1 == end || p[1] < '0' || p[1] > '9') return false;
+    p = side(p + 1, h);
+    return p == end;
+}
+
+std::optional<double> parseSeconds(const std::string& text) {
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v) || v < 0 || v > petapp::kMaxScriptSeconds)
+        return std::nullopt;
+    return v;
+}
+
 std::string assetsRoot() {
     if (const char* env = std::getenv("PET_ASSETS")) return env;
     return PET_SOURCE_ASSETS;
@@ -26,13 +52,13 @@ std::string assetsRoot() {
 int main(int argc, char** argv) {
     CLI::App app{"petapp: the talking pet"};
     bool headless = false, trace = false;
-    std::string scene, script, dataDir, date, screenSize = "1080x1920", recordAudio;
-    float seconds = -1, dpi = 480;
+    std::string scene, script, dataDir, date, screenSize = "1080x1920", recordAudio, secondsText;
+    float dpi = 480;
     uint64_t seed = 1;
     app.add_flag("--headless", headless, "virtual clock and devices, as fast as the CPU allows");
     app.add_option("--scene", scene, "first scene (default: build index 0)");
     app.add_option("--script", script, "session script (headless)");
-    app.add_option("--seconds", seconds, "stop after S seconds of game time when there is no script");
+    app.add_option("--seconds", secondsText, "stop after S seconds of game time when there is no script (default 10)");
     app.add_option("--seed", seed, "seed of every random generator");
     app.add_option("--data-dir", dataDir, "app data directory");
     app.add_option("--date", date, "the device's local date-time at start, YYYY-MM-DDTHH:MM:SS");
@@ -45,6 +71,25 @@ int main(int argc, char** argv) {
     std::string appId;
     app.add_option("--app-id", appId, "application identifier (builds that start manually, child-directed ads)");
     CLI11_PARSE(app, argc, argv);
+
+    double seconds = 10;
+    if (!secondsText.empty()) {
+        auto s = parseSeconds(secondsText);
+        if (!s) {
+            std::cerr << "--seconds: expected a number of seconds from 0 to " << petapp::kMaxScriptSeconds << ", got "
+                      << secondsText << "\n";
+            return 2;
+        }
+        seconds = *s;
+    }
+    if (!std::isfinite(dpi) || dpi <= 0) {
+        std::cerr << "--dpi: expected a number above 0, got " << dpi << "\n";
+        return 2;
+    }
+    if (!appId.empty() && !pf::isReverseDomainName(appId)) {
+        std::cerr << "--app-id: expected a reverse-domain name such as com.example.pet, got " << appId << "\n";
+        return 2;
+    }
 
     pf::log::setTracing(trace);
     pf::EngineConfig cfg;
@@ -60,15 +105,15 @@ int main(int argc, char** argv) {
     cfg.renderEveryFrame = render;
     pet::applyGameIdentity(cfg);
     pet::registerGameContent();
-    if (std::sscanf(screenSize.c_str(), "%dx%d", &cfg.screenWidth, &cfg.screenHeight) != 2 || cfg.screenWidth <= 0 ||
-        cfg.screenHeight <= 0) {
-        std::cerr << "--screen: expected WxH, got " << screenSize << "\n";
+    if (!parseScreen(screenSize, cfg.screenWidth, cfg.screenHeight)) {
+        std::cerr << "--screen: expected WxH, each from 1 to " << kMaxScreenSide << " pixels, got " << screenSize
+                  << "\n";
         return 2;
     }
     if (!date.empty()) {
         pf::DateTime d;
         if (!pf::DateTime::parse(date, d)) {
-            std::cerr << "--date: expected YYYY-MM-DDTHH:MM:SS, got " << date << "\n";
+            std::cerr << "--date: expected YYYY-MM-DDTHH:MM:SS with a year from 1 to 9999, got " << date << "\n";
             return 2;
         }
         cfg.startDate = d;
@@ -80,9 +125,10 @@ int main(int argc, char** argv) {
 
     std::vector<petapp::Command> commands;
     if (!script.empty()) {
-        auto text = petapp::readFile(script);
+        std::string why;
+        auto text = petapp::readFile(script, &why);
         if (!text) {
-            std::cerr << "cannot read script " << script << "\n";
+            std::cerr << "cannot read script " << script << ": " << why << "\n";
             return 2;
         }
         auto parsed = petapp::parseScript(*text);
@@ -126,7 +172,7 @@ int main(int argc, char** argv) {
             status = 1;
         }
     } else {
-        engine.runSeconds(seconds >= 0 ? seconds : 10.0f);
+        if (engine.runSeconds(seconds) < 0) status = 1;
     }
     if (!recordAudio.empty()) {
         if (auto* speaker = engine.virtualSpeaker(); speaker && speaker->finishStream())

@@ -57,6 +57,18 @@ std::string dumpScene(pf::Engine& engine) {
     return j.dump();
 }
 
+std::string dumpTime(pf::Engine& engine) {
+    const pf::GameClock& clock = engine.world().clock();
+    nlohmann::json j;
+    j["frame"] = clock.frameCount();
+    j["time"] = clock.timeAsDouble();
+    j["unscaledTime"] = clock.unscaledTimeAsDouble();
+    j["realtimeSinceStartup"] = clock.realtimeSinceStartupAsDouble();
+    j["timeScale"] = clock.timeScale();
+    j["dateTime"] = engine.world().localClock().now().roundTrip();
+    return j.dump();
+}
+
 std::string dumpUi(pf::Engine& engine) {
     return pf::ui::dumpActiveElements(engine.world()).dump();
 }
@@ -93,9 +105,10 @@ bool Runner::exec(const Command& c) {
     const auto& a = c.args;
     pf::Input& in = engine_.input();
     if (v == "wait") {
-        engine_.runSeconds(num(a[0]));
+        if (engine_.runSeconds(std::strtod(a[0].c_str(), nullptr)) < 0)
+            return fail(c, "wait: cannot run " + a[0] + " seconds (see the log above)");
     } else if (v == "frames") {
-        engine_.stepFrames(static_cast<int>(num(a[0])));
+        engine_.stepFrames(std::strtoll(a[0].c_str(), nullptr, 10));
     } else if (v == "press") {
         in.press(num(a[0]), num(a[1]));
         frame();
@@ -150,9 +163,12 @@ bool Runner::exec(const Command& c) {
     } else if (v == "clock") {
         auto* clock = engine_.virtualClock();
         if (!clock) return fail(c, "clock: only a headless run has a virtual clock");
-        clock->advanceSeconds(std::strtod(a[0].c_str() + 1, nullptr));
+        if (!clock->advanceSeconds(std::strtod(a[0].c_str() + 1, nullptr)))
+            return fail(c, fmt::format("clock: cannot move the date {} from {} (the last date is {})", a[0],
+                                       clock->now().iso(), pf::DateTime::fromTicks(pf::kMaxTicks).iso()));
     } else if (v == "pause") {
-        engine_.pauseApplication(num(a[0]));
+        if (!engine_.pauseApplication(std::strtod(a[0].c_str(), nullptr)))
+            return fail(c, "pause: cannot pause " + a[0] + " seconds (see the log above)");
     } else if (v == "prefs") {
         const std::string& key = a[1];
         if (a[2] == "int")
@@ -174,6 +190,7 @@ bool Runner::exec(const Command& c) {
     } else if (v == "dump") {
         std::string text = a[0] == "prefs"   ? dumpPrefs(engine_)
                            : a[0] == "scene" ? dumpScene(engine_)
+                           : a[0] == "time"  ? dumpTime(engine_)
                                              : dumpUi(engine_);
         out_ << text << std::endl;
     } else if (v == "screenshot") {

@@ -29,9 +29,11 @@ private:
     bool quit_ = false;
 };
 
-// JSON texts of the three dumps.
+// JSON texts of the dumps.
 std::string dumpPrefs(pf::Engine& engine);
 std::string dumpScene(pf::Engine& engine);
+// Frame number, game, unscaled and real time, time scale and the device's local date-time.
+std::string dumpTime(pf::Engine& engine);
 std::string dumpUi(pf::Engine& engine);
 
 }  // namespace petapp

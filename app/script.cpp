@@ -2,27 +2,62 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
-#include <map>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <sstream>
 
 #include "platform/ads/ads.h"
+#include "platform/core/file.h"
 
 namespace petapp {
 namespace {
 
-std::vector<std::string> words(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    for (std::string w; in >> w;) out.push_back(w);
+struct Word {
+    size_t begin, end;  // offsets in the line
+};
+
+std::vector<Word> wordSpans(const std::string& line) {
+    std::vector<Word> out;
+    for (size_t at = 0;;) {
+        size_t b = line.find_first_not_of(" \t\r\v\f", at);
+        if (b == std::string::npos) break;
+        size_t e = std::min(line.find_first_of(" \t\r\v\f", b), line.size());
+        out.push_back({b, e});
+        at = e;
+    }
     return out;
 }
 
-bool isNumber(const std::string& s) {
-    if (s.empty()) return false;
+// The rest of the line from word `from` on, inner spacing kept.
+std::string restFrom(const std::string& line, const std::vector<Word>& w, size_t from) {
+    if (from >= w.size()) return {};
+    return line.substr(w[from].begin, w.back().end - w[from].begin);
+}
+
+std::optional<double> number(const std::string& s) {
+    if (s.empty()) return std::nullopt;
     char* end = nullptr;
-    std::strtod(s.c_str(), &end);
-    return end && *end == '\0';
+    double v = std::strtod(s.c_str(), &end);
+    if (!end || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+bool isNumber(const std::string& s) {
+    return number(s).has_value();
+}
+
+// A whole decimal number in [lo, hi]; a sign is allowed, a fraction or exponent is not.
+std::optional<int64_t> wholeNumber(const std::string& s, int64_t lo, int64_t hi) {
+    std::string_view t(s);
+    if (t.starts_with('+')) t.remove_prefix(1);
+    if (t.empty() || t[0] == '+') return std::nullopt;
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size() || v < lo || v > hi) return std::nullopt;
+    return v;
 }
 
 // Each verb's shape: how many numeric words, or a check of its own.
@@ -33,12 +68,26 @@ std::string check(const Command& c) {
             if (!isNumber(a)) return fmt::format("{}: \"{}\" is not a number", c.verb, a);
         return {};
     };
+    auto seconds = [&](const std::string& word, double most) -> std::string {
+        double s = *number(word);
+        if (s < 0 || s > most) return fmt::format("{}: {} seconds is out of range (0 to {})", c.verb, word, most);
+        return {};
+    };
     const std::string& v = c.verb;
-    if (v == "wait") return nums(1);
-    if (v == "frames") return nums(1);
+    if (v == "wait" || v == "pause") {
+        if (auto e = nums(1); !e.empty()) return e;
+        return seconds(c.args[0], kMaxScriptSeconds);
+    }
+    if (v == "frames") {
+        if (c.args.size() != 1 || !wholeNumber(c.args[0], 0, kMaxScriptFrames))
+            return fmt::format("frames takes a whole number from 0 to {}", kMaxScriptFrames);
+        return {};
+    }
     if (v == "press" || v == "move" || v == "release" || v == "tap") return nums(2);
-    if (v == "swipe") return nums(5);
-    if (v == "pause") return nums(1);
+    if (v == "swipe") {
+        if (auto e = nums(5); !e.empty()) return e;
+        return seconds(c.args[4], kMaxSwipeSeconds);
+    }
     if (v == "quit") return c.args.empty() ? "" : "quit takes nothing";
     if (v == "click" || v == "touch") return c.args.empty() ? v + " needs a name" : "";
     if (v == "key") {
@@ -46,9 +95,9 @@ std::string check(const Command& c) {
         return "key takes back or f9";
     }
     if (v == "clock") {
-        if (c.args.size() == 1 && c.args[0].size() > 1 && c.args[0][0] == '+' && isNumber(c.args[0].substr(1)))
-            return {};
-        return "clock takes +SECONDS";
+        if (c.args.size() != 1 || c.args[0].size() < 2 || c.args[0][0] != '+' || !isNumber(c.args[0].substr(1)))
+            return "clock takes +SECONDS";
+        return seconds(c.args[0].substr(1), kMaxScriptSeconds);
     }
     if (v == "permission") {
         static const char* kAnswers[] = {"granted", "denied", "ask-grant", "ask-deny"};
@@ -75,8 +124,14 @@ std::string check(const Command& c) {
     if (v == "prefs") {
         if (c.args.size() >= 4 && c.args[0] == "set" &&
             (c.args[2] == "int" || c.args[2] == "float" || c.args[2] == "text")) {
-            if (c.args[2] != "text" && (c.args.size() != 4 || !isNumber(c.args[3])))
-                return "prefs set: the value is not a number";
+            if (c.args[2] == "text") return {};
+            if (c.args.size() != 4 || !isNumber(c.args[3])) return "prefs set: the value is not a number";
+            if (c.args[2] == "int" &&
+                !wholeNumber(c.args[3], std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()))
+                return fmt::format("prefs set: {} is not a whole number from {} to {}", c.args[3],
+                                   std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+            if (c.args[2] == "float" && std::abs(*number(c.args[3])) > std::numeric_limits<float>::max())
+                return fmt::format("prefs set: {} is out of a float's range", c.args[3]);
             return {};
         }
         return "prefs takes: set KEY int|float|text VALUE";
@@ -114,8 +169,10 @@ std::string check(const Command& c) {
         return "screenshot takes one FILE.png";
     }
     if (v == "dump") {
-        if (c.args.size() == 1 && (c.args[0] == "prefs" || c.args[0] == "scene" || c.args[0] == "ui")) return {};
-        return "dump takes prefs, scene or ui";
+        if (c.args.size() == 1 &&
+            (c.args[0] == "prefs" || c.args[0] == "scene" || c.args[0] == "ui" || c.args[0] == "time"))
+            return {};
+        return "dump takes prefs, scene, ui or time";
     }
     return fmt::format("unknown command \"{}\"", v);
 }
@@ -130,28 +187,20 @@ ParseResult parseScript(const std::string& text) {
     while (std::getline(in, raw)) {
         ++n;
         std::string line = raw.substr(0, raw.find('#'));
-        auto w = words(line);
+        auto w = wordSpans(line);
         if (w.empty()) continue;
+        auto word = [&](size_t i) { return line.substr(w[i].begin, w[i].end - w[i].begin); };
         Command c;
         c.line = n;
-        c.verb = w[0];
+        c.verb = word(0);
         if (c.verb == "click" || c.verb == "touch") {
             // Names may hold spaces ("AnimalAniSet 13"): keep the rest of the line.
-            size_t at = line.find(c.verb) + c.verb.size();
-            std::string rest = line.substr(at);
-            size_t b = rest.find_first_not_of(" \t");
-            size_t e = rest.find_last_not_of(" \t\r");
-            if (b != std::string::npos) c.args.push_back(rest.substr(b, e - b + 1));
-        } else if (c.verb == "prefs" && w.size() >= 5 && w[3] == "text") {
-            // A text value keeps its inner spaces: everything after the type word.
-            c.args = {w[1], w[2], w[3]};
-            size_t typeAt = line.find(" text", line.find(w[2]) + w[2].size());
-            std::string rest = line.substr(typeAt + 5);
-            size_t b = rest.find_first_not_of(" \t");
-            size_t e = rest.find_last_not_of(" \t\r");
-            c.args.push_back(b == std::string::npos ? "" : rest.substr(b, e - b + 1));
+            if (w.size() > 1) c.args.push_back(restFrom(line, w, 1));
+        } else if (c.verb == "prefs" && w.size() >= 5 && word(3) == "text") {
+            // A text value keeps its inner spacing: everything after the type word.
+            c.args = {word(1), word(2), word(3), restFrom(line, w, 4)};
         } else {
-            c.args.assign(w.begin() + 1, w.end());
+            for (size_t i = 1; i < w.size(); ++i) c.args.push_back(word(i));
         }
         std::string err = check(c);
         if (!err.empty()) {
@@ -164,12 +213,11 @@ ParseResult parseScript(const std::string& text) {
     return r;
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+std::optional<std::string> readFile(const std::string& path, std::string* why) {
+    std::string reason;
+    auto text = pf::readWholeFile(path, kMaxScriptBytes, reason);
+    if (!text && why) *why = reason;
+    return text;
 }
 
 }  // namespace petapp

@@ -6,6 +6,7 @@
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
+#include "platform/time/time.h"
 #include "platform/ui/ui.h"
 #include "progress/PrefsKeys.h"
 
@@ -98,10 +99,19 @@ std::string PlayerPrefsKey::tickText(int64_t ticks) {
 int64_t PlayerPrefsKey::readTicks(const std::string& key, int64_t now) {
     if (!pf::prefs().hasKey(key)) return now;
     std::string text = pf::prefs().getString(key, "");
-    if (int64_t v = 0; parseDecimal(text, v)) return v;
-    pf::log::warning("PlayerPrefsKey: the stamp under \"{}\" does not parse (\"{}\"); stamping it now", key, text);
-    pf::prefs().setString(key, tickText(now));
-    return now;
+    int64_t v = 0;
+    if (!parseDecimal(text, v)) {
+        pf::log::warning("PlayerPrefsKey: the stamp under \"{}\" does not parse (\"{}\"); stamping it now", key, text);
+        pf::prefs().setString(key, tickText(now));
+        return now;
+    }
+    // Outside the calendar a stamp is garbage, and its distance to now could overflow.
+    if (v < pf::kMinTicks || v > pf::kMaxTicks) {
+        pf::log::warning("PlayerPrefsKey: the time stamp {} of {} is outside the calendar; stamping it now", v, key);
+        pf::prefs().setString(key, tickText(now));
+        return now;
+    }
+    return v;
 }
 
 void PlayerPrefsKey::writeTicksNow(const std::string& key) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/anim/anim.h"
+#include "platform/core/file.h"
 #include "platform/log/log.h"
 
 namespace pf {
@@ -107,7 +108,7 @@ public:
         json root;
         try {
             root = json::parse(text.begin(), text.end());
-        } catch (const json::parse_error& e) {
+        } catch (const json::exception& e) {  // out_of_range too: a number no double holds
             return fail(fmt::format("malformed JSON ({})", e.what()));
         }
         try {
@@ -578,14 +579,14 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view j
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::loadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        log::error("anim asset \"{}\": cannot be read", path.string());
+    constexpr uint64_t kMaxControllerBytes = 4u << 20;
+    std::string why;
+    auto text = readWholeFile(path, kMaxControllerBytes, why);
+    if (!text) {
+        log::error("anim asset \"{}\": cannot be read: {}", path.string(), why);
         return nullptr;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), path.stem().string());
+    return parse(*text, path.stem().string());
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::load(const std::filesystem::path& resourcesRoot,

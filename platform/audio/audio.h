@@ -232,7 +232,9 @@ void end(const std::string& device);
 // WAV: reads 16-bit PCM and 32-bit float, writes 16-bit PCM. Failures log an error and
 // return nullptr / false.
 std::shared_ptr<AudioClip> decodeWav(std::span<const uint8_t> bytes, std::string name);
-std::shared_ptr<AudioClip> loadWav(const std::string& path);  // named after the file's stem
+// Named after the file's stem; a directory, a device or a file above kMaxWavFileBytes is refused.
+constexpr uint64_t kMaxWavFileBytes = 256u << 20;
+std::shared_ptr<AudioClip> loadWav(const std::string& path);
 std::vector<uint8_t> encodeWav(const float* interleaved, int64_t frames, int channels, int frequency);
 std::vector<uint8_t> encodeWav(const AudioClip& clip);
 bool saveWav(const AudioClip& clip, const std::string& path);

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/audio/audio.h"
+#include "platform/core/file.h"
 #include "platform/log/log.h"
 
 namespace pf {
@@ -125,12 +126,13 @@ std::shared_ptr<AudioClip> decodeWav(std::span<const uint8_t> bytes, std::string
 }
 
 std::shared_ptr<AudioClip> loadWav(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        log::error("WAV \"{}\": cannot open the file", path);
+    std::string why;
+    auto text = readWholeFile(path, kMaxWavFileBytes, why);
+    if (!text) {
+        log::error("WAV \"{}\": cannot open the file: {}", path, why);
         return nullptr;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text->data()), text->size());
     return decodeWav(bytes, std::filesystem::path(path).stem().string());
 }
 

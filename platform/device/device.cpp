@@ -68,6 +68,22 @@ std::string printable(std::string_view text) {
 
 }  // namespace
 
+bool isReverseDomainName(std::string_view id) {
+    if (id.empty() || id.size() > 255) return false;
+    int labels = 0;
+    for (size_t at = 0; at <= id.size();) {
+        size_t end = std::min(id.find('.', at), id.size());
+        std::string_view label = id.substr(at, end - at);
+        auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+        if (label.empty() || !letter(label[0])) return false;
+        for (char c : label)
+            if (!letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '-') return false;
+        ++labels;
+        at = end + 1;
+    }
+    return labels >= 2;
+}
+
 std::string_view permissionModeName(PermissionMode mode) {
     switch (mode) {
         case PermissionMode::Granted:
@@ -100,7 +116,11 @@ Device::Device(DeviceSettings settings) : settings_(std::move(settings)), microp
     fs::path dir = settings_.dataDir;
     if (dir.empty()) {
         // Without an identity the data would land loose in the user's data directory.
-        dir = defaultDataDir(applicationIdentifier().empty() ? kUnnamedDataDir : settings_.applicationIdentifier);
+        const std::string& id = applicationIdentifier();
+        if (!id.empty() && !isReverseDomainName(id))
+            log::error("Device: the application identifier \"{}\" is not a reverse-domain name; app data goes to {}",
+                       printable(id), kUnnamedDataDir);
+        dir = defaultDataDir(isReverseDomainName(id) ? std::string_view(id) : kUnnamedDataDir);
     }
     std::error_code ec;
     dir = fs::absolute(dir, ec).lexically_normal();

@@ -26,6 +26,11 @@ enum class PermissionMode {
 std::string_view permissionModeName(PermissionMode mode);
 std::optional<PermissionMode> permissionModeFromName(std::string_view name);  // "granted", "ask-deny", …
 
+// A plain reverse-domain name ("com.example.pet"): two or more labels joined by dots, each of
+// ASCII letters, digits, '_' and '-' and starting with a letter; at most 255 characters. Only
+// such a name may become a folder under the app data root.
+bool isReverseDomainName(std::string_view identifier);
+
 struct DeviceSettings {
     bool desktop = false;  // headless never starts a program
     // The app's identity is the game's to give; the engine has none of its own. Left empty,

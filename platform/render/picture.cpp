@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/core/file.h"
 #include "platform/log/log.h"
 #include "platform/render/material.h"
 #include "platform/scene/resources.h"
@@ -66,12 +67,14 @@ std::shared_ptr<Texture> Texture::decode(std::span<const uint8_t> bytes, std::st
 
 std::shared_ptr<Texture> Texture::load(const std::string& path) {
     std::string full = !path.empty() && path.front() == '/' ? path : Resources::path(path);
-    std::ifstream in(full, std::ios::binary);
-    if (!in) {
-        log::error("texture {}: cannot read {}", path, full);
+    constexpr uint64_t kMaxPictureBytes = 64u << 20;
+    std::string why;
+    auto data = readWholeFile(full, kMaxPictureBytes, why);
+    if (!data) {
+        log::error("texture {}: cannot read {}: {}", path, full, why);
         return nullptr;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes(data->begin(), data->end());
     return decode(bytes, path);
 }
 

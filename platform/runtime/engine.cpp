@@ -1,6 +1,7 @@
 #include "platform/runtime/engine.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/host/backends.h"
 #include "platform/log/log.h"
@@ -115,10 +116,10 @@ Engine::~Engine() {
     world_.flushDestroyed();
 }
 
-void Engine::frame(float unscaledDelta, float realDelta) {
+void Engine::frame(double unscaledDelta, double realDelta) {
     GameClock& clock = world_.clock();
     clock.beginFrame(unscaledDelta, realDelta);
-    if (virtualClock_) virtualClock_->advanceSeconds(unscaledDelta);
+    if (virtualClock_) virtualClock_->advanceFrame(unscaledDelta);
 
     device_->tick();
     permissionDialog_.update(world_, *device_);
@@ -131,15 +132,15 @@ void Engine::frame(float unscaledDelta, float realDelta) {
 
     // Fixed steps catch up with scaled time; none run at time scale 0.
     int steps = 0;
-    while (fixedTime_ + GameClock::kFixedStep <= static_cast<double>(clock.time()) + 1e-6 && steps < 16) {
+    while (fixedTime_ + GameClock::kFixedStep <= clock.timeAsDouble() + 1e-6 && steps < 16) {
         fixedTime_ += GameClock::kFixedStep;
-        clock.setInFixedStep(true, static_cast<float>(fixedTime_));
+        clock.setInFixedStep(true, fixedTime_);
         world_.fixedUpdate();
         physics_->step(GameClock::kFixedStep);
         clock.setInFixedStep(false, 0);
         ++steps;
     }
-    if (steps == 16) fixedTime_ = clock.time();  // a long stall: drop the backlog
+    if (steps == 16) fixedTime_ = clock.timeAsDouble();  // a long stall: drop the backlog
 
     world_.runStarts();
     world_.update();
@@ -176,23 +177,24 @@ bool Engine::screenshot(const std::string& path) {
     return renderer_->saveScreenshot(path);
 }
 
-void Engine::stepFrames(int n) {
-    for (int i = 0; i < n; ++i) frame(world_.clock().targetFrameSeconds());
+void Engine::stepFrames(int64_t n) {
+    for (int64_t i = 0; i < n; ++i) frame(world_.clock().targetFrameSeconds());
 }
 
-int Engine::runSeconds(float seconds) {
-    // Whole frames at the target rate; a remainder carries to the next call so that many
-    // short waits add up to the same game time as one long one.
-    int frames = 0;
-    float left = seconds + frameRemainder_;
-    for (;;) {
-        float dt = world_.clock().targetFrameSeconds();
-        if (left + 1e-6f < dt) break;
-        frame(dt);
-        left -= dt;
-        ++frames;
+int64_t Engine::runSeconds(double seconds) {
+    // Far beyond any run (tens of millions of years at 30 fps), and still exact in a double.
+    constexpr double kMaxFrames = 1e15;
+    const double dt = world_.clock().targetFrameSeconds();
+    const double wanted = (seconds + frameRemainder_) / dt;
+    if (!std::isfinite(seconds) || seconds < 0 || !(wanted <= kMaxFrames)) {
+        log::error("Engine: cannot run for {} seconds; a duration is finite, 0 or more and under {} frames", seconds,
+                   kMaxFrames);
+        return -1;
     }
-    frameRemainder_ = left > 0 ? left : 0;
+    // Counted in frames, not summed in float: an hour at 30 fps is exactly 108,000 frames.
+    const auto frames = static_cast<int64_t>(std::floor(wanted + 1e-6));
+    frameRemainder_ = std::max(0.0, (wanted - static_cast<double>(frames)) * dt);
+    stepFrames(frames);
     return frames;
 }
 
@@ -209,12 +211,26 @@ Engine::RunEnd Engine::run(const std::string& firstScene) {
     return RunEnd::Quit;
 }
 
-void Engine::pauseApplication(double seconds) {
+bool Engine::pauseApplication(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) {
+        log::error("Engine: cannot pause for {} seconds; a pause is finite and 0 or more", seconds);
+        return false;
+    }
+    if (virtualClock_) {
+        // Checked before the pause so a refused span sends no pause events.
+        const int64_t before = virtualClock_->nowTicks();
+        if (seconds * kTicksPerSecond > static_cast<double>(kMaxTicks - before)) {
+            log::error("Engine: cannot pause for {} seconds; the date would pass {}", seconds,
+                       DateTime::fromTicks(kMaxTicks).iso());
+            return false;
+        }
+    }
     world_.applicationFocus(false);
     world_.applicationPause(true);
     if (virtualClock_) virtualClock_->advanceSeconds(seconds);
     world_.applicationPause(false);
     world_.applicationFocus(true);
+    return true;
 }
 
 }  // namespace pf

@@ -82,19 +82,22 @@ public:
     VirtualLocalClock* virtualClock() { return virtualClock_; }
 
     // One frame of `unscaledDelta` seconds (real time passes the same on a virtual clock).
-    void frame(float unscaledDelta, float realDelta);
-    void frame(float unscaledDelta) { frame(unscaledDelta, unscaledDelta); }
+    void frame(double unscaledDelta, double realDelta);
+    void frame(double unscaledDelta) { frame(unscaledDelta, unscaledDelta); }
     // Headless: frames at the target frame rate.
-    void stepFrames(int n);
-    // Headless: as many frames as fit in `seconds` of game time at the target frame rate.
-    int runSeconds(float seconds);
+    void stepFrames(int64_t n);
+    // Headless: as many whole frames as fit in `seconds` of game time at the target frame
+    // rate; the remainder carries to the next call. -1 (logged, nothing run) for a negative,
+    // non-finite or endless duration.
+    int64_t runSeconds(double seconds);
     enum class RunEnd { Quit, NoWindow, SceneFailed };
     // Loads firstScene, then runs frames paced by the host until the window closes or the game
     // quits. NoWindow: the desktop could open no window (logged), so nothing ran.
     RunEnd run(const std::string& firstScene);
 
-    // The app goes to the background for `seconds` of device time, then resumes.
-    void pauseApplication(double seconds);
+    // The app goes to the background for `seconds` of device time, then resumes. False
+    // (logged, no pause) for a span the device clock cannot move by.
+    bool pauseApplication(double seconds);
 
     // Draws the current state now and writes it as a PNG file; false (logged) when this run
     // draws no pictures or the file cannot be written.
@@ -125,7 +128,7 @@ private:
     VirtualOutput* virtualOut_ = nullptr;
     VirtualLocalClock* virtualClock_ = nullptr;
     double fixedTime_ = 0;
-    float frameRemainder_ = 0;
+    double frameRemainder_ = 0;
 };
 
 }  // namespace pf

@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/core/file.h"
 #include "platform/log/log.h"
 
 namespace pf {
@@ -30,11 +31,9 @@ std::string Resources::path(const std::string& relative) {
 }
 
 std::optional<std::string> Resources::readText(const std::string& relative) {
-    std::ifstream in(path(relative), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    constexpr uint64_t kMaxTextBytes = 16u << 20;
+    std::string why;
+    return readWholeFile(path(relative), kMaxTextBytes, why);  // callers report a missing file
 }
 
 void Resources::addTemplate(const std::string& p, Template t) {

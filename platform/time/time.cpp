@@ -1,29 +1,30 @@
 #include "platform/time/time.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
 namespace pf {
 
-void GameClock::beginFrame(float unscaledDelta, float realDelta) {
+void GameClock::beginFrame(double unscaledDelta, double realDelta) {
     unscaledDelta_ = unscaledDelta;
     delta_ = unscaledDelta * scale_;
-    unscaledTime_ += unscaledDelta;
-    time_ = frameTime_ + delta_;
-    frameTime_ = time_;
-    real_ += realDelta;
+    unscaledTime_.add(unscaledDelta);
+    frameTime_.add(delta_);
+    time_ = frameTime_.value();
+    real_.add(realDelta);
     ++frames_;
 }
 
-void GameClock::setInFixedStep(bool on, float fixedTime) {
+void GameClock::setInFixedStep(bool on, double fixedTime) {
     // Inside a fixed step, time reads the fixed-step time and delta the fixed length.
     inFixed_ = on;
     if (on) {
         time_ = fixedTime;
         delta_ = kFixedStep;
     } else {
-        time_ = frameTime_;
+        time_ = frameTime_.value();
         delta_ = unscaledDelta_ * scale_;
     }
 }
@@ -98,27 +99,77 @@ int DateTime::dayOfYear() const {
 }
 
 bool DateTime::parse(const std::string& text, DateTime& out) {
+    // Digit by digit: scanf would take signs, spaces and short fields.
+    size_t at = 0;
+    auto field = [&](size_t width, int& v, char sep) {
+        v = 0;
+        for (size_t i = 0; i < width; ++i, ++at) {
+            if (at >= text.size() || text[at] < '0' || text[at] > '9') return false;
+            v = v * 10 + (text[at] - '0');
+        }
+        if (sep == 0) return true;
+        if (at >= text.size() || text[at] != sep) return false;
+        ++at;
+        return true;
+    };
     DateTime dt;
-    char tail[16] = {0};
-    int n = std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%15s", &dt.year, &dt.month, &dt.day, &dt.hour, &dt.minute,
-                        &dt.second, tail);
-    if (n < 6) return false;
-    if (dt.month < 1 || dt.month > 12 || dt.day < 1 || dt.day > daysInMonth(dt.year, dt.month) || dt.hour > 23 ||
-        dt.minute > 59 || dt.second > 59 || dt.hour < 0 || dt.minute < 0 || dt.second < 0)
+    if (!field(4, dt.year, '-') || !field(2, dt.month, '-') || !field(2, dt.day, 'T') || !field(2, dt.hour, ':') ||
+        !field(2, dt.minute, ':') || !field(2, dt.second, 0))
         return false;
-    if (n == 7) {
-        if (tail[0] != '.') return false;
+    if (dt.year < 1 || dt.month < 1 || dt.month > 12 || dt.day < 1 || dt.day > daysInMonth(dt.year, dt.month) ||
+        dt.hour > 23 || dt.minute > 59 || dt.second > 59)
+        return false;
+    if (at < text.size()) {
+        if (text[at] != '.' || at + 1 == text.size()) return false;
         int64_t frac = 0;
         int digits = 0;
-        for (const char* p = tail + 1; *p; ++p, ++digits) {
-            if (*p < '0' || *p > '9' || digits >= 7) return false;
-            frac = frac * 10 + (*p - '0');
+        for (++at; at < text.size(); ++at, ++digits) {
+            if (text[at] < '0' || text[at] > '9' || digits >= 7) return false;
+            frac = frac * 10 + (text[at] - '0');
         }
         for (; digits < 7; ++digits) frac *= 10;
         dt.subTicks = frac;
     }
     out = dt;
     return true;
+}
+
+namespace {
+
+int64_t ticksAt(int64_t base, double seconds) {
+    const double span = std::round(seconds * kTicksPerSecond);
+    if (span >= static_cast<double>(kMaxTicks - base)) return kMaxTicks;
+    return base + static_cast<int64_t>(span);
+}
+
+}  // namespace
+
+int64_t VirtualLocalClock::nowTicks() const {
+    return ticksAt(base_, frameSeconds_.value());
+}
+
+int64_t VirtualLocalClock::ticksAfterFrame(double seconds) const {
+    SecondsSum next = frameSeconds_;
+    if (std::isfinite(seconds) && seconds > 0) next.add(seconds);
+    return ticksAt(base_, next.value());
+}
+
+void VirtualLocalClock::advanceFrame(double seconds) {
+    if (std::isfinite(seconds) && seconds > 0) frameSeconds_.add(seconds);
+}
+
+bool VirtualLocalClock::advanceSeconds(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) return false;
+    const int64_t now = nowTicks();
+    const double span = std::round(seconds * kTicksPerSecond);
+    if (span > static_cast<double>(kMaxTicks - now)) return false;
+    set(now + static_cast<int64_t>(span));
+    return true;
+}
+
+void VirtualLocalClock::set(int64_t ticks) {
+    base_ = ticks;
+    frameSeconds_ = SecondsSum{};
 }
 
 std::string DateTime::roundTrip() const {

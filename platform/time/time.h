@@ -6,34 +6,55 @@
 
 namespace pf {
 
+// A running sum of seconds with the rounding error carried (compensated summation), so that
+// millions of 1/30 s frames add up to their exact total.
+class SecondsSum {
+public:
+    double value() const { return sum_; }
+    void add(double seconds) {
+        const double y = seconds - carry_;
+        const double t = sum_ + y;
+        carry_ = (t - sum_) - y;
+        sum_ = t;
+    }
+
+private:
+    double sum_ = 0, carry_ = 0;
+};
+
 class GameClock {
 public:
     static constexpr float kFixedStep = 0.02f;
 
-    float time() const { return time_; }        // scaled seconds since start
-    float deltaTime() const { return delta_; }  // scaled; 0 while paused by time scale
-    float unscaledDeltaTime() const { return unscaledDelta_; }
-    float unscaledTime() const { return unscaledTime_; }
-    float realtimeSinceStartup() const { return real_; }
+    // Read as float where the game reads float; kept in double so long runs do not drift.
+    float time() const { return static_cast<float>(time_); }        // scaled seconds since start
+    float deltaTime() const { return static_cast<float>(delta_); }  // scaled; 0 while paused by time scale
+    float unscaledDeltaTime() const { return static_cast<float>(unscaledDelta_); }
+    float unscaledTime() const { return static_cast<float>(unscaledTime_.value()); }
+    float realtimeSinceStartup() const { return static_cast<float>(real_.value()); }
+    double timeAsDouble() const { return time_; }
+    double unscaledTimeAsDouble() const { return unscaledTime_.value(); }
+    double realtimeSinceStartupAsDouble() const { return real_.value(); }
     float fixedDeltaTime() const { return kFixedStep; }
     float timeScale() const { return scale_; }
     void setTimeScale(float s) { scale_ = s < 0 ? 0 : s; }
     int targetFrameRate() const { return targetFps_; }
     void setTargetFrameRate(int fps) { targetFps_ = fps; }
     // Frame length the headless loop uses: 1 / target rate (30 when unset).
-    float targetFrameSeconds() const { return 1.0f / static_cast<float>(targetFps_ > 0 ? targetFps_ : 30); }
+    double targetFrameSeconds() const { return 1.0 / (targetFps_ > 0 ? targetFps_ : 30); }
     int64_t frameCount() const { return frames_; }
     bool inFixedStep() const { return inFixed_; }
 
     // Engine side.
-    void beginFrame(float unscaledDelta, float realDelta);
-    void setInFixedStep(bool on, float fixedTime);
+    void beginFrame(double unscaledDelta, double realDelta);
+    void setInFixedStep(bool on, double fixedTime);
     void reset() { *this = GameClock{}; }
 
 private:
-    float time_ = 0, delta_ = 0, unscaledDelta_ = 0, unscaledTime_ = 0, real_ = 0;
+    double time_ = 0, delta_ = 0, unscaledDelta_ = 0;
+    SecondsSum unscaledTime_, real_;
     float scale_ = 1;
-    float frameTime_ = 0;  // time_ of the frame, restored after fixed steps
+    SecondsSum frameTime_;  // time_ of the frame, restored after fixed steps
     int targetFps_ = -1;
     int64_t frames_ = 0;
     bool inFixed_ = false;
@@ -42,15 +63,20 @@ private:
 // 100-nanosecond ticks since 0001-01-01 00:00 (proleptic Gregorian), local time.
 constexpr int64_t kTicksPerSecond = 10'000'000;
 
+// The representable dates: 0001-01-01T00:00:00 … 9999-12-31T23:59:59.9999999.
+constexpr int64_t kMinTicks = 0;
+constexpr int64_t kMaxTicks = 3'155'378'975'999'999'999;
+
 struct DateTime {
     int year = 1, month = 1, day = 1, hour = 0, minute = 0, second = 0;
     int64_t subTicks = 0;  // 0 … 9,999,999 within the second
 
     int64_t ticks() const;
-    static DateTime fromTicks(int64_t ticks);
-    static bool parse(const std::string& text, DateTime& out);  // "YYYY-MM-DDTHH:MM:SS[.fffffff]"
-    std::string roundTrip() const;                              // yyyy-MM-ddTHH:mm:ss.fffffff
-    std::string iso() const;                                    // yyyy-MM-ddTHH:mm:ss
+    static DateTime fromTicks(int64_t ticks);  // ticks within [kMinTicks, kMaxTicks]
+    // "YYYY-MM-DDTHH:MM:SS[.fffffff]", year 1 … 9999; nothing may follow.
+    static bool parse(const std::string& text, DateTime& out);
+    std::string roundTrip() const;  // yyyy-MM-ddTHH:mm:ss.fffffff
+    std::string iso() const;        // yyyy-MM-ddTHH:mm:ss
     int dayOfYear() const;
     static bool isLeap(int year);
     static int daysInMonth(int year, int month);
@@ -65,15 +91,24 @@ public:
     DateTime now() const { return DateTime::fromTicks(nowTicks()); }
 };
 
+// Frame time is summed in double and rounded to ticks only when read, so that a day of
+// 1/30 s frames moves the date by exactly a day.
 class VirtualLocalClock final : public LocalClock {
 public:
-    explicit VirtualLocalClock(int64_t startTicks) : ticks_(startTicks) {}
-    int64_t nowTicks() const override { return ticks_; }
-    void advanceSeconds(double s) { ticks_ += static_cast<int64_t>(s * kTicksPerSecond); }
-    void set(int64_t ticks) { ticks_ = ticks; }
+    explicit VirtualLocalClock(int64_t startTicks) : base_(startTicks) {}
+    int64_t nowTicks() const override;
+    // What nowTicks() will read after a frame of `seconds`.
+    int64_t ticksAfterFrame(double seconds) const;
+    // The time a frame takes; frames never push the date past kMaxTicks.
+    void advanceFrame(double seconds);
+    // A jump (the app in the background, a script's clock command). False, and no move, for
+    // a negative or non-finite span or one past the last representable date.
+    bool advanceSeconds(double seconds);
+    void set(int64_t ticks);
 
 private:
-    int64_t ticks_;
+    int64_t base_;             // start plus jumps
+    SecondsSum frameSeconds_;  // frame time since base_ last changed
 };
 
 class SystemLocalClock final : public LocalClock {

@@ -174,6 +174,7 @@ TEST(AnimLoadTest, BadAssetsFailWithTheOffendingName) {
          "event 0"},
         {"no layers", R"({"parameters":[]})", "layer"},
         {"malformed JSON", R"({"layers":[{"states":[{"name":"A"})", "malformed"},
+        {"number no double holds", R"({"layers":[{"states":[{"name":"A","length":1e400}]}]})", "malformed"},
         {"wrong value type", R"({"layers":[{"states":[{"name":"A","length":"long"}]}]})", "\"length\""},
         {"not an object", R"([1,2,3])", "top level"},
     };
@@ -198,6 +199,11 @@ TEST(AnimLoadTest, ResourcesLoadFromTheAssetsRootAndAreCached) {
         log::Capture cap;
         EXPECT_EQ(AnimatorController::loadResource("Missing"), nullptr);
         EXPECT_TRUE(cap.contains("Missing"));
+    }
+    {
+        log::Capture cap;
+        EXPECT_EQ(AnimatorController::loadFile(AnimatorController::assetsRoot()), nullptr);
+        EXPECT_TRUE(cap.contains("cannot be read: is a directory"));
     }
     AnimatorController::setAssetsRoot("assets");
 }

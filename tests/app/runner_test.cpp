@@ -1,10 +1,13 @@
 // The session script: parse errors carry their line, and a short script runs through
 // petapp --headless with its dumps and trace lines on standard output.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "app/script.h"
 #include "platform/render/material.h"
@@ -27,7 +30,29 @@ TEST(ScriptTest, ErrorsNameTheLine) {
         {"mic tone 440 0.5\n", "line 1: mic tone takes 3 number(s)"},
         {"permission microphone maybe\n", "line 1: permission takes: microphone granted|denied|ask-grant|ask-deny"},
         {"prefs set Coins int many\n", "line 1: prefs set: the value is not a number"},
-        {"dump everything\n", "line 1: dump takes prefs, scene or ui"},
+        {"dump everything\n", "line 1: dump takes prefs, scene, ui or time"},
+        {"dump time\n", ""},
+        // Numbers that would never end a run, wrap, or move the date backwards.
+        {"wait nan\n", "line 1: wait: \"nan\" is not a number"},
+        {"wait inf\n", "line 1: wait: \"inf\" is not a number"},
+        {"wait -1\n", "line 1: wait: -1 seconds is out of range (0 to 1000000000)"},
+        {"wait 1e10\n", "line 1: wait: 1e10 seconds is out of range (0 to 1000000000)"},
+        {"pause -3\n", "line 1: pause: -3 seconds is out of range (0 to 1000000000)"},
+        {"clock +-5\n", "line 1: clock: -5 seconds is out of range (0 to 1000000000)"},
+        {"clock +1e300\n", "line 1: clock: 1e300 seconds is out of range (0 to 1000000000)"},
+        {"swipe 1 2 3 4 1e30\n", "line 1: swipe: 1e30 seconds is out of range (0 to 3600)"},
+        {"frames 1e12\n", "line 1: frames takes a whole number from 0 to 2147483647"},
+        {"frames nan\n", "line 1: frames takes a whole number from 0 to 2147483647"},
+        {"frames 2.5\n", "line 1: frames takes a whole number from 0 to 2147483647"},
+        {"frames -1\n", "line 1: frames takes a whole number from 0 to 2147483647"},
+        {"frames +30\n", ""},
+        {"tap nan 10\n", "line 1: tap: \"nan\" is not a number"},
+        {"prefs set K int 99999999999\n",
+         "line 1: prefs set: 99999999999 is not a whole number from -2147483648 to 2147483647"},
+        {"prefs set K int 1.9\n", "line 1: prefs set: 1.9 is not a whole number from -2147483648 to 2147483647"},
+        {"prefs set K int -2147483648\n", ""},
+        {"prefs set K float 1e39\n", "line 1: prefs set: 1e39 is out of a float's range"},
+        {"prefs set K float nan\n", "line 1: prefs set: the value is not a number"},
         {"click\n", "line 1: click needs a name"},
         {"screenshot\n", "line 1: screenshot takes one FILE.png"},
         {"screenshot out.jpg\n", "line 1: screenshot takes one FILE.png"},
@@ -45,6 +70,95 @@ TEST(ScriptTest, NamesAndTextValuesKeepTheirSpaces) {
     ASSERT_EQ(r.commands.size(), 2u);
     EXPECT_EQ(r.commands[0].args, std::vector<std::string>{"AnimalAniSet 13"});
     EXPECT_EQ(r.commands[1].args, (std::vector<std::string>{"set", "PlayerBirthday", "text", "a b  c"}));
+
+    // Tabs separate words as spaces do, and inside a text value they stay.
+    r = parseScript("prefs\tset\tPlayerBirthday\ttext\ta\tb \nclick\tAnimalAniSet 13\t\n");
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.commands.size(), 2u);
+    EXPECT_EQ(r.commands[0].args, (std::vector<std::string>{"set", "PlayerBirthday", "text", "a\tb"}));
+    EXPECT_EQ(r.commands[1].args, std::vector<std::string>{"AnimalAniSet 13"});
+}
+
+TEST(PetappTest, CommandLineValuesOutOfRangeAreRefused) {
+    auto dir = testing_support::makeTempDir("petapp-args");
+    const std::string data = " --data-dir " + (dir / "data").string();
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--seconds -5", "--seconds: expected a number of seconds"},
+        {"--seconds nan", "--seconds: expected a number of seconds"},
+        {"--seconds inf", "--seconds: expected a number of seconds"},
+        {"--date 0000-06-01T00:00:00", "--date: expected YYYY-MM-DDTHH:MM:SS"},
+        {"--date -001-06-01T00:00:00", "--date: expected YYYY-MM-DDTHH:MM:SS"},
+        {"--screen 10x10junk", "--screen: expected WxH"},
+        {"--screen 0x10", "--screen: expected WxH"},
+        {"--screen 99999999999x10", "--screen: expected WxH"},
+        {"--dpi 0", "--dpi: expected a number above 0"},
+        {"--app-id ../../x", "--app-id: expected a reverse-domain name"},
+        {"--app-id com.example/../../x", "--app-id: expected a reverse-domain name"},
+        {"--app-id com..pet", "--app-id: expected a reverse-domain name"},
+        {"--app-id single", "--app-id: expected a reverse-domain name"},
+        {"--script " + dir.string(), "cannot read script " + dir.string() + ": is a directory"},
+        {"--script /dev/zero", "cannot read script /dev/zero: is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        int status = 0;
+        std::string out = testing_support::runPetapp("--headless" + data + " " + c.args, status);
+        EXPECT_NE(status, 0) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << "\n" << out;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(PetappTest, FilesAndDatesAScriptCannotUseStopItWithAnError) {
+    auto dir = testing_support::makeTempDir("petapp-inputs");
+    struct Case {
+        std::string script;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"mic wav " + dir.string() + "\n", "WAV \"" + dir.string() + "\": cannot open the file: is a directory"},
+        {"mic wav /dev/zero\n", "WAV \"/dev/zero\": cannot open the file: is not a regular file"},
+        {"clock +86400\n", "line 1: clock: cannot move the date +86400 from 9999-12-31T00:00:00"},
+        {"pause 86400\n", "Engine: cannot pause for 86400 seconds; the date would pass 9999-12-31T23:59:59"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir / "s.txt") << c.script;
+        int status = 0;
+        std::string out =
+            testing_support::runPetapp("--headless --date 9999-12-31T00:00:00 --data-dir " + (dir / "data").string() +
+                                           " --script " + (dir / "s.txt").string(),
+                                       status);
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.script << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.script << out;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(PetappTest, AnHourOfWaitsIsExactlyItsFramesAndItsDate) {
+    auto dir = testing_support::makeTempDir("petapp-hour");
+    std::ofstream(dir / "s.txt") << "dump time\nwait 1800\nwait 1799.99\nwait 0.01\ndump time\n";
+    int status = 0;
+    std::string out = testing_support::runPetapp("--headless --date 2026-12-23T09:00:00 --data-dir " +
+                                                     (dir / "data").string() + " --script " + (dir / "s.txt").string(),
+                                                 status);
+    ASSERT_EQ(status, 0) << out;
+    std::vector<nlohmann::json> dumps;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("{\"dateTime\"")) dumps.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(dumps.size(), 2u) << out;
+    const int64_t frames = dumps[1]["frame"].get<int64_t>() - dumps[0]["frame"].get<int64_t>();
+    EXPECT_EQ(frames, 108000);
+    EXPECT_NEAR(dumps[1]["unscaledTime"].get<double>() - dumps[0]["unscaledTime"].get<double>(), 3600.0, 1e-6);
+    EXPECT_NEAR(dumps[1]["time"].get<double>() - dumps[0]["time"].get<double>(), 3600.0, 1e-6);
+    pf::DateTime before, after;
+    ASSERT_TRUE(pf::DateTime::parse(dumps[0]["dateTime"].get<std::string>(), before));
+    ASSERT_TRUE(pf::DateTime::parse(dumps[1]["dateTime"].get<std::string>(), after));
+    EXPECT_EQ(after.ticks() - before.ticks(), 3600 * pf::kTicksPerSecond);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(PetappTest, RunsAScriptHeadless) {

@@ -386,3 +386,41 @@ TEST_F(DeviceTest, NoIdentifierNoDataDirectoryOfItsOwnName) {
     else
         unsetenv("XDG_DATA_HOME");
 }
+
+// Only a plain reverse-domain name becomes a folder of the data home; anything else could
+// climb out of it.
+TEST_F(DeviceTest, OnlyAReverseDomainNameNamesTheDataDirectory) {
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string saved = before ? before : "";
+    setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
+    struct Case {
+        const char* id;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"com.petapp.petschool", true},
+        {"org.example.my_pet-2", true},
+        {"../../x", false},
+        {"com.example/../../x", false},
+        {"com..pet", false},
+        {".com.pet", false},
+        {"com.pet.", false},
+        {"single", false},
+        {"com.9pet", false},
+        {"/abs.path", false},
+        {"com.pet\nforged", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pf::isReverseDomainName(c.id), c.plain) << c.id;
+        pf::log::Capture cap;
+        DeviceSettings s;
+        s.applicationIdentifier = c.id;
+        Device device(s);
+        EXPECT_EQ(device.dataDir(), root / "xdg" / (c.plain ? c.id : "unnamed-app")) << c.id;
+        EXPECT_EQ(countLines(cap, pf::log::Level::Error, "is not a reverse-domain name"), c.plain ? 0 : 1) << c.id;
+    }
+    if (before)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}

@@ -98,8 +98,10 @@ TEST(PlayerStateManagerTest, ANeedDropsByWholeMinutesAndItsStampMovesToThatMomen
         for (const Case& c : cases) {
             Home home;
             Needs needs(home);
-            const int64_t step = needs.frameTicks();
-            const int64_t next = PlayerPrefsKey::nowTicks() + step;  // "now" during the next frame
+            needs.frameTicks();
+            // "now" during the next frame; frames alternate between tick counts as the date follows game time.
+            const int64_t next =
+                home.h.engine().virtualClock()->ticksAfterFrame(home.h.world().clock().targetFrameSeconds());
             for (const Need& other : kNeeds) needs.setStamp(other, next);
             const int64_t stamp = next - c.elapsed * kSecond;
             needs.setStamp(n, stamp);

@@ -112,13 +112,17 @@ TEST(PlayerPrefsKeyTest, TickTextCountsHundredNanosecondsSinceYearOne) {
     EXPECT_EQ(pf::prefs().getString("HungerEatTime"), "630822816015000000");
     EXPECT_EQ(PlayerPrefsKey::readTicks("HungerEatTime", -1), 630822816015000000LL);
 
-    for (const char* text : {"", "12ab", "abc", "1.5", "99999999999999999999999"}) {
+    // Stamps outside 0001-01-01 … 9999-12-31 are refused: their distance to now could overflow.
+    for (const char* text : {"", "12ab", "abc", "1.5", "99999999999999999999999", "-5", "-9223372036854775808",
+                             "9223372036854775807", "3155378976000000000"}) {
         pf::prefs().setString("SleepTime", text);
         EXPECT_EQ(PlayerPrefsKey::readTicks("SleepTime", 42), 42) << '"' << text << '"';
     }
     EXPECT_EQ(PlayerPrefsKey::readTicks("NoSuchStamp", 7), 7);
-    pf::prefs().setString("SleepTime", "-5");
-    EXPECT_EQ(PlayerPrefsKey::readTicks("SleepTime", 42), -5);
+    for (int64_t edge : {pf::kMinTicks, pf::kMaxTicks}) {
+        pf::prefs().setString("SleepTime", std::to_string(edge));
+        EXPECT_EQ(PlayerPrefsKey::readTicks("SleepTime", 42), edge);
+    }
 }
 
 TEST(PlayerPrefsKeyTest, BirthdayTextIsRoundTripDateWithoutZone) {
