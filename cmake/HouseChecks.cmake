@@ -33,7 +33,8 @@ foreach(probe ${PET_HOUSE_PROBES})
            COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${name})
   string(REPLACE "." "\\." pattern "${header}")
   set_tests_properties("House.${library}_may_not_include_${header}" PROPERTIES
-    PASS_REGULAR_EXPRESSION "${pattern}: No such file or directory"
+    # gcc's and clang's words for a header that is not there.
+    PASS_REGULAR_EXPRESSION "${pattern}: No such file or directory;'${pattern}' file not found"
     RUN_SERIAL TRUE)
 endforeach()
 

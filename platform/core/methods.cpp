@@ -13,8 +13,8 @@
 namespace pf {
 namespace {
 
-std::unordered_map<std::type_index, const MethodTable*>& tables() {
-    static std::unordered_map<std::type_index, const MethodTable*> t;
+std::unordered_map<const std::type_info*, const MethodTable*>& tables() {
+    static std::unordered_map<const std::type_info*, const MethodTable*> t;
     return t;
 }
 
@@ -108,16 +108,16 @@ MethodTable::Accepts MethodTable::accepts(std::string_view name) const {
     return op ? op->accepts : nullptr;
 }
 
-const MethodTable* methodTableFor(std::type_index type) {
-    auto it = tables().find(type);
+const MethodTable* methodTableFor(const std::type_info& type) {
+    auto it = tables().find(&type);
     return it == tables().end() ? nullptr : it->second;
 }
 
-void registerMethodTable(std::type_index type, const MethodTable* table) {
-    tables()[type] = table;
+void registerMethodTable(const std::type_info& type, const MethodTable* table) {
+    tables()[&type] = table;
 }
 
-std::string readableTypeName(std::type_index type) {
+std::string readableTypeName(const std::type_info& type) {
     int status = 0;
     const char* raw = type.name();
     char* dem = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
@@ -134,8 +134,8 @@ std::vector<DeclaredMethodName>& declared() {
 }
 }  // namespace
 
-void MethodName::declare(std::type_index receiver, const std::string& name) {
-    declared().push_back({receiver, name});
+void MethodName::declare(const std::type_info& receiver, const std::string& name) {
+    declared().push_back({&receiver, name});
 }
 
 const std::vector<DeclaredMethodName>& declaredMethodNames() {

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <typeindex>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
@@ -58,10 +58,13 @@ private:
     std::map<std::string, Op, std::less<>> calls_;
 };
 
-const MethodTable* methodTableFor(std::type_index type);
-void registerMethodTable(std::type_index type, const MethodTable* table);
+// Tables are keyed by the address of the class's type_info, not by std::type_index: with
+// libstdc++ two classes of one name in anonymous namespaces of different files compare equal
+// by type_index under clang, while their type_info objects stay two.
+const MethodTable* methodTableFor(const std::type_info& type);
+void registerMethodTable(const std::type_info& type, const MethodTable* table);
 // The class name without namespaces, for logs and reports.
-std::string readableTypeName(std::type_index type);
+std::string readableTypeName(const std::type_info& type);
 
 // The name of an operation as code passes it to delayed calls and messages. A constant made
 // with `of<T>` is declared once beside the class that uses it and recorded with the class whose
@@ -80,12 +83,12 @@ public:
 
 private:
     explicit MethodName(std::string name) : name_(std::move(name)) {}
-    static void declare(std::type_index receiver, const std::string& name);
+    static void declare(const std::type_info& receiver, const std::string& name);
     std::string name_;
 };
 
 struct DeclaredMethodName {
-    std::type_index receiver;
+    const std::type_info* receiver;
     std::string name;
 };
 // Every `MethodName::of` so far, in static-initialisation order.

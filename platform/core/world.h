@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -106,15 +106,15 @@ public:
     // lets components join the one that is there.
     template <class S>
     S* service() const {
-        auto it = services_.find(typeid(S));
+        auto it = services_.find(&typeid(S));
         return it == services_.end() ? nullptr : static_cast<S*>(it->second);
     }
     template <class S>
     void setService(S* s) {
         if (s)
-            services_[typeid(S)] = s;
+            services_[&typeid(S)] = s;
         else
-            services_.erase(typeid(S));
+            services_.erase(&typeid(S));
     }
     // What every accessor of a service goes through (pf::prefs(), pf::input(), …): the
     // registered service, or else an inert fallback made by `make` (returning a unique_ptr or
@@ -124,7 +124,7 @@ public:
     template <class S, class Make>
     S& serviceOr(Make&& make, std::string_view missing) {
         if (S* s = service<S>()) return *s;
-        std::shared_ptr<void>& fallback = fallbacks_[typeid(S)];
+        std::shared_ptr<void>& fallback = fallbacks_[&typeid(S)];
         if (!fallback) {
             log::error(missing);
             fallback = std::shared_ptr<S>(make());
@@ -192,8 +192,9 @@ private:
     std::vector<std::weak_ptr<Object>> destroyQueue_;
     std::vector<Delayed> delayed_;
     std::vector<Running> routines_;
-    std::unordered_map<std::type_index, void*> services_;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> fallbacks_;
+    // By type_info address: type_index can equate same-named classes of two anonymous namespaces.
+    std::unordered_map<const std::type_info*, void*> services_;
+    std::unordered_map<const std::type_info*, std::shared_ptr<void>> fallbacks_;
     GameClock clock_;
     std::unique_ptr<LocalClock> localClock_;
     Random random_;

@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -121,7 +121,8 @@ struct UiEventField {
     Arg value;  // a value of the type the event passes to a passValue binding
 };
 
-void registerUiEvents(std::type_index type, std::vector<UiEventField> fields);
+// Keyed by the type_info's address, as the operation tables are (see methods.h).
+void registerUiEvents(const std::type_info& type, std::vector<UiEventField> fields);
 // The events of the component's class; empty when it declares none.
 const std::vector<UiEventField>& uiEventsOf(const Component& c);
 

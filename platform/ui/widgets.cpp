@@ -15,19 +15,19 @@
 namespace pf::ui {
 
 namespace {
-std::unordered_map<std::type_index, std::vector<UiEventField>>& eventTables() {
-    static std::unordered_map<std::type_index, std::vector<UiEventField>> t;
+std::unordered_map<const std::type_info*, std::vector<UiEventField>>& eventTables() {
+    static std::unordered_map<const std::type_info*, std::vector<UiEventField>> t;
     return t;
 }
 }  // namespace
 
-void registerUiEvents(std::type_index type, std::vector<UiEventField> fields) {
-    eventTables()[type] = std::move(fields);
+void registerUiEvents(const std::type_info& type, std::vector<UiEventField> fields) {
+    eventTables()[&type] = std::move(fields);
 }
 
 const std::vector<UiEventField>& uiEventsOf(const Component& c) {
     static const std::vector<UiEventField> kNone;
-    auto it = eventTables().find(typeid(c));
+    auto it = eventTables().find(&typeid(c));
     return it == eventTables().end() ? kNone : it->second;
 }
 

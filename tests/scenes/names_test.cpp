@@ -104,7 +104,7 @@ TEST(NamesTest, ATyposSceneReportsEveryFaultWithItsObjectAndWidget) {
 }
 
 TEST(NamesTest, MisspeltDeclaredNamesAreReported) {
-    EXPECT_EQ(unresolvedMethodNames({{typeid(Lamp), "TurnOff"}, {typeid(Lamp), "TrunOff"}}),
+    EXPECT_EQ(unresolvedMethodNames({{&typeid(Lamp), "TurnOff"}, {&typeid(Lamp), "TrunOff"}}),
               (std::vector<std::string>{"Lamp has no operation \"TrunOff\""}));
     pf::SceneRegistry registry;
     scenes::registerAll(registry);

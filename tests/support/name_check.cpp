@@ -58,7 +58,8 @@ void checkEvents(const pf::Animator& animator, std::vector<std::string>& out, co
                 int receivers = 0;
                 for (const auto& c : components) {
                     if (c->isDestroyed()) continue;
-                    const pf::MethodTable* table = pf::methodTableFor(typeid(*c));
+                    const pf::Component& component = *c;  // typeid of the object, not of an expression
+                    const pf::MethodTable* table = pf::methodTableFor(typeid(component));
                     pf::MethodTable::Accepts accepts = table ? table->accepts(event.function) : nullptr;
                     if (!accepts) continue;
                     ++receivers;
@@ -92,9 +93,9 @@ std::vector<std::string> unresolvedSceneNames(const pf::World& world, const std:
 std::vector<std::string> unresolvedMethodNames(const std::vector<pf::DeclaredMethodName>& declared) {
     std::vector<std::string> out;
     for (const pf::DeclaredMethodName& d : declared) {
-        const pf::MethodTable* table = pf::methodTableFor(d.receiver);
+        const pf::MethodTable* table = pf::methodTableFor(*d.receiver);
         if (!table || !table->find(d.name))
-            out.push_back(fmt::format("{} has no operation \"{}\"", pf::readableTypeName(d.receiver), d.name));
+            out.push_back(fmt::format("{} has no operation \"{}\"", pf::readableTypeName(*d.receiver), d.name));
     }
     return out;
 }
