@@ -24,13 +24,20 @@ public:
 
 using bench::headlessConfig;
 
-void BM_FrameLoop1000Components(benchmark::State& st) {
+class Idle : public pf::Component {
+public:
+    int value = 0;
+};
+
+// Frames of a scene of `objects` objects with ten components of type C each.
+template <class C>
+void frameLoop(benchmark::State& st, int objects) {
     pf::log::setEcho(false);
     pf::SceneRegistry reg;
-    reg.add("Bench", [](pf::Scene& s) {
-        for (int i = 0; i < 100; ++i) {
+    reg.add("Bench", [objects](pf::Scene& s) {
+        for (int i = 0; i < objects; ++i) {
             auto& go = s.create("Obj" + std::to_string(i));
-            for (int k = 0; k < 10; ++k) go.add<Spinner>();
+            for (int k = 0; k < 10; ++k) go.add<C>();
         }
     });
     pf::Engine engine(headlessConfig(), reg);
@@ -41,29 +48,15 @@ void BM_FrameLoop1000Components(benchmark::State& st) {
     st.counters["headroom_x"] =
         benchmark::Counter(static_cast<double>(st.iterations()) / 30, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FrameLoop1000Components);
 
-class Idle : public pf::Component {
-public:
-    int value = 0;
-};
+void BM_FrameLoop1000Components(benchmark::State& st) {
+    frameLoop<Spinner>(st, 100);
+}
+BENCHMARK(BM_FrameLoop1000Components);
 
 // Components that only hold data cost nothing per frame (goal: at most 30 µs for 10,000).
 void BM_FrameLoop10000IdleComponents(benchmark::State& st) {
-    pf::log::setEcho(false);
-    pf::SceneRegistry reg;
-    reg.add("Bench", [](pf::Scene& s) {
-        for (int i = 0; i < 1000; ++i) {
-            auto& go = s.create("Obj" + std::to_string(i));
-            for (int k = 0; k < 10; ++k) go.add<Idle>();
-        }
-    });
-    pf::Engine engine(headlessConfig(), reg);
-    engine.scenes().loadNow("Bench");
-    engine.stepFrames(2);
-    for (auto _ : st) engine.frame(1.0f / 30);
-    st.counters["headroom_x"] =
-        benchmark::Counter(static_cast<double>(st.iterations()) / 30, benchmark::Counter::kIsRate);
+    frameLoop<Idle>(st, 1000);
 }
 BENCHMARK(BM_FrameLoop10000IdleComponents);
 
