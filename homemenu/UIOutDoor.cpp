@@ -247,28 +247,27 @@ bool UIOutDoor::leadsTo(const std::string& scene) const {
     return false;
 }
 
-void UIOutDoor::SmallGames() {
-    if (overScreenUI() || !leadsTo(sceneNames::Games)) return;
+// A scene reached after an interstitial: nothing over the UI or for a scene not built yet.
+void UIOutDoor::throughInterstitial(const std::string& scene) {
+    if (overScreenUI() || !leadsTo(scene)) return;
     hideBanner();
-    showInterstitial(sceneNames::Games);
+    showInterstitial(scene);
+}
+
+void UIOutDoor::SmallGames() {
+    throughInterstitial(sceneNames::Games);
 }
 
 void UIOutDoor::StoreScene() {
-    if (overScreenUI() || !leadsTo(sceneNames::PlayerStore)) return;
-    hideBanner();
-    showInterstitial(sceneNames::PlayerStore);
+    throughInterstitial(sceneNames::PlayerStore);
 }
 
 void UIOutDoor::PuzzleGameScene() {
-    if (overScreenUI() || !leadsTo(sceneNames::PuzzleMenu)) return;
-    hideBanner();
-    showInterstitial(sceneNames::PuzzleMenu);
+    throughInterstitial(sceneNames::PuzzleMenu);
 }
 
 void UIOutDoor::FlyGameScene() {
-    if (overScreenUI() || !leadsTo(sceneNames::MainMenu)) return;
-    hideBanner();
-    showInterstitial(sceneNames::MainMenu);
+    throughInterstitial(sceneNames::MainMenu);
 }
 
 void UIOutDoor::OutDoorScene() {

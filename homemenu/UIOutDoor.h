@@ -79,6 +79,7 @@ private:
     void CloseScreenShot();
     void hideBanner();
     void showInterstitial(const std::string& scene);
+    void throughInterstitial(const std::string& scene);
     void loadThroughLoadingScene(const std::string& scene);
     bool leadsTo(const std::string& scene) const;
 
