@@ -103,7 +103,7 @@ void World::unloadScene(int handle) {
 
 void World::registerComponent(GameObject& go, Component& c) {
     components_.push_back(std::static_pointer_cast<Component>(c.shared_from_this()));
-    for (auto& list : hooked_) list.push_back(&c);
+    c.order_ = ++componentOrder_;
     ++structure_;
     if (building()) {
         pendingWake_.push_back(&go);
@@ -178,7 +178,7 @@ void World::refreshActive(GameObject& go, bool parentActive) {
 void World::destroy(GameObject& go, float delay) {
     if (go.isDestroyed()) return;
     if (delay > 0) {
-        timedDestroy_.push_back({go.weak_from_this(), clock_.time() + delay});
+        timedDestroy_.push_back({go.weak_from_this(), clock_.timeAsDouble() + exactSeconds(delay)});
         return;
     }
     if (go.destroyQueued_) return;
@@ -189,7 +189,7 @@ void World::destroy(GameObject& go, float delay) {
 void World::destroy(Component& c, float delay) {
     if (c.isDestroyed()) return;
     if (delay > 0) {
-        timedDestroy_.push_back({c.weak_from_this(), clock_.time() + delay});
+        timedDestroy_.push_back({c.weak_from_this(), clock_.timeAsDouble() + exactSeconds(delay)});
         return;
     }
     if (c.destroyQueued_) return;
@@ -271,7 +271,7 @@ void World::flushDestroyed() {
         auto s = w.lock();
         if (!s || s->isDestroyed()) {
             timedDestroy_.erase(timedDestroy_.begin() + static_cast<long>(i));
-        } else if (clock_.time() >= due) {
+        } else if (clock_.timeAsDouble() + kDueSlack >= due) {
             timedDestroy_.erase(timedDestroy_.begin() + static_cast<long>(i));
             destroyQueue_.push_back(w);
         } else {
@@ -393,7 +393,19 @@ void World::runStarts() {
         if (c->isDestroyed() || c->started_) continue;
         if (!c->enableCalled_) continue;  // queued again when it is enabled
         c->started_ = true;
+        joinPasses(*c);
         c->start();
+    }
+}
+
+void World::joinPasses(Component& c) {
+    for (auto& list : hooked_) {
+        // Usually the newest: then it goes at the end.
+        auto at = list.empty() || list.back()->order_ < c.order_
+                      ? list.end()
+                      : std::upper_bound(list.begin(), list.end(), c.order_,
+                                         [](uint64_t order, const Component* e) { return order < e->order_; });
+        list.insert(at, &c);
     }
 }
 
@@ -428,7 +440,18 @@ void World::lateUpdate() {
 }
 
 const std::vector<Component*>& World::componentsWhere(ComponentMatch match) const {
-    Matched& m = matched_[match];
+    Matched* found = nullptr;
+    for (auto& e : matched_)
+        if (e->match == match) {
+            found = e.get();
+            break;
+        }
+    if (!found) {
+        matched_.push_back(std::make_unique<Matched>());
+        found = matched_.back().get();
+        found->match = match;
+    }
+    Matched& m = *found;
     if (m.structure != structure_) {
         m.structure = structure_;
         m.list.clear();
@@ -477,10 +500,10 @@ void World::runRoutinesAndDelayedCalls() {
                 ready = frame > s.suspendedFrame;
                 break;
             case RoutineState::Wait::ScaledTime:
-                ready = frame > s.suspendedFrame && clock_.time() >= s.until;
+                ready = frame > s.suspendedFrame && clock_.timeAsDouble() + kDueSlack >= s.until;
                 break;
             case RoutineState::Wait::RealTime:
-                ready = frame > s.suspendedFrame && clock_.realtimeSinceStartup() >= s.until;
+                ready = frame > s.suspendedFrame && clock_.realtimeSinceStartupAsDouble() + kDueSlack >= s.until;
                 break;
             case RoutineState::Wait::Until:
                 ready = frame > s.suspendedFrame && (!s.predicate || s.predicate());
@@ -500,7 +523,7 @@ void World::runRoutinesAndDelayedCalls() {
             delayed_[i].cancelled = true;
             continue;
         }
-        if (clock_.time() < delayed_[i].due) continue;
+        if (clock_.timeAsDouble() + kDueSlack < delayed_[i].due) continue;
         Component* target = delayed_[i].target;
         std::string name = delayed_[i].name;
         if (delayed_[i].rate > 0)
@@ -607,8 +630,9 @@ void detail::WaitAwait::await_suspend(std::coroutine_handle<Routine::promise_typ
     World& w = World::current();
     s.wait = kind;
     s.predicate = predicate;
-    if (kind == RoutineState::Wait::ScaledTime) s.until = w.clock().time() + seconds;
-    if (kind == RoutineState::Wait::RealTime) s.until = w.clock().realtimeSinceStartup() + seconds;
+    if (kind == RoutineState::Wait::ScaledTime) s.until = w.clock().timeAsDouble() + exactSeconds(seconds);
+    if (kind == RoutineState::Wait::RealTime)
+        s.until = w.clock().realtimeSinceStartupAsDouble() + exactSeconds(seconds);
 }
 
 // ---- GameObject
@@ -676,7 +700,8 @@ void Component::invokeRepeating(const MethodName& method, float delay, float rat
         return;
     }
     World& w = world();
-    w.delayed_.push_back({weak_from_this(), this, method.str(), w.clock_.time() + delay, rate});
+    w.delayed_.push_back(
+        {weak_from_this(), this, method.str(), w.clock_.timeAsDouble() + exactSeconds(delay), exactSeconds(rate)});
 }
 
 void Component::cancelInvoke(const MethodName& method) {
