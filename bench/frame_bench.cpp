@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/bench_config.h"
+#include "homemenu/UIMixer.h"
 #include "pethome/RepeatStateMachine.h"
 #include "platform/log/log.h"
 #include "platform/runtime/engine.h"
@@ -93,7 +94,8 @@ void BM_HomeSceneSimulatedMinute(benchmark::State& st) {
 BENCHMARK(BM_HomeSceneSimulatedMinute)->Unit(benchmark::kMillisecond);
 
 // Only frames in which the pet repeats what it heard are timed; between its turns it is made
-// to hear a phrase again, untimed.
+// to hear a phrase again, untimed. The argument is the voice effect (the selector's index),
+// chosen as the home menu's selector does (goal: at most 33 µs a frame for every effect).
 void BM_HomeSceneSpeakingFrame(benchmark::State& st) {
     using States = pet::RepeatStateMachine::AnimalsStates;
     pf::log::setEcho(false);
@@ -101,7 +103,15 @@ void BM_HomeSceneSpeakingFrame(benchmark::State& st) {
     scenes::registerAll(reg);
     pf::Engine engine(headlessConfig(), reg);
     engine.scenes().loadNow("GameScene");
+    const std::string effect(pet::UIMixer::MixerNames[static_cast<size_t>(st.range(0))]);
+    auto* selector = engine.world().findObjectOfType<pet::UIMixer>();
+    if (!selector) {
+        st.SkipWithError("the home scene has no voice-effect selector");
+        return;
+    }
     engine.runSeconds(4);
+    selector->ChangedToggle(effect);
+    st.SetLabel(effect);
     auto* voice = engine.world().findObjectOfType<pet::RepeatStateMachine>();
     auto* mic = engine.virtualMicrophone();
     auto speaking = [&] { return voice->currentState() == States::Speak; };
@@ -131,7 +141,7 @@ void BM_HomeSceneSpeakingFrame(benchmark::State& st) {
     st.counters["headroom_x"] =
         benchmark::Counter(static_cast<double>(st.iterations()) / 30, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_HomeSceneSpeakingFrame);
+BENCHMARK(BM_HomeSceneSpeakingFrame)->DenseRange(0, static_cast<int>(pet::UIMixer::MixerNames.size()) - 1);
 
 void BM_VoiceMachineUpdate(benchmark::State& st) {
     pf::log::setEcho(false);

@@ -1,11 +1,16 @@
 // What each voice chain costs: one second of 48 kHz stereo voice-like sound in the mixer's
 // 512-frame blocks. The "cpu_per_audio_s" counter is seconds of CPU per second of audio
-// (goal: at most 0.010). The silent case is what the nine idle groups cost every frame.
+// (goal: at most 0.010); "x_bare_pitch" is the chain's cost over that of a chain holding only
+// the preset's pitch shift (0 semitones for a preset without one), timed in the same
+// iterations so that a busy machine skews both alike (goal: at most 2). The silent case is
+// what the nine idle groups cost every frame.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <variant>
 #include <vector>
 
 #include "frame/VoicePresets.h"
@@ -33,37 +38,65 @@ std::vector<float> voiceLike() {
     return v;
 }
 
-void runChain(benchmark::State& state, bool silent) {
+// The pitch shift alone at the preset's interval.
+pf::voice::Preset barePitch(const pf::voice::Preset& preset) {
+    float semitones = 0;
+    for (const auto& stage : preset.stages)
+        if (const auto* p = std::get_if<pf::voice::PitchSpec>(&stage)) semitones += p->semitones;
+    return {preset.name + " bare pitch", {pf::voice::PitchSpec{semitones}}};
+}
+
+double secondThrough(pf::AudioEffect& chain, std::vector<float>& work) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int at = 0; at < kRate; at += kBlock)
+        chain.process(work.data() + 2 * static_cast<size_t>(at), std::min(kBlock, kRate - at), 2, kRate);
+    benchmark::DoNotOptimize(work.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_VoiceChainSecond(benchmark::State& state) {
     const int index = static_cast<int>(state.range(0));
     const pf::voice::Preset& preset = pet::VoicePresets()[static_cast<size_t>(index)];
     auto chain = pf::voice::makeChain(preset);
-    const std::vector<float> input = silent ? std::vector<float>(2 * kRate, 0.0f) : voiceLike();
+    auto bare = pf::voice::makeChain(barePitch(preset));
+    const std::vector<float> input = voiceLike();
     std::vector<float> work(input.size());
+    double chainSeconds = 0, bareSeconds = 0;
     for (auto _ : state) {
-        // Untimed: the copy would be all that a preset without effects measures.
-        state.PauseTiming();
+        // Only the chain's second counts as the iteration's time; the copies are untimed, as
+        // they would be all that a preset without effects measures.
         work = input;
-        state.ResumeTiming();
+        const double t = chain ? secondThrough(*chain, work) : 0;
+        work = input;
+        bareSeconds += secondThrough(*bare, work);
+        chainSeconds += t;
+        state.SetIterationTime(t);
+    }
+    state.SetLabel(chain ? preset.name : preset.name + " (no effects)");
+    state.counters["cpu_per_audio_s"] =
+        benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["x_bare_pitch"] = bareSeconds > 0 ? chainSeconds / bareSeconds : 0;
+}
+
+void BM_VoiceChainSilentSecond(benchmark::State& state) {
+    const pf::voice::Preset& preset = pet::VoicePresets()[static_cast<size_t>(state.range(0))];
+    auto chain = pf::voice::makeChain(preset);
+    std::vector<float> work(2 * kRate, 0.0f);
+    for (auto _ : state) {
         if (chain)
             for (int at = 0; at < kRate; at += kBlock)
                 chain->process(work.data() + 2 * static_cast<size_t>(at), std::min(kBlock, kRate - at), 2, kRate);
         benchmark::DoNotOptimize(work.data());
     }
-    state.SetLabel(chain ? preset.name : preset.name + " (no effects)");
+    state.SetLabel(preset.name);
     state.counters["cpu_per_audio_s"] =
         benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-void BM_VoiceChainSecond(benchmark::State& state) {
-    runChain(state, false);
-}
-void BM_VoiceChainSilentSecond(benchmark::State& state) {
-    runChain(state, true);
 }
 
 }  // namespace
 
 BENCHMARK(BM_VoiceChainSecond)
     ->DenseRange(0, static_cast<int>(pet::VoicePresets().size()) - 1)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VoiceChainSilentSecond)->Arg(8)->Unit(benchmark::kMicrosecond);

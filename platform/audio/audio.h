@@ -124,6 +124,7 @@ private:
         bool paused = false;
         std::vector<OneShot> oneShots;
         std::vector<float> output;
+        size_t outputUsed = 0;  // floats of `output` written by the mix under way
         int outputChannels = 0;
         bool warnedGroup = false;
         Playback() = default;

@@ -87,6 +87,7 @@ private:
         int64_t startNs = 0, endNs = 0;
         float hz = 0, amplitude = 0;
         uint64_t serial = 0;
+        uint64_t serialBits = 0;  // the serial, mixed once for the noise
         std::shared_ptr<AudioClip> clip;
     };
     struct Open {
@@ -96,7 +97,7 @@ private:
         int64_t read = 0;
     };
     void push(Item item, int64_t durationNs);
-    float sampleAt(int64_t ns) const;
+    float sampleAt(int64_t ns, size_t& cursor) const;
 
     std::vector<std::string> devices_;
     std::vector<Item> items_;

@@ -6,6 +6,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/backends.h"
+#include "platform/audio/mix_kernels_internal.h"
 #include "platform/audio/sample_clock_internal.h"
 #include "platform/core/gameobject.h"
 #include "platform/core/world.h"
@@ -34,29 +35,71 @@ double wrap(double position, int64_t len) {
     return std::max(0.0, position - l * std::floor((position + kEndSlack) / l));
 }
 
+// How many frames from `position` on, stepping `step`, keep both interpolation neighbours
+// inside the clip (at most `want`): those whose floor(position) + 1 is below `len`.
+int framesClearOfEnd(double position, double step, int64_t len, int want) {
+    const auto base = static_cast<int64_t>(position);
+    const double frac0 = position - static_cast<double>(base);
+    const int64_t room = len - 2 - base;  // the largest whole-frame offset from base allowed
+    if (room < 0) return 0;
+    // A millionth of a frame to spare, so that however the loop rounds the same sum (a fused
+    // multiply-add, say) it stays inside.
+    auto fits = [&](int64_t k) { return static_cast<int64_t>(frac0 + static_cast<double>(k) * step + 1e-6) <= room; };
+    if (step <= 0 || fits(want - 1)) return want;
+    // An estimate from the division, then settled against the same sum the loop computes.
+    auto n = static_cast<int64_t>(std::clamp((static_cast<double>(room + 1) - frac0) / step, 0.0, double(want)));
+    while (n > 0 && !fits(n - 1)) --n;
+    while (n < want && fits(n)) ++n;
+    return static_cast<int>(n);
+}
+
 // Adds a clip from `position` on, stepping `step` clip frames per output frame with linear
-// interpolation. Returns false when a non-looping clip ran out (the rest stays untouched).
+// interpolation. Returns false when a non-looping clip ran out (the rest stays untouched, or
+// is cleared when `overwrite` says to ignore what the output held).
+// At the mix rate (step 1 from a whole frame) it is a plain copy; otherwise the frames clear
+// of the clip's end go through in one loop, and only the last frame of the clip, whose right
+// neighbour is the loop's start or the frame itself, goes one at a time.
 bool renderVoice(const AudioClip& clip, double& position, double step, bool loop, float gain, float* out, int frames,
-                 int outChannels) {
+                 int outChannels, bool overwrite) {
     const float* d = clip.data().data();
     const int ch = clip.channels();
     const int64_t len = clip.samples();
-    for (int f = 0; f < frames; ++f) {
+    for (int f = 0; f < frames;) {
+        float* o = out + static_cast<ptrdiff_t>(f) * outChannels;
         if (pastEnd(position, len)) {
-            if (!loop) return false;
+            if (!loop) {
+                if (overwrite) std::fill_n(o, static_cast<size_t>(frames - f) * static_cast<size_t>(outChannels), 0.0f);
+                return false;
+            }
             position = wrap(position, len);
         }
-        int64_t i0 = static_cast<int64_t>(position);
-        float frac = static_cast<float>(position - static_cast<double>(i0));
-        int64_t i1 = i0 + 1 < len ? i0 + 1 : (loop ? 0 : i0);
-        const float* a = d + i0 * ch;
-        const float* b = d + i1 * ch;
-        float* o = out + static_cast<ptrdiff_t>(f) * outChannels;
+        const int want = frames - f;
+        const auto base = static_cast<int64_t>(position);
+        if (step == 1.0 && position == static_cast<double>(base)) {
+            const int n = static_cast<int>(std::min<int64_t>(want, len - base));
+            audio_detail::addFrames(d + base * ch, ch, gain, o, outChannels, n, overwrite);
+            position += n;
+            f += n;
+            continue;
+        }
+        if (const int n = framesClearOfEnd(position, step, len, want); n > 0) {
+            const double frac0 = position - static_cast<double>(base);
+            audio_detail::addInterpolated(d + base * ch, ch, frac0, step, gain, o, outChannels, n,
+                                          static_cast<int>(len - 2 - base), overwrite);
+            position = static_cast<double>(base) + (frac0 + static_cast<double>(n) * step);
+            f += n;
+            continue;
+        }
+        const float frac = static_cast<float>(position - static_cast<double>(base));
+        const int64_t next = base + 1 < len ? base + 1 : (loop ? 0 : base);
+        const float* a = d + base * ch;
+        const float* b = d + next * ch;
         for (int c = 0; c < outChannels; ++c) {
-            int sc = std::min(c, ch - 1);
-            o[c] += gain * (a[sc] + (b[sc] - a[sc]) * frac);
+            const int sc = std::min(c, ch - 1);
+            o[c] = (overwrite ? 0.0f : o[c]) + gain * (a[sc] + (b[sc] - a[sc]) * frac);
         }
         position += step;
+        ++f;
     }
     return true;
 }
@@ -94,10 +137,13 @@ const Capture* findCapture(const Captures& captures, const std::string& device, 
 
 struct AudioSystem::Impl {
     std::vector<Ref<AudioSource>> sources;
-    std::vector<float> master, bus, scratch;  // one block each, interleaved
-    std::vector<char> fed;                    // per group: a player wrote to its bus this block
-    std::vector<float> history;               // last kSpectrumWindow frames, a ring
+    std::vector<float> master, bus;  // one block each, interleaved
+    std::vector<char> fed;           // per group: a player wrote to its bus this block
+    bool masterSilent = false;       // the whole master block holds zeros
+    std::vector<float> history;      // last kSpectrumWindow frames, a ring
     size_t historyAt = 0;
+    size_t silentHistoryFrames = 0;  // frames of silence last written to the history, in a row
+    bool historySilent = true;       // the history holds only zeros
     SampleClock clock;
     kiss_fftr_cfg fft = nullptr;
     Captures captures;  // by device name
@@ -175,7 +221,7 @@ void AudioSystem::mix(float unscaledDeltaSeconds) {
     std::erase_if(m.sources, [](const Ref<AudioSource>& s) { return !s; });
     for (auto& ref : m.sources) {
         AudioSource& s = *ref;
-        s.now_.output.clear();
+        s.now_.outputUsed = 0;
         s.now_.outputChannels = channels;
         // Changing the clip stops what the old one was playing.
         if (s.now_.clip && s.now_.clip != s.clip) s.halt(true);
@@ -185,7 +231,6 @@ void AudioSystem::mix(float unscaledDeltaSeconds) {
     const int groups = mixer_.groupCount();
     m.master.resize(blockFloats);
     m.bus.resize(blockFloats * static_cast<size_t>(groups));
-    m.scratch.resize(blockFloats);
 
     for (int64_t done = 0; done < frames;) {
         const int n = static_cast<int>(std::min<int64_t>(block, frames - done));
@@ -201,22 +246,35 @@ void AudioSystem::mix(float unscaledDeltaSeconds) {
             if (!s.now_.clip && s.now_.oneShots.empty()) continue;
             const float gain = s.mute ? 0.0f : std::clamp(s.volume, 0.0f, 1.0f);
             const double pitch = std::max(0.0f, std::isfinite(s.pitch) ? s.pitch : 0.0f);
-            std::fill_n(m.scratch.begin(), floats, 0.0f);
+            // The player's block is rendered straight into its output record. The record keeps
+            // its size from one mix to the next, so it is cleared only where it grows; the main
+            // voice overwrites what the last mix left there.
+            std::vector<float>& output = s.now_.output;
+            const size_t at = s.now_.outputUsed;
+            if (output.size() < at + floats) output.resize(at + floats);
+            s.now_.outputUsed = at + floats;
+            float* mine = output.data() + at;
 
+            bool written = false;
             if (s.now_.clip) {
                 const double step = pitch * s.now_.clip->frequency() / rate;
-                bool more = gain > 0 ? renderVoice(*s.now_.clip, s.now_.position, step, s.loop, gain, m.scratch.data(),
-                                                   n, channels)
-                                     : skipVoice(*s.now_.clip, s.now_.position, step, s.loop, n);
+                bool more = true;
+                if (gain > 0) {
+                    more = renderVoice(*s.now_.clip, s.now_.position, step, s.loop, gain, mine, n, channels, true);
+                    written = true;
+                } else {
+                    more = skipVoice(*s.now_.clip, s.now_.position, step, s.loop, n);
+                }
                 if (!more) {
                     s.now_.clip.reset();
                     s.now_.position = 0;
                 }
             }
+            if (!written) std::fill_n(mine, floats, 0.0f);
             std::erase_if(s.now_.oneShots, [&](AudioSource::OneShot& o) {
                 const double step = pitch * o.clip->frequency() / rate;
                 const float g = gain * std::max(0.0f, o.scale);
-                bool more = g > 0 ? renderVoice(*o.clip, o.position, step, false, g, m.scratch.data(), n, channels)
+                bool more = g > 0 ? renderVoice(*o.clip, o.position, step, false, g, mine, n, channels, false)
                                   : skipVoice(*o.clip, o.position, step, false, n);
                 return !more;
             });
@@ -232,16 +290,16 @@ void AudioSystem::mix(float unscaledDeltaSeconds) {
             }
             float* bus = m.bus.data() + blockFloats * static_cast<size_t>(group);
             if (!m.fed[static_cast<size_t>(group)]) {
-                std::copy_n(m.scratch.begin(), floats, bus);
+                std::copy_n(mine, floats, bus);
                 m.fed[static_cast<size_t>(group)] = 1;
             } else {
-                for (size_t i = 0; i < floats; ++i) bus[i] += m.scratch[i];
+                audio_detail::add(bus, mine, floats);
             }
-            s.now_.output.insert(s.now_.output.end(), m.scratch.begin(),
-                                 m.scratch.begin() + static_cast<ptrdiff_t>(floats));
         }
 
-        std::fill_n(m.master.begin(), floats, 0.0f);
+        // A block nobody fed and no effect rings into is silence: the master is zero already
+        // when the last block was silent too, and so is a spectrum history that holds nothing else.
+        bool silent = true;
         for (int g = 0; g < groups; ++g) {
             auto& grp = *mixer_.group(g);
             float* bus = m.bus.data() + blockFloats * static_cast<size_t>(g);
@@ -252,24 +310,36 @@ void AudioSystem::mix(float unscaledDeltaSeconds) {
                 if (!ringing) continue;
                 std::fill_n(bus, floats, 0.0f);
             }
+            if (silent && !m.masterSilent) std::fill_n(m.master.begin(), m.master.size(), 0.0f);
+            silent = false;
             for (auto& e : grp.effects) e->process(bus, n, channels, rate);
-            const float gv = grp.volume;
-            for (size_t i = 0; i < floats; ++i) m.master[i] += gv * bus[i];
+            audio_detail::addScaled(m.master.data(), bus, grp.volume, floats);
         }
-        if (volume_ != 1.0f)
-            for (size_t i = 0; i < floats; ++i) m.master[i] *= volume_;
+        if (silent && !m.masterSilent) std::fill_n(m.master.begin(), m.master.size(), 0.0f);
+        m.masterSilent = silent;
+        if (!silent && volume_ != 1.0f) audio_detail::scale(m.master.data(), volume_, floats);
 
-        // Only the last window of a long block can reach the spectrum.
-        const int kept = std::min(n, kSpectrumWindow);
-        m.historyAt = (m.historyAt + static_cast<size_t>(n - kept)) % kSpectrumWindow;
-        for (int f = n - kept; f < n; ++f) {
-            std::copy_n(m.master.data() + static_cast<size_t>(f) * channels, channels,
-                        m.history.data() + m.historyAt * static_cast<size_t>(channels));
-            m.historyAt = (m.historyAt + 1) % kSpectrumWindow;
+        if (!silent || !m.historySilent) {
+            // Only the last window of a long block can reach the spectrum; it goes into the
+            // ring in at most two stretches.
+            constexpr auto kWindow = static_cast<size_t>(kSpectrumWindow);
+            const size_t kept = std::min(static_cast<size_t>(n), kWindow);
+            const size_t ch = static_cast<size_t>(channels);
+            const size_t to = (m.historyAt + static_cast<size_t>(n) - kept) % kWindow;
+            const float* from = m.master.data() + (static_cast<size_t>(n) - kept) * ch;
+            const size_t first = std::min(kept, kWindow - to);
+            std::copy_n(from, first * ch, m.history.data() + to * ch);
+            std::copy_n(from + first * ch, (kept - first) * ch, m.history.data());
+            m.historyAt = (to + kept) % kWindow;
+            // Silent once a whole window of silence has gone in.
+            m.silentHistoryFrames = silent ? m.silentHistoryFrames + kept : 0;
+            m.historySilent = m.silentHistoryFrames >= kWindow;
         }
         output_->write(m.master.data(), n, channels, rate);
         done += n;
     }
+    for (auto& ref : m.sources)
+        if (AudioSource* sp = ref.get()) sp->now_.output.resize(sp->now_.outputUsed);
     framesMixed_ += frames;
 
     // The microphones hear the same stretch of time.

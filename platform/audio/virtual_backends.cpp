@@ -88,6 +88,7 @@ void VirtualCapture::push(Item item, int64_t durationNs) {
     item.startNs = start;
     item.endNs = start + durationNs;
     item.serial = ++serial_;
+    item.serialBits = mixBits(item.serial);
     items_.push_back(std::move(item));
 }
 
@@ -189,28 +190,38 @@ void VirtualCapture::close(const std::string& device) {
     std::erase_if(open_, [&](const Open& o) { return o.device == device; });
 }
 
-float VirtualCapture::sampleAt(int64_t ns) const {
-    auto it = std::upper_bound(items_.begin(), items_.end(), ns, [](int64_t t, const Item& i) { return t < i.endNs; });
-    if (it == items_.end() || ns < it->startNs) return 0;
-    const int64_t local = ns - it->startNs;
-    switch (it->kind) {
+// `cursor` is where the last call found its item: reads go forward in time, so the search
+// goes on from there instead of starting over.
+float VirtualCapture::sampleAt(int64_t ns, size_t& cursor) const {
+    if (cursor > items_.size() || (cursor > 0 && items_[cursor - 1].endNs > ns)) cursor = 0;
+    while (cursor < items_.size() && items_[cursor].endNs <= ns) ++cursor;
+    if (cursor == items_.size() || ns < items_[cursor].startNs) return 0;
+    const Item& it = items_[cursor];
+    const int64_t local = ns - it.startNs;
+    switch (it.kind) {
         case Kind::Silence:
             return 0;
         case Kind::Tone: {
             // Phase from whole seconds plus the rest keeps long tones exact.
             const int64_t wholeSeconds = local / kNsPerSecond;
-            double cycles = std::fmod(static_cast<double>(it->hz) * static_cast<double>(wholeSeconds), 1.0) +
-                            static_cast<double>(it->hz) * static_cast<double>(local % kNsPerSecond) / 1e9;
-            return it->amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * cycles));
+            double cycles = std::fmod(static_cast<double>(it.hz) * static_cast<double>(wholeSeconds), 1.0) +
+                            static_cast<double>(it.hz) * static_cast<double>(local % kNsPerSecond) / 1e9;
+            return it.amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * cycles));
         }
         case Kind::Noise: {
-            uint64_t h = mixBits(seed_ ^ mixBits(it->serial) ^ static_cast<uint64_t>(ns));
+            uint64_t h = mixBits(seed_ ^ it.serialBits ^ static_cast<uint64_t>(ns));
             double unit = static_cast<double>(h >> 11) / static_cast<double>(1ull << 53);  // [0, 1)
-            return it->amplitude * static_cast<float>(unit * 2 - 1);
+            return it.amplitude * static_cast<float>(unit * 2 - 1);
         }
         case Kind::Clip: {
-            const AudioClip& clip = *it->clip;
-            double pos = static_cast<double>(static_cast<__int128>(local) * clip.frequency()) / 1e9;
+            const AudioClip& clip = *it.clip;
+            // local × frequency in 64 bits while it fits (for centuries of clip at any rate):
+            // the same double as the 128-bit product gives, without its library calls.
+            const int64_t frequency = clip.frequency();
+            const double scaled = local <= INT64_MAX / frequency
+                                      ? static_cast<double>(local * frequency)
+                                      : static_cast<double>(static_cast<__int128>(local) * frequency);
+            double pos = scaled / 1e9;
             int64_t i0 = static_cast<int64_t>(pos);
             if (i0 >= clip.samples()) return 0;
             const auto& d = clip.data();
@@ -228,16 +239,27 @@ void VirtualCapture::read(const std::string& device, float* out, int count) {
         std::fill_n(out, count, 0.0f);
         return;
     }
-    // read * 1e9 / f split into whole seconds and the rest: the same floor without a 128-bit
-    // division per sample.
+    // Sample k of the device is heard at startNs + floor(k × 1e9 / f), taken as whole seconds
+    // and the nanoseconds within one; the latter steps by the quotient of 1e9 / f, plus one
+    // whenever the remainders add up to f. The same floor as the division, without one per sample.
     const int64_t f = o->frequency;
+    const int64_t stepNs = kNsPerSecond / f, stepRest = kNsPerSecond % f;
     int64_t seconds = o->read / f;
     int64_t within = o->read % f;
+    int64_t withinNs = within * kNsPerSecond / f, rest = within * kNsPerSecond % f;
+    size_t cursor = 0;
     for (int i = 0; i < count; ++i, ++o->read) {
-        out[i] = sampleAt(o->startNs + seconds * kNsPerSecond + within * kNsPerSecond / f);
+        out[i] = sampleAt(o->startNs + seconds * kNsPerSecond + withinNs, cursor);
         if (++within == f) {
-            within = 0;
+            within = withinNs = rest = 0;
             ++seconds;
+            continue;
+        }
+        withinNs += stepNs;
+        rest += stepRest;
+        if (rest >= f) {
+            rest -= f;
+            ++withinNs;
         }
     }
 }

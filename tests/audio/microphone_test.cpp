@@ -146,6 +146,41 @@ TEST_F(MicrophoneTest, NoiseDependsOnlyOnTheSeed) {
     EXPECT_NE(hear(7), hear(8));
 }
 
+// Sample k of a device at f Hz is what was queued at floor(k × 1e9 / f) ns after it opened,
+// however the reads are cut: in long reads across items and seconds, or one sample at a time.
+TEST(VirtualCaptureTest, SamplesAreHeardAtTheirInstantsHoweverTheReadsAreCut) {
+    for (int f : {10000, 44100, 7919}) {
+        SCOPED_TRACE(testing::Message() << f << " Hz");
+        auto hear = [&](const std::vector<int>& cuts) {
+            VirtualCapture cap({"Mic"}, 5);
+            cap.queueTone(440, 0.5f, 1.3f);
+            cap.queueNoise(0.25f, 0.7f);
+            cap.queueClip(AudioClip::fromSamples("ramp", {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}, 1, 4));
+            cap.queueTone(1000, 0.25f, 1.5f);
+            EXPECT_TRUE(cap.open("Mic", f));
+            std::vector<float> heard;
+            for (size_t i = 0; heard.size() < static_cast<size_t>(5 * f); ++i) {
+                std::vector<float> part(static_cast<size_t>(cuts[i % cuts.size()]));
+                cap.read("Mic", part.data(), static_cast<int>(part.size()));
+                heard.insert(heard.end(), part.begin(), part.end());
+            }
+            heard.resize(static_cast<size_t>(5 * f));
+            return heard;
+        };
+        const std::vector<float> long_ = hear({f + 17, 3 * f});
+        EXPECT_EQ(long_, hear({1}));
+        EXPECT_EQ(long_, hear({1, 333, 4096, 7}));
+        // The first tone, sample by sample, at the instants the floor gives.
+        for (int64_t k = 0; k * 1'000'000'000 / f < 1'300'000'000; k += 97) {
+            const int64_t ns = static_cast<int64_t>(static_cast<__int128>(k) * 1'000'000'000 / f);
+            const double cycles = std::fmod(440.0 * static_cast<double>(ns / 1'000'000'000), 1.0) +
+                                  440.0 * static_cast<double>(ns % 1'000'000'000) / 1e9;
+            ASSERT_EQ(long_[static_cast<size_t>(k)], 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * cycles)))
+                << "sample " << k;
+        }
+    }
+}
+
 TEST_F(MicrophoneTest, WavIsResampledToTheCaptureRate) {
     auto path = (std::filesystem::temp_directory_path() / "pet_mic_test.wav").string();
     std::vector<float> ramp(2000);  // 0.1 s at 20 kHz, rising 0 → 1
