@@ -6,13 +6,20 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "backend/chat.h"
+#include "backend/emotion.h"
 #include "backend/language.h"
 #include "backend/log.h"
 #include "backend/loopback.h"
+#include "backend/recognizer.h"
+#include "backend/speech.h"
+#include "backend/wav.h"
 
 namespace petbackend {
 
@@ -24,6 +31,8 @@ constexpr const char* kJsonType = "application/json";
 constexpr std::size_t kWorkers = 4;
 // A client that stops sending mid-request is dropped after this long.
 constexpr time_t kReadTimeoutSeconds = 10;
+// The game records at most ten seconds; a minute bounds the work one request can ask for.
+constexpr std::size_t kMaxRecognitionSeconds = 60;
 
 void fail(httplib::Response& res, int status, const std::string& message) {
     res.status = status;
@@ -59,7 +68,11 @@ struct Server::State {
     void routes();
     void whichlang(const httplib::Request& req, httplib::Response& res);
     void translate(const httplib::Request& req, httplib::Response& res);
-    void unavailable(const httplib::Request& req, httplib::Response& res);
+    void emotion(const httplib::Request& req, httplib::Response& res);
+    void speech(const httplib::Request& req, httplib::Response& res);
+    void recog(const httplib::Request& req, httplib::Response& res);
+    void chat(const httplib::Request& req, httplib::Response& res);
+    std::optional<UpstreamAddress> upstream;
 };
 
 void Server::State::routes() {
@@ -117,10 +130,10 @@ void Server::State::routes() {
     };
     http.Get("/api/whichlang", bind(&State::whichlang));
     http.Get("/api/translate", bind(&State::translate));
-    http.Get("/api/emotion", bind(&State::unavailable));
-    http.Get("/api/speech", bind(&State::unavailable));
-    http.Post("/api/recog", bind(&State::unavailable));
-    http.Post("/v1/chat/completions", bind(&State::unavailable));
+    http.Get("/api/emotion", bind(&State::emotion));
+    http.Get("/api/speech", bind(&State::speech));
+    http.Post("/api/recog", bind(&State::recog));
+    http.Post("/v1/chat/completions", bind(&State::chat));
     for (const char* path : {"/api/whichlang", "/api/translate", "/api/emotion", "/api/speech"})
         http.Post(path, wrongMethod("GET"));
     for (const char* path : {"/api/recog", "/v1/chat/completions"}) http.Get(path, wrongMethod("POST"));
@@ -140,8 +153,79 @@ void Server::State::translate(const httplib::Request& req, httplib::Response& re
     res.set_content(text, kTextType);
 }
 
-void Server::State::unavailable(const httplib::Request& req, httplib::Response& res) {
-    fail(res, 501, req.path + " is not available in this build");
+void Server::State::emotion(const httplib::Request& req, httplib::Response& res) {
+    std::string say;
+    if (!requiredParam(req, res, "say", say)) return;
+    res.set_content(emotionAnswer(say), kTextType);
+}
+
+void Server::State::speech(const httplib::Request& req, httplib::Response& res) {
+    std::string text, lang, tone;
+    if (!requiredParam(req, res, "text", text) || !requiredParam(req, res, "lang", lang)) return;
+    // The story reader sends an empty tone when it found no label; a missing one is the same.
+    if (req.has_param("tone") && !requiredParam(req, res, "tone", tone)) return;
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        fail(res, 400, "nothing to say: \"text\" is empty");
+        return;
+    }
+    SpeechResult spoken = synthesize(text, lang, tone);
+    if (!spoken.ok) {
+        fail(res, spoken.status, spoken.error);
+        return;
+    }
+    res.set_content(std::move(spoken.wav), "audio/wav");
+}
+
+void Server::State::recog(const httplib::Request& req, httplib::Response& res) {
+    const std::string type = req.get_header_value("Content-Type");
+    if (!type.empty() && !type.starts_with("audio/") && !type.starts_with("application/octet-stream")) {
+        fail(res, 415, "expected a WAV body with Content-Type audio/wav, got " + type);
+        return;
+    }
+    WavReadResult wav = readWav(req.body);
+    if (!wav.ok) {
+        fail(res, 400, wav.error);
+        return;
+    }
+    const auto& audio = wav.audio;
+    const std::size_t frames = audio.samples.size() / static_cast<std::size_t>(audio.channels);
+    if (frames > kMaxRecognitionSeconds * static_cast<std::size_t>(audio.sampleRate)) {
+        fail(res, 413, "audio longer than " + std::to_string(kMaxRecognitionSeconds) + " seconds");
+        return;
+    }
+    std::vector<int16_t> mono = toMono(audio, kRecognitionRate);
+    if (mono.empty() && frames > 0) {
+        fail(res, 500, "could not convert the audio to " + std::to_string(kRecognitionRate) + " Hz");
+        return;
+    }
+    RecognitionResult heard = recognize(mono);
+    if (!heard.ok) {
+        log::error("recognition: " + heard.error);
+        fail(res, 503, heard.error);
+        return;
+    }
+    res.set_content(nlohmann::json{{"text", heard.text}}.dump(), kJsonType);
+}
+
+void Server::State::chat(const httplib::Request& req, httplib::Response& res) {
+    ChatAnswer answer;
+    if (!upstream) {
+        answer = offlineChat(req.body);
+    } else if (const auto parsed = nlohmann::json::parse(req.body, nullptr, false);
+               parsed.is_discarded() || !parsed.is_object()) {
+        answer = {
+            400, kJsonType,
+            nlohmann::json{{"error", {{"message", "the body is not a JSON object"}, {"type", "invalid_request_error"}}}}
+                .dump()};
+    } else {
+        UpstreamSettings settings;
+        settings.address = *upstream;
+        settings.key = options.upstreamChatKey;
+        settings.maxAnswerBytes = options.maxBodyBytes;
+        answer = forwardChat(settings, req.body);
+    }
+    res.status = answer.status;
+    res.set_content(std::move(answer.body), answer.contentType);
 }
 
 Server::Server(ServerOptions options) : state_(std::make_unique<State>(std::move(options))) {}
@@ -154,6 +238,14 @@ bool Server::start() {
     std::lock_guard lock(state_->lifecycle);
     if (state_->started) return true;
     auto& s = *state_;
+    if (!s.options.upstreamChatUrl.empty()) {
+        s.upstream = parseUpstream(s.options.upstreamChatUrl);
+        // The address itself is not logged: it may carry what should have been the key.
+        if (!s.upstream) {
+            log::error("cannot start: the upstream chat address is not an http(s) URL without credentials");
+            return false;
+        }
+    }
     s.routes();
     const int requested = s.options.port;
     if (requested < 0 || requested > 65535) {
