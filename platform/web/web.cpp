@@ -193,7 +193,10 @@ Web::Web(WebSettings settings) : settings_(settings), impl_(std::make_unique<Imp
     if (!settings_.offline && !settings_.inert) {
         initCurlOnce();
         impl_->multi = curl_multi_init();
-        if (!impl_->multi) log::error("web: libcurl could not start; every request will fail");
+        if (!impl_->multi)
+            log::error("web: libcurl could not start; every request will fail");
+        else
+            curl_multi_setopt(impl_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, settings_.maxConnectionsPerHost);
     }
 }
 
@@ -237,10 +240,10 @@ void Web::start(const std::shared_ptr<WebRequest>& request, std::weak_ptr<const 
 
     if (settings_.inert) {
         request->finish(WebResult::ConnectionError, 0, "no web service is registered with the world");
+    } else if (settings_.offline && (request->url().empty() || !isLocal(request->url()))) {
+        request->finish(WebResult::ConnectionError, 0, "the network is switched off (--service none)");
     } else if (request->url().empty()) {
         request->finish(WebResult::ConnectionError, 0, "the request has no address (no service is set)");
-    } else if (settings_.offline && !isLocal(request->url())) {
-        request->finish(WebResult::ConnectionError, 0, "the network is switched off (--service none)");
     } else if (isLocal(request->url())) {
         // Read at the pump, like any transfer that finishes.
     } else if (!impl_->multi) {

@@ -114,6 +114,9 @@ struct WebSettings {
     // server that never answers cannot hold a headless pump for ever.
     double transportGiveUpSeconds = 300;
     double connectTimeoutSeconds = 30;
+    // Connections open at once to one host; further requests queue and reuse them, so a burst
+    // does not overflow a small server's listen backlog (as a browser keeps to a few).
+    long maxConnectionsPerHost = 8;
 };
 
 class Web {
