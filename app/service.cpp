@@ -57,11 +57,13 @@ bool ServiceRuntime::apply(const ServiceChoice& choice, const std::string& key, 
             break;
     }
     config.settings.set(urlSetting, baseUrl_);
-    const char* kind = choice.kind == ServiceChoice::Kind::None       ? "none (no network)"
-                       : choice.kind == ServiceChoice::Kind::Embedded ? "embedded"
-                                                                      : "remote";
-    pf::log::info("service: {}{}{}, key {}", kind, baseUrl_.empty() ? "" : " at ", addressForLog(baseUrl_),
-                  config.settings.describe(keySetting));
+    // The embedded service's port is the system's pick, so it stays out of the log: two runs of
+    // one script and seed write the same lines.
+    std::string where = choice.kind == ServiceChoice::Kind::None       ? "none (no network)"
+                        : choice.kind == ServiceChoice::Kind::Embedded ? "embedded on 127.0.0.1"
+                                                                       : "remote at " + addressForLog(baseUrl_);
+    if (choice.kind == ServiceChoice::Kind::Embedded && !ok) where = "embedded (not running)";
+    pf::log::info("service: {}, key {}", where, config.settings.describe(keySetting));
     return ok;
 }
 

@@ -20,9 +20,9 @@ struct Questions {
     std::vector<std::string> keys;
     std::string miss = "Could you please tell me a funny story about a cat who learns to swim?";
     Questions() {
-        static const char* kWords[] = {"what", "is",   "your", "favourite", "food", "why",  "the",   "sky",
-                                       "blue", "can",  "you",  "sing",      "a",    "song", "about", "dogs",
-                                       "how",  "old",  "are",  "tell",      "me",   "joke", "do",    "like"};
+        static const char* kWords[] = {"what", "is",  "your", "favourite", "food", "why",  "the",   "sky",
+                                       "blue", "can", "you",  "sing",      "a",    "song", "about", "dogs",
+                                       "how",  "old", "are",  "tell",      "me",   "joke", "do",    "like"};
         std::mt19937 rng(3);
         while (keys.size() < 50) {
             std::string s;

@@ -46,12 +46,13 @@ void runBatch(benchmark::State& state, bool headless) {
     double longestFrame = 0, frames = 0, batches = 0;
     for (auto _ : state) {
         int done = 0;
-        for (int i = 0; i < kRequests; ++i) web.send(pf::WebRequest::get(server.url()), [&](pf::WebRequest& r) {
-            if (r.result() == pf::WebResult::Success)
-                ++done;
-            else
-                fprintf(stderr, "%s\n", r.errorLine().c_str());
-        });
+        for (int i = 0; i < kRequests; ++i)
+            web.send(pf::WebRequest::get(server.url()), [&](pf::WebRequest& r) {
+                if (r.result() == pf::WebResult::Success)
+                    ++done;
+                else
+                    fprintf(stderr, "%s\n", r.errorLine().c_str());
+            });
         while (web.outstanding() > 0) {
             auto t0 = Clock::now();
             web.pump();

@@ -63,9 +63,9 @@ void GetOpenAIChat::CancelRequest() {
 }
 
 void GetOpenAIChat::openAiRoute(const std::string& message) {
-    std::string url = m_GptUrl.empty() ? ServiceSettings::join(ServiceSettings::baseUrl(),
-                                                               ServiceSettings::ChatCompletionsPath)
-                                       : prefixed(m_GptUrl, "");
+    std::string url = m_GptUrl.empty()
+                          ? ServiceSettings::join(ServiceSettings::baseUrl(), ServiceSettings::ChatCompletionsPath)
+                          : prefixed(m_GptUrl, "");
     std::string key = authArgs.PrivateApiKey.empty() ? ServiceSettings::apiKey() : authArgs.PrivateApiKey;
     auto request = pf::WebRequest::post(url, DialogueRequestJson(message), "application/json");
     request->setRequestHeader("Authorization", "Bearer " + key);
@@ -153,9 +153,8 @@ pf::Routine GetOpenAIChat::emotionRequest(std::string message) {
     ++running_;
     hasGetEmotion = false;
     pf::log::info("====================GetEmotion==================");
-    std::string base = EmotionUrl.empty()
-                           ? ServiceSettings::join(ServiceSettings::baseUrl(), "/api/emotion?say=")
-                           : prefixed(EmotionUrl, "");
+    std::string base = EmotionUrl.empty() ? ServiceSettings::join(ServiceSettings::baseUrl(), "/api/emotion?say=")
+                                          : prefixed(EmotionUrl, "");
     auto request = pf::WebRequest::get(base.empty() ? std::string() : base + pf::escapeQueryValue(message));
     pf::web().send(request, *this);
     auto finished = [request] { return request->isDone(); };

@@ -11,8 +11,8 @@ namespace pet {
 std::string DialogueRequestJson(std::string_view message);
 
 struct DialogueReply {
-    bool ok = false;      // the body is a JSON object
-    std::string error;    // why not
+    bool ok = false;          // the body is a JSON object
+    std::string error;        // why not
     bool hasMessage = false;  // choices[0].message.content is there
     std::string content;
 };

@@ -38,7 +38,7 @@ std::string Settings::dumpJson() const {
 
 Settings& settings() {
     return World::current().serviceOr<Settings>([] { return std::make_unique<Settings>(); },
-                                                 "Settings: no settings are registered with the world; none is set");
+                                                "Settings: no settings are registered with the world; none is set");
 }
 
 }  // namespace pf

@@ -220,11 +220,10 @@ std::size_t Web::outstanding() const {
     return impl_->transfers.size();
 }
 
-void Web::start(const std::shared_ptr<WebRequest>& request, std::weak_ptr<const Object> owner, bool owned,
-                Done done) {
+void Web::start(const std::shared_ptr<WebRequest>& request, std::weak_ptr<const Object> owner, bool owned, Done done) {
     if (!request) return;
     if (request->web_ || request->isDone()) {
-        log::error("web: {} {} was sent already; a request is sent once", request->method(),
+        log::error("web: {} {} was sent or aborted already; a request is sent once", request->method(),
                    urlPathForLog(request->url()));
         return;
     }

@@ -76,9 +76,7 @@ public:
     // webErrorPrefix(result()) + error().
     std::string errorLine() const;
     const std::string& text() const { return body_; }
-    std::span<const uint8_t> bytes() const {
-        return {reinterpret_cast<const uint8_t*>(body_.data()), body_.size()};
-    }
+    std::span<const uint8_t> bytes() const { return {reinterpret_cast<const uint8_t*>(body_.data()), body_.size()}; }
     const std::shared_ptr<AudioClip>& audioClip() const { return clip_; }
     const std::shared_ptr<Texture>& texture() const { return texture_; }
 

@@ -1,12 +1,13 @@
 // The service a run talks to: the choice of --service and PET_SERVICE_URL, the five operations
 // and the chat through the service started in-process, and scripts that use them offline.
+#include "app/service.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "app/service.h"
 #include "backend/server.h"
 #include "companion/BackendApi.h"
 #include "companion/GetOpenAIChat.h"
@@ -119,7 +120,7 @@ TEST(ServiceScriptTest, OfflineAScriptTalksSpeaksAndIsHeard) {
         status);
     unsetenv("PET_SERVICE_KEY");
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("service: embedded at http://127.0.0.1:"), std::string::npos) << out;
+    EXPECT_NE(out.find("service: embedded on 127.0.0.1, key set"), std::string::npos) << out;
     EXPECT_NE(out.find("key set"), std::string::npos);
     EXPECT_EQ(out.find("sk-never-shown-123"), std::string::npos);
     EXPECT_NE(out.find("[trace] web POST /v1/chat/completions 200"), std::string::npos) << out;
@@ -144,6 +145,12 @@ TEST(ServiceScriptTest, NoneMeansNoNetworkAtAll) {
     EXPECT_NE(out.find("service: none (no network)"), std::string::npos) << out;
     EXPECT_NE(out.find("chat error: Error: the network is switched off"), std::string::npos) << out;
     EXPECT_NE(out.find("speech error: ConnectionError: "), std::string::npos) << out;
+    // A remote address is logged without the user and password it may carry.
+    out = runScript("wait 0\n", "--service http://kid:pw123@127.0.0.1:9/x?token=t0k", status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("service: remote at http://***@127.0.0.1:9, key not set"), std::string::npos) << out;
+    EXPECT_EQ(out.find("pw123"), std::string::npos);
+    EXPECT_EQ(out.find("t0k"), std::string::npos);
     out = runScript("wait 0\n", "--service gopher://x", status);
     EXPECT_NE(status, 0);
     EXPECT_NE(out.find("--service: expected embedded, none or an http"), std::string::npos) << out;

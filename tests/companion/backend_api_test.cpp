@@ -1,6 +1,5 @@
 // The service's operations as sent (paths, query keys, encoded values) and what their bodies give.
 #include "companion/BackendApi.h"
-
 #include "platform/audio/audio.h"
 #include "tests/companion/companion_fixture.h"
 
@@ -26,9 +25,9 @@ TEST(BackendApiTextTest, FirstUtf16UnitsAndEmotionLabels) {
     EXPECT_EQ(BackendApi::firstUtf16Units("abcdefghi😀", 10), "abcdefghi");  // a pair is never cut
     struct Case {
         const char *body, *label;
-    } cases[] = {{"[joy: 0.9]", "joy"}, {"\n\n(sadness:1", "sadness"}, {"neutral", ""},
-                 {":x", ""},            {"", ""},                       {"\n", ""},
-                 {"«fear: 1", "fear"}};
+    } cases[] = {
+        {"[joy: 0.9]", "joy"}, {"\n\n(sadness:1", "sadness"}, {"neutral", ""}, {":x", ""}, {"", ""}, {"\n", ""},
+        {"«fear: 1", "fear"}};
     for (const Case& c : cases) EXPECT_EQ(BackendApi::emotionLabel(c.body), c.label) << c.body;
 }
 

@@ -1,7 +1,6 @@
 // The answer cache: eviction and its storage slots, the fuzzy threshold, repeated keys, the
 // switch, and loading what a run stored.
 #include "companion/CircularDictionary.h"
-
 #include "platform/prefs/prefs.h"
 #include "progress/PrefsKeys.h"
 #include "tests/support/headless.h"
@@ -48,10 +47,10 @@ TEST_F(CircularDictionaryTest, FuzzyLookupUsesTheThresholdWithoutCaseFolding) {
     cache.Add("Hi", "Hello!");
     EXPECT_EQ(cache.HasFuzzyString("What is your name?"), "I am Alpha.");
     EXPECT_EQ(cache.HasFuzzyString("what is your name?"), "I am Alpha.");  // 94: still a hit
-    EXPECT_EQ(cache.HasFuzzyString("WHAT IS YOUR NAME?"), "");           // too many case edits
-    EXPECT_EQ(cache.HasFuzzyString("hi"), "");                           // 50
-    EXPECT_EQ(cache.HasFuzzyString(" Hi"), "");                          // 80: no trimming
-    EXPECT_EQ(cache.HasFuzzyString("What is your name"), "I am Alpha.");  // 97
+    EXPECT_EQ(cache.HasFuzzyString("WHAT IS YOUR NAME?"), "");             // too many case edits
+    EXPECT_EQ(cache.HasFuzzyString("hi"), "");                             // 50
+    EXPECT_EQ(cache.HasFuzzyString(" Hi"), "");                            // 80: no trimming
+    EXPECT_EQ(cache.HasFuzzyString("What is your name"), "I am Alpha.");   // 97
 }
 
 TEST_F(CircularDictionaryTest, ARepeatedKeyKeepsTheFirstAnswer) {

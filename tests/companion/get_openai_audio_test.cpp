@@ -1,10 +1,9 @@
 // The WAV writer's file and the transcription client's upload, its reply and every failure.
-#include "companion/GetOpenAIAudio.h"
-
 #include <cmath>
 #include <fstream>
 #include <limits>
 
+#include "companion/GetOpenAIAudio.h"
 #include "companion/SaveWav.h"
 #include "platform/audio/audio.h"
 #include "platform/core/file.h"
@@ -38,12 +37,12 @@ TEST_F(SaveWavTest, TenSecondsAtSixteenKilohertzHasThePartsSizes) {
     EXPECT_EQ(u32At(b, 4), 320036u);
     EXPECT_EQ(b.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(u32At(b, 16), 16u);
-    EXPECT_EQ(u32At(b, 20) & 0xFFFF, 1u);      // PCM
-    EXPECT_EQ(u32At(b, 20) >> 16, 1u);         // channels
-    EXPECT_EQ(u32At(b, 24), 16000u);           // rate
-    EXPECT_EQ(u32At(b, 28), 32000u);           // byte rate
-    EXPECT_EQ(u32At(b, 32) & 0xFFFF, 2u);      // block align
-    EXPECT_EQ(u32At(b, 32) >> 16, 16u);        // bits
+    EXPECT_EQ(u32At(b, 20) & 0xFFFF, 1u);  // PCM
+    EXPECT_EQ(u32At(b, 20) >> 16, 1u);     // channels
+    EXPECT_EQ(u32At(b, 24), 16000u);       // rate
+    EXPECT_EQ(u32At(b, 28), 32000u);       // byte rate
+    EXPECT_EQ(u32At(b, 32) & 0xFFFF, 2u);  // block align
+    EXPECT_EQ(u32At(b, 32) >> 16, 16u);    // bits
     EXPECT_EQ(b.substr(36, 4), "data");
     EXPECT_EQ(u32At(b, 40), 320000u);
     EXPECT_TRUE(game.log().contains((game.dataDir() / "Audio/test.wav").string()));
@@ -64,12 +63,9 @@ TEST_F(SaveWavTest, SamplesAreScaledBy32767AndTruncated) {
 TEST(SaveWavNameTest, WavIsAppendedUnlessThereInAnyCase) {
     struct Case {
         const char *in, *out;
-    } cases[] = {{"/Audio/test.wav", "/Audio/test.wav"},
-                 {"/Audio/test.WAV", "/Audio/test.WAV"},
-                 {"/Audio/test.Wav", "/Audio/test.Wav"},
-                 {"/Audio/test", "/Audio/test.wav"},
-                 {"/Audio/test.mp3", "/Audio/test.mp3.wav"},
-                 {"wav", "wav.wav"}};
+    } cases[] = {{"/Audio/test.wav", "/Audio/test.wav"},     {"/Audio/test.WAV", "/Audio/test.WAV"},
+                 {"/Audio/test.Wav", "/Audio/test.Wav"},     {"/Audio/test", "/Audio/test.wav"},
+                 {"/Audio/test.mp3", "/Audio/test.mp3.wav"}, {"wav", "wav.wav"}};
     for (const Case& c : cases) EXPECT_EQ(pet::SaveWav::fileNameFor(c.in), c.out);
 }
 

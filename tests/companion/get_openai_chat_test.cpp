@@ -1,7 +1,6 @@
 // The chat-completion client: the request it sends, the trimming of replies, both routes and
 // every failure against the loopback fake.
 #include "companion/GetOpenAIChat.h"
-
 #include "tests/companion/companion_fixture.h"
 
 using namespace companion_test;

@@ -1,10 +1,10 @@
 // The fuzzy ratio: known scores, and the bit-parallel scan against the plain edit-distance table
 // on short, non-ASCII and multi-word (over 64 letters) texts.
+#include "platform/kits/fuzzy.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
-
-#include "platform/kits/fuzzy.h"
 
 using namespace pf::fuzzy;
 
@@ -18,15 +18,15 @@ TEST(FuzzyTest, KnownScores) {
         {"", "", 100},
         {"abc", "", 0},
         {"abc", "abc", 100},
-        {"abc", "abd", 67},                               // one substitution costs 2 of 6
-        {"What is your name", "what is your name", 94},   // 32 of 34
-        {"你好吗", "你好", 80},                           // letters, not bytes
+        {"abc", "abd", 67},                              // one substitution costs 2 of 6
+        {"What is your name", "what is your name", 94},  // 32 of 34
+        {"你好吗", "你好", 80},                          // letters, not bytes
         {"ab", "ba", 50},
         {"a", "ab", 67},
-        {"abcd", "abce", 75},                              // 6 / 8
-        {"abcdefgh", "a", 22},                             // 2 / 9 = 22.2
-        {"aaaaaaaaaaaaaaa", "a", 12},                      // 2 / 16 = 12.5, half to even
-        {"aaaaaaaaaaaaa", "aaa", 38},                      // 6 / 16 = 37.5, half to even
+        {"abcd", "abce", 75},          // 6 / 8
+        {"abcdefgh", "a", 22},         // 2 / 9 = 22.2
+        {"aaaaaaaaaaaaaaa", "a", 12},  // 2 / 16 = 12.5, half to even
+        {"aaaaaaaaaaaaa", "aaa", 38},  // 6 / 16 = 37.5, half to even
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ratio(c.a, c.b), c.score) << c.a << " / " << c.b;

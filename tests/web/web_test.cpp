@@ -1,5 +1,7 @@
 // Web requests against loopback servers of our own: what arrives, the three failure kinds, the
 // frame a headless run reports in, abort, owners that go away, the network switched off.
+#include "platform/web/web.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +11,6 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
-#include "platform/web/web.h"
 #include "tests/support/fake_server.h"
 #include "tests/support/headless.h"
 
@@ -131,7 +132,7 @@ TEST_F(WebTest, FailureKindsAreToldApartAndLogged) {
     }
 }
 
-TEST_F(WebTest, AudioBodiesDecodeOrFailAsDataProcessing) {
+TEST_F(WebTest, AudioAndPictureBodiesDecodeOrFailAsDataProcessing) {
     auto good = WebRequest::getAudioClip(server.url() + "/wav");
     auto bad = WebRequest::getAudioClip(server.url() + "/status/200");
     web().send(good);
@@ -143,6 +144,11 @@ TEST_F(WebTest, AudioBodiesDecodeOrFailAsDataProcessing) {
     EXPECT_EQ(good->audioClip()->frequency(), 8000);
     EXPECT_EQ(bad->result(), WebResult::DataProcessingError);
     EXPECT_FALSE(bad->audioClip());
+    auto picture = WebRequest::getTexture(server.url() + "/status/200");
+    web().send(picture);
+    game.frames(1);
+    EXPECT_EQ(picture->result(), WebResult::DataProcessingError);
+    EXPECT_FALSE(picture->texture());
 }
 
 // Headless, a request sent during a frame is reported at that frame's end however slow the
