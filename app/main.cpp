@@ -9,6 +9,7 @@
 
 #include "app/runner.h"
 #include "app/script.h"
+#include "app/service.h"
 #include "frame/GameContent.h"
 #include "platform/log/log.h"
 #include "platform/runtime/engine.h"
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
     app.add_flag("--render", render, "headless: draw every frame off-screen (otherwise only for screenshots)");
     std::string appId;
     app.add_option("--app-id", appId, "application identifier (builds that start manually, child-directed ads)");
+    std::string service;
+    app.add_option("--service", service,
+                   "speech and language service: embedded (default, in-process on loopback), none (no network) or "
+                   "an http(s) address; PET_SERVICE_URL when not given, its key from PET_SERVICE_KEY");
     CLI11_PARSE(app, argc, argv);
 
     double seconds = 10;
@@ -88,6 +93,14 @@ int main(int argc, char** argv) {
     }
     if (!appId.empty() && !pf::isReverseDomainName(appId)) {
         std::cerr << "--app-id: expected a reverse-domain name such as com.example.pet, got " << appId << "\n";
+        return 2;
+    }
+
+    std::string serviceWhy;
+    const char* envUrl = std::getenv("PET_SERVICE_URL");
+    auto serviceChoice = petapp::chooseService(service, envUrl ? envUrl : "", serviceWhy);
+    if (!serviceChoice) {
+        std::cerr << (service.empty() ? "PET_SERVICE_URL: " : "--service: ") << serviceWhy << "\n";
         return 2;
     }
 
@@ -149,6 +162,11 @@ int main(int argc, char** argv) {
         }
         scene = *first;
     }
+
+    // Before the engine, which it outlives: the clients' requests end with the engine.
+    petapp::ServiceRuntime serviceRuntime;
+    const char* envKey = std::getenv("PET_SERVICE_KEY");
+    serviceRuntime.apply(*serviceChoice, envKey ? envKey : "", cfg);
 
     pf::Engine engine(cfg, registry);
     if (!headless) {

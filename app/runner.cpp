@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ScriptCompanion.h"
 #include "platform/log/log.h"
 
 namespace petapp {
@@ -104,7 +105,23 @@ bool Runner::exec(const Command& c) {
     const std::string& v = c.verb;
     const auto& a = c.args;
     pf::Input& in = engine_.input();
-    if (v == "wait") {
+    if (v == "wait" && a[0] == "web") {
+        // Until every request is reported and the clients' steps are over (headless pumps
+        // finish each request in its frame, so this is a few frames).
+        ScriptCompanion& companion = ScriptCompanion::in(engine_.world(), out_);
+        const double limit = engine_.world().clock().unscaledTimeAsDouble() + kWaitWebSeconds;
+        while (engine_.web().outstanding() > 0 || companion.busy()) {
+            if (engine_.world().clock().unscaledTimeAsDouble() > limit)
+                return fail(c, fmt::format("wait web: still waiting after {} seconds", kWaitWebSeconds));
+            frame();
+        }
+    } else if (v == "chat") {
+        ScriptCompanion::in(engine_.world(), out_).chat(a[0]);
+    } else if (v == "speech") {
+        ScriptCompanion::in(engine_.world(), out_).speech(a[0]);
+    } else if (v == "recog") {
+        ScriptCompanion::in(engine_.world(), out_).recog(a[0]);
+    } else if (v == "wait") {
         if (engine_.runSeconds(std::strtod(a[0].c_str(), nullptr)) < 0)
             return fail(c, "wait: cannot run " + a[0] + " seconds (see the log above)");
     } else if (v == "frames") {

@@ -8,6 +8,9 @@
 
 namespace petapp {
 
+// How long `wait web` waits, in game seconds, for the clients to finish.
+constexpr double kWaitWebSeconds = 120;
+
 class Runner {
 public:
     Runner(pf::Engine& engine, std::ostream& out) : engine_(engine), out_(out) {}

@@ -74,6 +74,9 @@ std::string check(const Command& c) {
         return {};
     };
     const std::string& v = c.verb;
+    if (v == "wait" && c.args.size() == 1 && c.args[0] == "web") return {};
+    if (v == "chat" || v == "speech") return c.args.empty() ? v + " needs a text" : "";
+    if (v == "recog") return c.args.size() == 1 ? "" : "recog takes one FILE.wav";
     if (v == "wait" || v == "pause") {
         if (auto e = nums(1); !e.empty()) return e;
         return seconds(c.args[0], kMaxScriptSeconds);
@@ -193,8 +196,8 @@ ParseResult parseScript(const std::string& text) {
         Command c;
         c.line = n;
         c.verb = word(0);
-        if (c.verb == "click" || c.verb == "touch") {
-            // Names may hold spaces ("AnimalAniSet 13"): keep the rest of the line.
+        if (c.verb == "click" || c.verb == "touch" || c.verb == "chat" || c.verb == "speech") {
+            // Names and texts may hold spaces ("AnimalAniSet 13"): keep the rest of the line.
             if (w.size() > 1) c.args.push_back(restFrom(line, w, 1));
         } else if (c.verb == "prefs" && w.size() >= 5 && word(3) == "text") {
             // A text value keeps its inner spacing: everything after the type word.

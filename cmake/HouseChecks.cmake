@@ -14,6 +14,11 @@ set(PET_HOUSE_PROBES
   "pethome   homemenu/UIMixer.h"
   "pethome   scenes/BuildList.h"
   "homemenu  scenes/BuildList.h"
+  "platform  companion/GetOpenAIChat.h"
+  "frame     companion/CircularDictionary.h"
+  "companion pethome/PlayerAniController.h"
+  "companion homemenu/UIMixer.h"
+  "companion scenes/BuildList.h"
   "scenes    app/runner.h"
 )
 

@@ -43,6 +43,7 @@ Engine::Engine(EngineConfig config, const SceneRegistry& scenes) : config_(std::
         screen_.width > screen_.height ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait;
     world_.setService(&screen_);
     world_.setService(&input_);
+    world_.setService(&config_.settings);
 
     DeviceSettings ds;
     ds.desktop = !config_.headless;
@@ -105,6 +106,10 @@ Engine::Engine(EngineConfig config, const SceneRegistry& scenes) : config_(std::
     adSettings.autoUser = config_.headless;  // on desktop the user clicks the card
     ads_ = std::make_unique<ads::AdNetwork>(world_, std::move(adSettings));
     world_.setService(ads_.get());
+    WebSettings webSettings = config_.web;
+    webSettings.headless = config_.headless;
+    web_ = std::make_unique<Web>(webSettings);
+    world_.setService(web_.get());
 
     scenes_ = std::make_unique<SceneManager>(world_, scenes);
     world_.setService(scenes_.get());
@@ -159,6 +164,7 @@ void Engine::frame(double unscaledDelta, double realDelta) {
     world_.flushDestroyed();
     scenes_->endOfFrame();
     ads_->tick(unscaledDelta);
+    web_->pump();
 }
 
 void Engine::drawFrame() {

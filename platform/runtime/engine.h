@@ -4,7 +4,7 @@
 //   device tick → ad callbacks → input → UI events (then a full-screen ad takes the frame's
 //   input from the game) → starts → fixed steps (fixed calls,
 //   physics, contacts) → per-frame calls → animators → routines and delayed calls → late calls
-//   → audio mix → render → destroy queue → scene loads → ad network tick.
+//   → audio mix → render → destroy queue → scene loads → ad network tick → web pump.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -25,7 +25,9 @@
 #include "platform/render/render.h"
 #include "platform/runtime/permission_dialog.h"
 #include "platform/scene/scene.h"
+#include "platform/settings/settings.h"
 #include "platform/ui/ui.h"
+#include "platform/web/web.h"
 
 namespace pf {
 
@@ -52,6 +54,11 @@ struct EngineConfig {
     // Headless: draw every frame off-screen (the desktop always draws). Otherwise a headless
     // run draws only when a picture is asked for (screenshot), so it runs as fast as without.
     bool renderEveryFrame = false;
+    // Web requests; `headless` follows the engine's (a headless pump waits for the requests
+    // of the frame, so results never depend on the machine's speed).
+    WebSettings web;
+    // Named settings of the run (service addresses, keys); secrets are never shown.
+    Settings settings;
 };
 
 class Engine {
@@ -74,6 +81,7 @@ public:
     Renderer& renderer() { return *renderer_; }
     ads::AdNetwork& adNetwork() { return *ads_; }
     Host& host() { return *host_; }
+    Web& web() { return *web_; }
     const EngineConfig& config() const { return config_; }
 
     // Headless only (null on desktop).
@@ -124,6 +132,7 @@ private:
     PermissionDialog permissionDialog_;  // the UI and ads of the frame being drawn
     bool drawEveryFrame_ = false;
     std::unique_ptr<ads::AdNetwork> ads_;
+    std::unique_ptr<Web> web_;
     VirtualCapture* virtualMic_ = nullptr;
     VirtualOutput* virtualOut_ = nullptr;
     VirtualLocalClock* virtualClock_ = nullptr;

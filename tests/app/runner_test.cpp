@@ -32,6 +32,9 @@ TEST(ScriptTest, ErrorsNameTheLine) {
         {"prefs set Coins int many\n", "line 1: prefs set: the value is not a number"},
         {"dump everything\n", "line 1: dump takes prefs, scene, ui or time"},
         {"dump time\n", ""},
+        {"chat\n", "line 1: chat needs a text"},
+        {"recog a.wav b.wav\n", "line 1: recog takes one FILE.wav"},
+        {"chat Hello there, pet!\nwait web\nspeech 你好\nrecog x.wav\n", ""},
         // Numbers that would never end a run, wrap, or move the date backwards.
         {"wait nan\n", "line 1: wait: \"nan\" is not a number"},
         {"wait inf\n", "line 1: wait: \"inf\" is not a number"},

@@ -1,0 +1,38 @@
+// petbackend: the local speech-and-language service on the loopback interface.
+#include <pthread.h>
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+
+#include "backend/server.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"petbackend: the local speech-and-language service"};
+    petbackend::ServerOptions options;
+    app.add_option("--port", options.port, "port on 127.0.0.1 (0 or none: one the system picks)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--upstream", options.upstreamChatUrl,
+                   "chat-completions endpoint to forward chat to (none: the offline responder answers); "
+                   "its key comes from PET_UPSTREAM_KEY");
+    CLI11_PARSE(app, argc, argv);
+    if (const char* key = std::getenv("PET_UPSTREAM_KEY")) options.upstreamChatKey = key;
+
+    // Blocked here so that only the waiting loop below sees them, not the server's threads.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    petbackend::Server server(options);
+    if (!server.start()) return 1;
+    std::cout << "listening on " << server.baseUrl() << std::endl;
+
+    int received = 0;
+    sigwait(&signals, &received);
+    std::cerr << "petbackend: stopping on signal " << received << std::endl;
+    server.stop();
+    return 0;
+}
