@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/anim/anim.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/render/render.h"
