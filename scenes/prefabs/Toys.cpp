@@ -106,13 +106,13 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     pf::GameObject& ballPos = empty(scene, &court, "BallPos", {0, 0.5f, 1.5f});
     pf::GameObject& ballEndPos = empty(scene, &court, "BallEndPos", {0, 0.62f, -1.45f});
     pf::GameObject& targetPos = empty(scene, &court, "TargetPlayerPos", {0, 0, -1.85f});
-    pf::GameObject& ball = empty(scene, nullptr, "Ball", {0, 0.5f, -1.5f}, {0, 180, 0});
+    pf::GameObject& ball = empty(scene, nullptr, "PlayBall", {0, 0.5f, -1.5f}, {0, 180, 0});
     ball.tag = "ball";
     ball.layer = playerLayer;
     auto& ballCollider = ball.add<pf::SphereCollider>();
-    ballCollider.radius = 0.24f;  // a little larger than the ball, for small fingers
+    ballCollider.radius = 0.2f;  // a little larger than the ball, for small fingers
     ballCollider.isTrigger = true;
-    pf::GameObject& ballMesh = modelObject(scene, &ball, "BallMesh", "Ball", {0, 0, 0});
+    pf::GameObject& ballMesh = modelObject(scene, &ball, "BallMesh", "Ball", {0, 0, 0}, {0, 0, 0}, 0.8f);
     auto& spin = ballMesh.add<pet::SpinAnimation>();
     spin.axis = {1, 0, 0};
     spin.degreesPerSecond = 540;
