@@ -126,6 +126,8 @@ void TrampolineDrag::update() {
 }
 
 void TrampolineDrag::OnDrag(pf::Vec2 pointer) {
+    // The board may be dragged in the frame it was shown, before its own start.
+    if (!trampoline) trampoline = world().findObjectOfType<ItemTrampoline>();
     if (auto* t = trampoline.get()) t->hideGuide();
     pf::Camera* cam = pf::Camera::main();
     if (!cam) return;

@@ -59,7 +59,7 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     surface.settings.obstacleMask = pf::Layers::mask({"Tree"});
     surface.settings.agentRadius = 0.25f;
     auto tree = [&](std::string name, pf::Vec3 at, float scale) {
-        pf::GameObject& t = modelObject(scene, nullptr, std::move(name), "Tree", at, {0, 0, 0}, scale);
+        pf::GameObject& t = modelObject(scene, nullptr, std::move(name), "toys/Tree", at, {0, 0, 0}, scale);
         t.tag = "Tree";
         t.layer = treeLayer;
         auto& trunk = t.add<pf::CapsuleCollider>();
@@ -95,7 +95,7 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
 
     pf::Vec3 head{0, 0.8f, 0.38f};
     if (pf::Transform* h = petObj.transform().find("Head")) head = h->localPosition();
-    pf::GameObject& mouth = modelObject(scene, &petObj, "MouthFrisBee", "FrisBee", head + pf::Vec3{0, -0.12f, 0.2f},
+    pf::GameObject& mouth = modelObject(scene, &petObj, "MouthFrisBee", "toys/FrisBee", head + pf::Vec3{0, -0.12f, 0.2f},
                                         {-20, 0, 0}, 0.75f);
     mouth.setActive(false);
 
@@ -112,7 +112,7 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     auto& ballCollider = ball.add<pf::SphereCollider>();
     ballCollider.radius = 0.2f;  // a little larger than the ball, for small fingers
     ballCollider.isTrigger = true;
-    pf::GameObject& ballMesh = modelObject(scene, &ball, "BallMesh", "Ball", {0, 0, 0}, {0, 0, 0}, 0.8f);
+    pf::GameObject& ballMesh = modelObject(scene, &ball, "BallMesh", "toys/Ball", {0, 0, 0}, {0, 0, 0}, 0.8f);
     auto& spin = ballMesh.add<pet::SpinAnimation>();
     spin.axis = {1, 0, 0};
     spin.degreesPerSecond = 540;
@@ -150,7 +150,7 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     // ---- the frisbee, thrown from beside the camera down the room
 
     pf::GameObject& launcher = empty(scene, nullptr, "FrisBeeLauncher", {0.55f, 0.6f, -1.9f});
-    pf::GameObject& disc = modelObject(scene, &launcher, "FrisBee", "FrisBee", {0, 0, 0});
+    pf::GameObject& disc = modelObject(scene, &launcher, "FrisBee", "toys/FrisBee", {0, 0, 0});
     auto& discBody = disc.add<pf::Rigidbody>();
     discBody.mass = 1;
     discBody.drag = 0.4f;
@@ -184,7 +184,7 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
 
     pf::GameObject& dropFrom = empty(scene, nullptr, "TrampolinePlayerPos", {0, 1.6f, 0.3f});
     pf::GameObject& boardStart = empty(scene, nullptr, "TrampolineStartPos", {-0.75f, 0, 0.3f});
-    pf::GameObject& board = modelObject(scene, nullptr, "Trampoline", "Trampoline", boardStart.transform().position());
+    pf::GameObject& board = modelObject(scene, nullptr, "Trampoline", "toys/Trampoline", boardStart.transform().position());
     auto& mat = board.add<pf::BoxCollider>();
     mat.size = {1.0f, 0.12f, 1.0f};
     mat.center = {0, 0.26f, 0};
@@ -331,7 +331,7 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
 
     // Sit (1): a heart over the pet; hearing the child takes it away.
     pf::GameObject& sitShow = scene.create("SitHeart");
-    pf::GameObject& heart = modelObject(scene, &sitShow, "Heart", "Heart", {0.3f, 1.35f, 0}, {0, 0, 0}, 1.3f);
+    pf::GameObject& heart = modelObject(scene, &sitShow, "Heart", "toys/Heart", {0.3f, 1.35f, 0}, {0, 0, 0}, 1.3f);
     heart.setActive(false);
     auto& sit = sitShow.add<pet::IdleItems>();
     sit.CurrentAniType = 1;
@@ -350,7 +350,7 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     pathShow.tweenPath = walkPath;
 
     // Howl (3): music notes over the head, a child of the pet found by name.
-    modelObject(scene, &petObj, "HowlNotes", "Notes", head + pf::Vec3{0.12f, 0.35f, 0}, {0, 180, 0}, 1.4f);
+    modelObject(scene, &petObj, "HowlNotes", "toys/Notes", head + pf::Vec3{0.12f, 0.35f, 0}, {0, 180, 0}, 1.4f);
     pf::GameObject& howlObj = scene.create("HowlNotesShow");
     auto& howl = howlObj.add<pet::MoveItemInPlayer>();
     howl.CurrentAniType = 3;
@@ -360,7 +360,7 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
 
     // Roll (4): a play mat laid under the pet.
     pf::GameObject& rollShow = scene.create("RollMat");
-    pf::GameObject& rollMat = modelObject(scene, &rollShow, "Mat", "Mat", {0, 0.015f, 0});
+    pf::GameObject& rollMat = modelObject(scene, &rollShow, "Mat", "toys/Mat", {0, 0.015f, 0});
     rollMat.setActive(false);
     auto& roll = rollShow.add<pet::MoveItems3>();
     roll.CurrentAniType = 4;
@@ -371,7 +371,7 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
 
     // Dance (5): a disco ball, a cheer on cue and the camera swooping in from the side.
     pf::GameObject& danceShow = scene.create("DanceShow");
-    pf::GameObject& disco = modelObject(scene, &danceShow, "DiscoBall", "DiscoBall", {0, 1.75f, 0.15f});
+    pf::GameObject& disco = modelObject(scene, &danceShow, "DiscoBall", "toys/DiscoBall", {0, 1.75f, 0.15f});
     disco.setActive(false);
     auto& dance = danceShow.add<pet::MoveItems2>();
     dance.CurrentAniType = 5;
