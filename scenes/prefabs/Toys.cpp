@@ -395,6 +395,8 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     bowl.setActive(false);
     auto& director = eatObj.add<pf::PlayableDirector>();
     director.playableAsset = pf::Timeline::load("EatShow");
+    // Bound here: a path lookup does not see the bowl while it is hidden.
+    director.setGenericBinding("Bowl", bowl);
     auto& eat = eatObj.add<pet::PlayTimeLine>();
     eat.playerControl = controller;
     eat.playableDirector = director;
