@@ -249,6 +249,8 @@ void MoveItemBall::ActionEnd() {
     IsMove = false;
     play(DogAudio2);
     show(Ball, false);
+    // The ring marks the child's end for the next game only.
+    show(Circle, false);
     if (auto* spin = BallRotate.get()) spin->setEnabled(false);
     if (auto* dog = moveControl_.get()) dog->MoveItemEnd();
 }
@@ -259,6 +261,7 @@ void MoveItemBall::Stop() {
     IsMove = false;
     IsFirst = false;
     show(Ball, false);
+    show(Circle, false);
     if (auto* a = petAnimator()) {
         a->setBool("Run", false);
         a->setBool("Move", false);

@@ -120,7 +120,7 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     ball.setActive(false);
     pf::GameObject& ring = empty(scene, nullptr, "BallCircle", {0, 0.025f, -1.5f});
     auto& ringMesh = ring.add<pf::MeshRenderer>();
-    ringMesh.mesh = pf::Mesh::cylinder(0.32f, 0.01f, 40);
+    ringMesh.mesh = pf::Mesh::cylinder(0.2f, 0.01f, 40);
     ringMesh.material()->setColor("_TintColor", rgb(120, 220, 120));
     ring.setActive(false);
 
@@ -151,6 +151,10 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
 
     pf::GameObject& launcher = empty(scene, nullptr, "FrisBeeLauncher", {0.55f, 0.6f, -1.9f});
     pf::GameObject& disc = modelObject(scene, &launcher, "FrisBee", "toys/FrisBee", {0, 0, 0});
+    // Out of the rays' way (a tap through it reaches the floor), and it flies past the running
+    // pet instead of bouncing off it.
+    disc.layer = pf::Layers::kIgnoreRaycast;
+    pf::Physics::ignoreLayerCollision(pf::Layers::kIgnoreRaycast, playerLayer);
     auto& discBody = disc.add<pf::Rigidbody>();
     discBody.mass = 1;
     discBody.drag = 0.4f;
@@ -165,9 +169,9 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     auto& flight = disc.add<pet::FrisBeeMove>();
     flight.FrisBeeAni = discTurn;
     flight.FrisBeeRigid = discBody;
-    flight.FrisBeeForce = {0, 2.4f, 0};
+    flight.FrisBeeForce = {0, 2.2f, 0};
     flight.FrisBeeForce2 = {0, 0, 0};
-    flight.force = 0.62f;
+    flight.force = 1.05f;
     disc.setActive(false);
     pf::GameObject& frisbeeGame = scene.create("MoveItemFrisBee");
     auto& frisbee = frisbeeGame.add<pet::MoveItemFrisBee>();
@@ -175,14 +179,18 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     frisbee.Player = petObj;
     frisbee.FrisBee = flight;
     frisbee.MouthFrisBee = mouth;
+    // On the ground means on this floor: the low throw is below 0.5 long before it lands.
+    frisbee.FrisBeeEndY = 0.1f;
     frisbee.DogAudio = sound("action2");
     frisbee.DogAudio2 = sound("greeting");
     frisbee.MoveStartAudio = sound("whoosh");
     parts.frisbee = &frisbee;
 
-    // ---- the trampoline: dropped from above the rug, the board starts to the left of it
+    // ---- the trampoline: the pet drops onto the rug, the board starts to the left of it
 
-    pf::GameObject& dropFrom = empty(scene, nullptr, "TrampolinePlayerPos", {0, 1.6f, 0.3f});
+    // High above the view: the fall lasts past the one second before the game watches for a
+    // drop, and the shadow shows the child where to slide the board.
+    pf::GameObject& dropFrom = empty(scene, nullptr, "TrampolinePlayerPos", {0, 7, 0.3f});
     pf::GameObject& boardStart = empty(scene, nullptr, "TrampolineStartPos", {-0.75f, 0, 0.3f});
     pf::GameObject& board = modelObject(scene, nullptr, "Trampoline", "toys/Trampoline", boardStart.transform().position());
     auto& mat = board.add<pf::BoxCollider>();

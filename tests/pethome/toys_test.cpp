@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "ads/MobileAdsManager.h"
 #include "pethome/CanDragPlayer.h"
 #include "pethome/ItemTrampoline.h"
 #include "pethome/MoveItemBall.h"
@@ -356,4 +357,19 @@ TEST(ToysTest, DisablingTheDispatcherStopsWhateverPlays) {
         t.dog.setEnabled(true);
         t.expectRestored(c.what);
     }
+}
+
+TEST(ToysTest, ATrampolineMissedEndsOnTheFloorAndBringsTheBottomBannerBack) {
+    Toys t(Kind::Cat);
+    auto& ads = t.h.world().create("AdsManager").add<pet::MobileAdsManager>();
+    t.h.frames(2);
+    ads.HideBannerAds();
+    t.pet.IdleAnimation(15);
+    EXPECT_FALSE(ads.showBannerDown) << "the banner is hidden while the trampoline plays";
+    // Nobody slides the board under the pet: it falls to the floor and the game ends.
+    ASSERT_TRUE(t.runUntilEnded(4));
+    EXPECT_TRUE(t.h.log().contains("-----------drop--------"));
+    EXPECT_TRUE(ads.showBannerDown) << "the bottom banner comes back, whatever the menu's setting";
+    EXPECT_FALSE(ads.showBannerTop);
+    t.expectRestored("after a missed trampoline");
 }
