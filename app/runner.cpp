@@ -180,7 +180,8 @@ bool Runner::exec(const Command& c) {
         const pf::Vec3 sp = cam->worldToScreenPoint({num(a[0]), num(a[1]), num(a[2])});
         if (sp.z <= 0) return fail(c, "tapworld: the point is behind the camera");
         const pf::Screen& screen = engine_.screen();
-        if (sp.x < 0 || sp.y < 0 || sp.x >= static_cast<float>(screen.width) || sp.y >= static_cast<float>(screen.height))
+        if (sp.x < 0 || sp.y < 0 || sp.x >= static_cast<float>(screen.width) ||
+            sp.y >= static_cast<float>(screen.height))
             return fail(c, fmt::format("tapworld: the point is off the screen (at {:.0f}, {:.0f})", sp.x, sp.y));
         tapAt(sp.x, sp.y);
     } else if (v == "drag") {

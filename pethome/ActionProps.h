@@ -44,10 +44,10 @@ public:
 
 protected:
     struct Features {
-        bool delayed = false;    // starts after DelayStart
-        bool sounds = true;      // plays Clips on cue
+        bool delayed = false;     // starts after DelayStart
+        bool sounds = true;       // plays Clips on cue
         bool placeAtPet = false;  // SetItemPos applies
-        bool camera = true;      // IsCameraMove applies
+        bool camera = true;       // IsCameraMove applies
     };
     explicit ActionProp(Features f) : features_(f) {}
     ActionProp(const ActionProp&) = default;

@@ -17,7 +17,7 @@ class DragPlayerAni;
 class CanDragPlayer : public pf::Component, public IVideoAdsShowListener {
 public:
     pf::Ref<pf::ui::Button> Button;
-    pf::Ref<pf::GameObject> ButtonPoint;  // the ball offer's marker, shown while the offer stands
+    pf::Ref<pf::GameObject> ButtonPoint;   // the ball offer's marker, shown while the offer stands
     pf::Ref<DragPlayerAni> DragPlayerSet;  // looked up at start
     std::vector<pf::Ref<pf::GameObject>> ActionButtons;
     pf::Ref<pf::ui::ProgressBar> Progress;

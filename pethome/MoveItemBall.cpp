@@ -143,8 +143,7 @@ void MoveItemBall::fixedUpdate() {
         if (IsBackIdle) return;
     }
     pf::Transform& bt = ball->transform();
-    if (pressed && IsBack && BallPos &&
-        bt.position().z >= BallPos->transform().position().z && rayHitsBall()) {
+    if (pressed && IsBack && BallPos && bt.position().z >= BallPos->transform().position().z && rayHitsBall()) {
         IsMove = false;
         IsBack = false;
         Forward();

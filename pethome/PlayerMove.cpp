@@ -45,7 +45,8 @@ void PlayerMove::StartMove() {
         agent->setIsStopped(false);
         if (agent->isOnNavMesh()) {
             if (!agent->setDestination(Target())) {
-                pf::log::warning("PlayerMove: {} is off the navigation mesh; the walk ends", pf::math::toString(TargetPoint));
+                pf::log::warning("PlayerMove: {} is off the navigation mesh; the walk ends",
+                                 pf::math::toString(TargetPoint));
                 failed_ = true;
             }
         } else {
@@ -80,7 +81,8 @@ void PlayerMove::update() {
     // Compared across only: the tap point lies on the ground, the target at the pet's height.
     const pf::Vec3 click = PlayerControl ? PlayerControl->ClickPoint : TargetPoint;
     if ((TargetPoint.x != click.x || TargetPoint.z != click.z) && !agent->setDestination(Target()))
-        pf::log::warning("PlayerMove: {} is off the navigation mesh; the walk goes on", pf::math::toString(TargetPoint));
+        pf::log::warning("PlayerMove: {} is off the navigation mesh; the walk goes on",
+                         pf::math::toString(TargetPoint));
     if (agent->pathPending()) return;
     const pf::Vec3 d = transform().position() - agent->destination();
     if (d.x * d.x + d.z * d.z < arriveDistance) Stop();

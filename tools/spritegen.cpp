@@ -685,21 +685,24 @@ void actionSleep(Canvas& cv) {
 // ---- Toys
 
 void toyBall(Canvas& cv) {
-    badge(cv, kBlue,
-          {part(circle({64, 62}, 24), kRed, 2), flat(both(circle({64, 62}, 22), arc({30, 100}, 58, 0, 360, 5)), kYellow),
-           flat(turn(ellipse({56, 52}, {6, 3.5f}), {56, 52}, 35), alpha(kWhite, 0.7f))});
+    badge(
+        cv, kBlue,
+        {part(circle({64, 62}, 24), kRed, 2), flat(both(circle({64, 62}, 22), arc({30, 100}, 58, 0, 360, 5)), kYellow),
+         flat(turn(ellipse({56, 52}, {6, 3.5f}), {56, 52}, 35), alpha(kWhite, 0.7f))});
 }
 
 void toyFrisbee(Canvas& cv) {
     Sdf disc = turn(ellipse({64, 64}, {30, 13}), {64, 64}, -15);
     badge(cv, kGreen,
           {part(disc, kYellow, 2.5f), flat(turn(ellipse({64, 62}, {14, 5}), {64, 62}, -15), hex(0xfff2b0)),
-           flat(arc({64, 64}, 40, 120, 160, 3), alpha(kWhite, 0.8f)), flat(arc({64, 64}, 33, 125, 155, 3), alpha(kWhite, 0.6f))});
+           flat(arc({64, 64}, 40, 120, 160, 3), alpha(kWhite, 0.8f)),
+           flat(arc({64, 64}, 33, 125, 155, 3), alpha(kWhite, 0.6f))});
 }
 
 void toyDrag(Canvas& cv) {
-    Sdf arrows = unite({capsule({30, 64}, {98, 64}, 3.5f), capsule({64, 30}, {64, 98}, 3.5f), arrowHead({26, 64}, 180, 14, 10),
-                        arrowHead({102, 64}, 0, 14, 10), arrowHead({64, 26}, 90, 14, 10), arrowHead({64, 102}, 270, 14, 10)});
+    Sdf arrows =
+        unite({capsule({30, 64}, {98, 64}, 3.5f), capsule({64, 30}, {64, 98}, 3.5f), arrowHead({26, 64}, 180, 14, 10),
+               arrowHead({102, 64}, 0, 14, 10), arrowHead({64, 26}, 90, 14, 10), arrowHead({64, 102}, 270, 14, 10)});
     badge(cv, kOrange, {flat(arrows, alpha(kWhite, 0.85f)), part(paw({64, 66}, 17), kWhite, 2)});
 }
 

@@ -95,8 +95,8 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
 
     pf::Vec3 head{0, 0.8f, 0.38f};
     if (pf::Transform* h = petObj.transform().find("Head")) head = h->localPosition();
-    pf::GameObject& mouth = modelObject(scene, &petObj, "MouthFrisBee", "toys/FrisBee", head + pf::Vec3{0, -0.12f, 0.2f},
-                                        {-20, 0, 0}, 0.75f);
+    pf::GameObject& mouth = modelObject(scene, &petObj, "MouthFrisBee", "toys/FrisBee",
+                                        head + pf::Vec3{0, -0.12f, 0.2f}, {-20, 0, 0}, 0.75f);
     mouth.setActive(false);
 
     // ---- the ball court: the child's end near the camera, the pet's end down the room. The
@@ -192,7 +192,8 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     // drop, and the shadow shows the child where to slide the board.
     pf::GameObject& dropFrom = empty(scene, nullptr, "TrampolinePlayerPos", {0, 7, 0.3f});
     pf::GameObject& boardStart = empty(scene, nullptr, "TrampolineStartPos", {-0.75f, 0, 0.3f});
-    pf::GameObject& board = modelObject(scene, nullptr, "Trampoline", "toys/Trampoline", boardStart.transform().position());
+    pf::GameObject& board =
+        modelObject(scene, nullptr, "Trampoline", "toys/Trampoline", boardStart.transform().position());
     auto& mat = board.add<pf::BoxCollider>();
     mat.size = {1.0f, 0.12f, 1.0f};
     mat.center = {0, 0.26f, 0};

@@ -37,9 +37,10 @@ size_t count(const std::string& text, const std::string& what) {
 TEST(ToysScriptTest, EveryToyAndTheDragPlayToTheirEnds) {
     const auto dir = testing_support::makeTempDir("toys-script");
     int status = 0;
-    const std::string out = testing_support::runPetapp("--headless --scene GameScene --trace --data-dir " + (dir / "data").string() +
-                                                           " --script " + PET_SOURCE_DIR + "/scripts/toys.script",
-                                                       status);
+    const std::string out =
+        testing_support::runPetapp("--headless --scene GameScene --trace --data-dir " + (dir / "data").string() +
+                                       " --script " + PET_SOURCE_DIR + "/scripts/toys.script",
+                                   status);
     ASSERT_EQ(status, 0) << out;
     std::vector<json> dumps;
     std::istringstream lines(out);

@@ -55,8 +55,10 @@ TEST(ActionPropsTest, EachKindEntersAsItsOwnWay) {
         pf::Vec3 from;  // nan x: the scene's startPos
     };
     const float any = std::nanf("");
-    const Case cases[] = {{Kind::Eagle, 1.5f, {5, 5, -5}}, {Kind::Rabbits, 1.5f, {any, 0, 0}},
-                          {Kind::Panda, 3, {any, 0, 0}},   {Kind::Lion, 3, {any, 0, 0}}};
+    const Case cases[] = {{Kind::Eagle, 1.5f, {5, 5, -5}},
+                          {Kind::Rabbits, 1.5f, {any, 0, 0}},
+                          {Kind::Panda, 3, {any, 0, 0}},
+                          {Kind::Lion, 3, {any, 0, 0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         Home home(homeOptions(), [&](Home& h) {
@@ -219,7 +221,8 @@ TEST(ActionPropsTest, AMissingTimelineOrPathLeavesThePetFree) {
                  pf::Timeline::load("NoSuchTimeline");
          },
          "no timeline to play"},
-        {"path", 2, [](Home& h) { h.pet.getComponent<pf::kits::PathMotion>()->path = pf::kits::Path::load("NoSuchPath"); },
+        {"path", 2,
+         [](Home& h) { h.pet.getComponent<pf::kits::PathMotion>()->path = pf::kits::Path::load("NoSuchPath"); },
          "no path to walk"},
     };
     for (const Case& c : cases) {

@@ -26,7 +26,8 @@ struct Drag : Home {
     pf::Vec3 petAt() const { return pet.transform().position(); }
     // Moves the held pointer in `steps` frames from `from` to `to`.
     void slide(pf::Vec2 from, pf::Vec2 to, int steps) {
-        for (int i = 1; i <= steps; ++i) h.move(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+        for (int i = 1; i <= steps; ++i)
+            h.move(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
     }
 };
 
@@ -124,7 +125,7 @@ TEST(DragTest, ADragEndsWhenTheReleaseIsLostOrTheAppLosesTheFocus) {
 TEST(DragTest, HidingButtonsKeepsOnlyWhatEachToyNeeds) {
     struct Case {
         const char* type;
-        int hiddenBefore;           // -1: all shown
+        int hiddenBefore;          // -1: all shown
         std::vector<int> visible;  // indices left shown
     };
     Drag d;
@@ -134,9 +135,8 @@ TEST(DragTest, HidingButtonsKeepsOnlyWhatEachToyNeeds) {
         all.push_back(i);
         if (i != 4) allBut4.push_back(i);
     }
-    const Case cases[] = {{"Item12", -1, {6}},     {"Item5", -1, {4}}, {"Item5", 4, {4}},
-                          {"Item5_1", -1, allBut4}, {"Item1", -1, {}},  {"Item15", -1, {}},
-                          {"Default", -1, {}},      {"", -1, {}}};
+    const Case cases[] = {{"Item12", -1, {6}}, {"Item5", -1, {4}}, {"Item5", 4, {4}},   {"Item5_1", -1, allBut4},
+                          {"Item1", -1, {}},   {"Item15", -1, {}}, {"Default", -1, {}}, {"", -1, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         d.panel.ShowButton("anything");

@@ -291,8 +291,15 @@ TEST(ToysTest, WalksThatCannotHappenEndAtOnceWithAWarning) {
         const char* warning;
     };
     const Case cases[] = {
-        {"a destination off the mesh", [](Toys& t) { t.pet.ClickPoint = {40, 0, 40}; }, "off the navigation mesh"},
-        {"the pet off the mesh", [](Toys& t) { t.pet.transform().setPosition({30, 0, 30}); },
+        {"a destination off the mesh",
+         [](Toys& t) {
+             t.pet.ClickPoint = {40, 0, 40};
+         },
+         "off the navigation mesh"},
+        {"the pet off the mesh",
+         [](Toys& t) {
+             t.pet.transform().setPosition({30, 0, 30});
+         },
          "not on the navigation mesh"},
         {"no agent", [](Toys& t) { t.walker.PlayerAgent = nullptr; }, "has no navigation agent"},
     };
