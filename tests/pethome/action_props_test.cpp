@@ -255,3 +255,30 @@ TEST(ActionPropsTest, UnloadingTheSceneMidShowLeavesNothingDangling) {
     fresh->IdleAnimation(-1);
     home.h.frames(2);
 }
+
+TEST(ActionPropsTest, TheSitHeartGoesWhenThePetHearsTheChildAndTheHowlNotesAreThePetsOwn) {
+    Home home;
+    home.settle();
+    EXPECT_FALSE(shown(home, "HowlNotes")) << "the pet's own child, hidden until its action";
+    home.pet.AnimalAniSet("3");
+    home.h.seconds(0.4f);
+    EXPECT_TRUE(shown(home, "HowlNotes"));
+    home.settle();
+    EXPECT_FALSE(shown(home, "HowlNotes"));
+
+    struct Case {
+        int listenCode;
+        bool cancels;
+    };
+    for (Case c : {Case{0, true}, Case{2, true}, Case{1, false}, Case{3, false}}) {
+        SCOPED_TRACE(c.listenCode);
+        home.settle();
+        home.pet.AnimalAniSet("1");
+        home.h.seconds(0.5f);
+        ASSERT_TRUE(shown(home, "Heart"));
+        home.pet.ListenCall.raise(&home.pet, c.listenCode);
+        EXPECT_EQ(shown(home, "Heart"), !c.cancels);
+        home.h.seconds(3);
+        EXPECT_FALSE(shown(home, "Heart"));
+    }
+}
