@@ -101,6 +101,47 @@ void Runner::tapAt(float x, float y) {
     frame();
 }
 
+namespace {
+
+std::optional<pf::Vec2> objectOnScreen(pf::World& world, const std::string& name, std::string& why) {
+    pf::GameObject* go = world.find(name);
+    if (!go) {
+        why = fmt::format("no active scene object named \"{}\"", name);
+        return std::nullopt;
+    }
+    pf::Camera* cam = pf::Camera::main();
+    if (!cam) {
+        why = "there is no main camera";
+        return std::nullopt;
+    }
+    pf::Vec3 centre = go->transform().position();
+    if (auto* col = go->get<pf::Collider>()) centre = col->bounds().center;
+    const pf::Vec3 sp = cam->worldToScreenPoint(centre);
+    if (sp.z <= 0) {
+        why = fmt::format("\"{}\" is behind the camera", name);
+        return std::nullopt;
+    }
+    return pf::Vec2{sp.x, sp.y};
+}
+
+}  // namespace
+
+std::optional<pf::Vec2> Runner::pointArg(const std::vector<std::string>& args, size_t& at, std::string& why) {
+    const std::string& a = args[at];
+    if (a.starts_with("ui:")) {
+        ++at;
+        auto centre = pf::ui::elementCenter(engine_.world(), a.substr(3));
+        if (!centre) why = fmt::format("no active UI element named \"{}\"", a.substr(3));
+        return centre;
+    }
+    if (a.starts_with("object:")) {
+        ++at;
+        return objectOnScreen(engine_.world(), a.substr(7), why);
+    }
+    at += 2;
+    return pf::Vec2{num(args[at - 2]), num(args[at - 1])};
+}
+
 bool Runner::exec(const Command& c) {
     const std::string& v = c.verb;
     const auto& a = c.args;
@@ -150,20 +191,50 @@ bool Runner::exec(const Command& c) {
         }
         in.release(x2, y2);
         frame();
+    } else if (v == "tapworld") {
+        pf::Camera* cam = pf::Camera::main();
+        if (!cam) return fail(c, "tapworld: there is no main camera");
+        const pf::Vec3 sp = cam->worldToScreenPoint({num(a[0]), num(a[1]), num(a[2])});
+        if (sp.z <= 0) return fail(c, "tapworld: the point is behind the camera");
+        const pf::Screen& screen = engine_.screen();
+        if (sp.x < 0 || sp.y < 0 || sp.x >= static_cast<float>(screen.width) ||
+            sp.y >= static_cast<float>(screen.height))
+            return fail(c, fmt::format("tapworld: the point is off the screen (at {:.0f}, {:.0f})", sp.x, sp.y));
+        tapAt(sp.x, sp.y);
+    } else if (v == "drag") {
+        std::vector<pf::Vec2> points;
+        for (size_t i = 1; i < a.size();) {
+            std::string why;
+            auto p = pointArg(a, i, why);
+            if (!p) return fail(c, "drag: " + why);
+            points.push_back(*p);
+        }
+        const float s = num(a[0]);
+        const float dt = engine_.world().clock().targetFrameSeconds();
+        const int steps = std::max(1, static_cast<int>(s / dt + 0.5f));
+        const int segments = static_cast<int>(points.size()) - 1;
+        in.press(points[0].x, points[0].y);
+        frame();
+        for (int i = 1; i <= steps; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(steps) * static_cast<float>(segments);
+            const int seg = std::min(static_cast<int>(t), segments - 1);
+            const pf::Vec2 p = points[static_cast<size_t>(seg)] +
+                               (points[static_cast<size_t>(seg) + 1] - points[static_cast<size_t>(seg)]) *
+                                   (t - static_cast<float>(seg));
+            in.move(p.x, p.y);
+            frame();
+        }
+        in.release(points.back().x, points.back().y);
+        frame();
     } else if (v == "click") {
         auto centre = pf::ui::elementCenter(engine_.world(), a[0]);
         if (!centre) return fail(c, fmt::format("no active UI element named \"{}\"", a[0]));
         tapAt(centre->x, centre->y);
     } else if (v == "touch") {
-        pf::GameObject* go = engine_.world().find(a[0]);
-        if (!go) return fail(c, fmt::format("no active scene object named \"{}\"", a[0]));
-        pf::Camera* cam = pf::Camera::main();
-        if (!cam) return fail(c, "touch: there is no main camera");
-        pf::Vec3 centre = go->transform().position();
-        if (auto* col = go->get<pf::Collider>()) centre = col->bounds().center;
-        pf::Vec3 sp = cam->worldToScreenPoint(centre);
-        if (sp.z <= 0) return fail(c, fmt::format("touch: \"{}\" is behind the camera", a[0]));
-        tapAt(sp.x, sp.y);
+        std::string why;
+        auto p = objectOnScreen(engine_.world(), a[0], why);
+        if (!p) return fail(c, "touch: " + why);
+        tapAt(p->x, p->y);
     } else if (v == "key") {
         in.tapKey(a[0] == "back" ? pf::Key::Back : pf::Key::F9);
         frame();

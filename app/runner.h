@@ -1,5 +1,6 @@
 #pragma once
 // Runs a session script against a headless engine.
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -24,6 +25,9 @@ private:
     bool exec(const Command& c);
     bool fail(const Command& c, const std::string& why);
     void tapAt(float x, float y);
+    // The screen point a script names: X Y, ui:NAME (an element's centre) or object:NAME (an
+    // object's collider centre through the main camera); `at` moves past it.
+    std::optional<pf::Vec2> pointArg(const std::vector<std::string>& args, size_t& at, std::string& why);
     void frame();
 
     pf::Engine& engine_;

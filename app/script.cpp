@@ -91,6 +91,25 @@ std::string check(const Command& c) {
         if (auto e = nums(5); !e.empty()) return e;
         return seconds(c.args[4], kMaxSwipeSeconds);
     }
+    if (v == "tapworld") return nums(3);
+    if (v == "drag") {
+        // drag SECONDS POINT POINT …, a point being X Y in pixels, ui:NAME or object:NAME.
+        constexpr const char* kUsage = "drag takes SECONDS and two or more points (X Y, ui:NAME or object:NAME)";
+        if (c.args.size() < 3 || !isNumber(c.args[0])) return kUsage;
+        if (auto e = seconds(c.args[0], kMaxSwipeSeconds); !e.empty()) return e;
+        size_t points = 0;
+        for (size_t i = 1; i < c.args.size(); ++points) {
+            const std::string& a = c.args[i];
+            if ((a.starts_with("ui:") && a.size() > 3) || (a.starts_with("object:") && a.size() > 7)) {
+                ++i;
+            } else if (isNumber(a) && i + 1 < c.args.size() && isNumber(c.args[i + 1])) {
+                i += 2;
+            } else {
+                return fmt::format("drag: \"{}\" is not a point (X Y, ui:NAME or object:NAME)", a);
+            }
+        }
+        return points >= 2 ? "" : kUsage;
+    }
     if (v == "quit") return c.args.empty() ? "" : "quit takes nothing";
     if (v == "click" || v == "touch") return c.args.empty() ? v + " needs a name" : "";
     if (v == "key") {

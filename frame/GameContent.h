@@ -52,10 +52,10 @@ inline constexpr std::array<Entry, 13> Table{{{kPlayerAni, "PlayerAni"},
 }  // namespace GameLayers
 
 // The tags of the game and its mini-games, beside the engine's own ("Untagged", "Player", …).
-inline constexpr std::array<std::string_view, 23> GameTags{
+inline constexpr std::array<std::string_view, 24> GameTags{
     "ball",       "MoveProps",   "MoveCar",  "Wall",     "GameBG", "Enemy",   "Way",         "Card",
     "CardShadow", "Destination", "GridCell", "GridLine", "Fish",   "Plane",   "GameManager", "PLayerCrash",
-    "ItemHolder", "Item",        "Bag",      "Bot",      "Limits", "Terrain", "Water"};
+    "ItemHolder", "Item",        "Bag",      "Bot",      "Limits", "Terrain", "Water",       "Tree"};
 
 // Registers the layers, tags and voice presets with the engine layer. Call it before the
 // first scene loads; calling it again registers the same table again, which changes nothing

@@ -1,5 +1,6 @@
 #include "pethome/PlayerAniController.h"
 
+#include "pethome/PlayerMove.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
@@ -49,6 +50,8 @@ void PlayerAniController::awake() {
     toVoice(AnimalsStates::PlayAction);
     startPosition = transform().localPosition();
     startRatate = transform().localRotation();
+    PlayerAgent = getComponent<pf::NavMeshAgent>();
+    if (!playerMove) playerMove = getComponent<PlayerMove>();
     isGrounded = true;
 }
 
@@ -306,8 +309,11 @@ void PlayerAniController::ActionAnimation() {
         if (!isGrounded) return;
         canClimb = false;
     }
-    // The walker (toys) and the navigation agent (outdoor) are not part of the home scene
-    // yet; without them this step is skipped, as for a pet that has none.
+    if (auto* walker = playerMove.get(); walker && walker->IsMove) walker->Stop();
+    if (auto* agent = PlayerAgent.get()) {
+        agent->angularSpeed = 0;
+        agent->setEnabled(false);
+    }
     ResetPlayerIdlePos();
     EyeOpen();
     if (CurrentPlayerType == PlayerType::Husky && (ActionNumber == 11 || ActionNumber == 12)) {

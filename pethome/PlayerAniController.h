@@ -12,10 +12,13 @@
 #include "platform/audio/audio.h"
 #include "platform/core/event.h"
 #include "platform/core/world.h"
+#include "platform/nav/nav.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 
 namespace pet {
+
+class PlayerMove;
 
 class PlayerAniController : public pf::Component, public IVideoAdsShowListener {
 public:
@@ -60,9 +63,7 @@ public:
     bool IsDrag = false;
     pf::Vec3 ClickPoint{0};
     pf::Ref<pf::ParticleSystem> ClickParticle;
-    // The walker and the navigation agent come with the toys and the outdoor scenes; until a
-    // scene sets them they are absent, which the controller handles as "no walker".
-    pf::Ref<pf::Component> playerMove;
+    pf::Ref<PlayerMove> playerMove;  // on its own object when unset
     pf::Ref<RepeatStateMachine> repeatSet;
     pf::Ref<pf::Rigidbody> playerRigidbody;
     pf::Ref<pf::Component> animalScript;
@@ -76,7 +77,7 @@ public:
     pf::Vec2 TouchBegin{0};
     bool isCanClick = true;
     float MoveDistance = 80;
-    pf::Ref<pf::Component> PlayerAgent;
+    pf::Ref<pf::NavMeshAgent> PlayerAgent;
     int32_t ActionNumber = 1;
     pf::RaycastHit hit;
     int32_t IDInt = 0;

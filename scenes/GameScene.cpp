@@ -8,6 +8,7 @@
 #include "scenes/prefabs/HomeMenu.h"
 #include "scenes/prefabs/Pets.h"
 #include "scenes/prefabs/Rooms.h"
+#include "scenes/prefabs/Toys.h"
 #include "scenes/prefabs/Widgets.h"
 
 namespace scenes {
@@ -31,13 +32,15 @@ void buildGameScene(pf::Scene& scene) {
 
     pf::GameObject& floor = scene.create("Floor");
     floor.layer = pf::Layers::nameToLayer("MoveLand");
-    floor.transform().setPosition({0, -0.05f, 0});
-    floor.add<pf::BoxCollider>().size = {8, 0.1f, 8};
+    // Inside the walls (back z 2.6, left x -2.6), so that no tap walks the pet through them.
+    floor.transform().setPosition({0, -0.05f, -0.5f});
+    floor.add<pf::BoxCollider>().size = {4.9f, 0.1f, 6};
 
     pf::GameObject& idleSpot = scene.create("PlayerPos");
     idleSpot.transform().setRotation(pf::math::euler(0, 180, 0));
 
-    auto pet = prefabs::husky(scene, {0, 0, 0}, PlayerAniController::SceneType::LivingRoom, &idleSpot);
+    // The room kind that lets floor and tree taps walk the pet (the controller's outdoor rules).
+    auto pet = prefabs::husky(scene, {0, 0, 0}, PlayerAniController::SceneType::OutDoor, &idleSpot);
 
     pf::GameObject& ring = scene.create("ClickCircle");
     auto& ringFx = ring.add<pf::ParticleSystem>();
@@ -81,7 +84,8 @@ void buildGameScene(pf::Scene& scene) {
     auto& state = w::label(scene, menu, "StateLabel", {0.5f, 1}, {0, -90}, {600, 80}, "", 48);
     state.raycastTarget = false;
     pet.voice->statelbl = state;
-    prefabs::homeMenu(scene, menu, pet);
+    prefabs::HomeMenuParts menuParts = prefabs::homeMenu(scene, menu, pet);
+    prefabs::homeToys(scene, pet, menuParts, idleSpot, floor, &think);
 }
 
 }  // namespace scenes

@@ -80,6 +80,11 @@ int main(int argc, char** argv) {
     make("greeting", {{0.0f, bark}, {0.25f, Voice{600, 900, 0.35f, 0.2f}}});
     make("touch_belly2", {{0.0f, Voice{650, 950, 0.35f, 0.25f, 0.03f, 0.15f, 8, 0.05f}}});
     make("click_head", {{0.0f, Voice{1100, 1500, 0.09f, 0.1f}}});
+    // Toys: the ball's bounce, the throw's whoosh, the trampoline's spring and the fall to the floor.
+    make("bounce", {{0.0f, Voice{320, 140, 0.08f, 0.6f, 0.002f, 0.06f}}});
+    make("whoosh", {{0.0f, Voice{300, 900, 0.35f, 0.95f, 0.08f, 0.2f}}});
+    make("spring", {{0.0f, Voice{260, 1200, 0.25f, 0.2f, 0.005f, 0.1f, 14, 0.08f}}});
+    make("thud", {{0.0f, Voice{110, 70, 0.18f, 0.8f, 0.002f, 0.12f}}});
     std::printf("%s\n", ok ? "sounds written" : "some sounds failed");
     return ok ? 0 : 1;
 }

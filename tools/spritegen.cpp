@@ -8,6 +8,7 @@
 //                PuzzleGameScene, FlyGameScene, OutDoorScene, Photo
 //   actions      Action1 (sit), Action2 (paw), Action3 (howl), Action4 (roll), Action5 (dance),
 //                Action13 (eat), Action14 (sleep)
+//   toys         Action11 (ball), Action12 (frisbee), Drag, BallOffer, VideoMark, Hand
 //   voices       VoiceCommon, VoiceRobot, VoiceZombie, VoiceChild, VoiceDeep, VoiceGiant,
 //                VoiceEcho, VoiceGhost, VoiceCave, VoiceChipmunk
 #include <algorithm>
@@ -681,6 +682,50 @@ void actionSleep(Canvas& cv) {
            flat(letterZ({94, 58}, 13, 3), kWhite)});
 }
 
+// ---- Toys
+
+void toyBall(Canvas& cv) {
+    badge(
+        cv, kBlue,
+        {part(circle({64, 62}, 24), kRed, 2), flat(both(circle({64, 62}, 22), arc({30, 100}, 58, 0, 360, 5)), kYellow),
+         flat(turn(ellipse({56, 52}, {6, 3.5f}), {56, 52}, 35), alpha(kWhite, 0.7f))});
+}
+
+void toyFrisbee(Canvas& cv) {
+    Sdf disc = turn(ellipse({64, 64}, {30, 13}), {64, 64}, -15);
+    badge(cv, kGreen,
+          {part(disc, kYellow, 2.5f), flat(turn(ellipse({64, 62}, {14, 5}), {64, 62}, -15), hex(0xfff2b0)),
+           flat(arc({64, 64}, 40, 120, 160, 3), alpha(kWhite, 0.8f)),
+           flat(arc({64, 64}, 33, 125, 155, 3), alpha(kWhite, 0.6f))});
+}
+
+void toyDrag(Canvas& cv) {
+    Sdf arrows =
+        unite({capsule({30, 64}, {98, 64}, 3.5f), capsule({64, 30}, {64, 98}, 3.5f), arrowHead({26, 64}, 180, 14, 10),
+               arrowHead({102, 64}, 0, 14, 10), arrowHead({64, 26}, 90, 14, 10), arrowHead({64, 102}, 270, 14, 10)});
+    badge(cv, kOrange, {flat(arrows, alpha(kWhite, 0.85f)), part(paw({64, 66}, 17), kWhite, 2)});
+}
+
+void toyOffer(Canvas& cv) {
+    Sdf box1 = box({64, 74}, {26, 20}, 4);
+    Sdf lid = box({64, 50}, {30, 7}, 3);
+    badge(cv, kPurple,
+          {part(box1, kRed, 2), part(lid, lighter(kRed, 0.15f), 2), flat(box({64, 70}, {5, 26}, 1), kYellow),
+           flat(unite({circle({55, 38}, 8), circle({73, 38}, 8)}), kYellow)});
+}
+
+void videoMark(Canvas& cv) {
+    sticker(cv, {part(circle({64, 64}, 50), kRed, 3), flat(grow(polygon({{52, 40}, {92, 64}, {52, 88}}), 3), kWhite)});
+}
+
+void hand(Canvas& cv) {
+    Sdf finger = capsule({60, 20}, {60, 64}, 11);
+    Sdf palm = box({70, 84}, {26, 26}, 14);
+    Sdf knuckles = unite({capsule({80, 60}, {80, 70}, 9), capsule({96, 66}, {96, 76}, 8)});
+    Sdf thumb = capsule({46, 84}, {38, 70}, 9);
+    sticker(cv, {part(blend({finger, palm, knuckles, thumb}, 3), hex(0xffd9b8), 3)});
+}
+
 // ---- Voice effects
 
 void voiceCommon(Canvas& cv) {
@@ -828,6 +873,13 @@ int main(int argc, char** argv) {
     icon("Action5", actionDance);
     icon("Action13", actionEat);
     icon("Action14", actionSleep);
+
+    icon("Action11", toyBall);
+    icon("Action12", toyFrisbee);
+    icon("Drag", toyDrag);
+    icon("BallOffer", toyOffer);
+    icon("VideoMark", videoMark);
+    icon("Hand", hand);
 
     // In the order of the mixer's names.
     icon("VoiceCommon", voiceCommon);

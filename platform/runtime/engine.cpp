@@ -84,6 +84,10 @@ Engine::Engine(EngineConfig config, const SceneRegistry& scenes) : config_(std::
     world_.setService(animators_.get());
     physics_ = std::make_unique<PhysicsWorld>();
     world_.setService(physics_.get());
+    navigation_ = std::make_unique<Navigation>();
+    navigation_->attach(world_);
+    tweens_ = std::make_unique<kits::TweenSystem>();
+    tweens_->attach(world_);
     events_ = std::make_unique<ui::EventSystem>(world_);
     world_.setService(events_.get());
     if (config_.headless) {
@@ -149,8 +153,10 @@ void Engine::frame(double unscaledDelta, double realDelta) {
 
     world_.runStarts();
     world_.update();
+    navigation_->update(clock.deltaTime());
     animators_->update(clock.deltaTimeAsDouble());
     world_.runRoutinesAndDelayedCalls();
+    tweens_->update(clock.deltaTime(), clock.unscaledDeltaTime());
     world_.lateUpdate();
     audio_->mix(unscaledDelta);
     Visibility::update(world_);

@@ -3,8 +3,9 @@
 // (desktop or headless: audio devices, clock, host) and the frame in its fixed order:
 //   device tick → ad callbacks → input → UI events (then a full-screen ad takes the frame's
 //   input from the game) → starts → fixed steps (fixed calls,
-//   physics, contacts) → per-frame calls → animators → routines and delayed calls → late calls
-//   → audio mix → render → destroy queue → scene loads → ad network tick → web pump.
+//   physics, contacts) → per-frame calls → navigation agents → animators → routines and delayed
+//   calls → tweens → late calls → audio mix → render → destroy queue → scene loads → ad network
+//   tick → web pump.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,8 @@
 #include "platform/device/screen.h"
 #include "platform/host/host.h"
 #include "platform/input/input.h"
+#include "platform/kits/tween.h"
+#include "platform/nav/nav.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/render.h"
@@ -73,6 +76,8 @@ public:
     AudioSystem& audio() { return *audio_; }
     AnimatorSystem& animators() { return *animators_; }
     PhysicsWorld& physics() { return *physics_; }
+    Navigation& navigation() { return *navigation_; }
+    kits::TweenSystem& tweens() { return *tweens_; }
     Input& input() { return input_; }
     ui::EventSystem& eventSystem() { return *events_; }
     Device& device() { return *device_; }
@@ -125,6 +130,8 @@ private:
     std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<AnimatorSystem> animators_;
     std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<Navigation> navigation_;
+    std::unique_ptr<kits::TweenSystem> tweens_;
     std::unique_ptr<ui::EventSystem> events_;
     std::unique_ptr<Host> host_;  // before the renderer, whose graphics context it outlives
     std::unique_ptr<Renderer> renderer_;

@@ -16,8 +16,7 @@ namespace w = widgets;
 // The maker's other apps on the more-apps panel (store ids; a build setting).
 constexpr std::array<const char*, 2> kMoreApps{"com.petapp.talkingkitten", "com.petapp.petschool"};
 
-// A kit button's caption, under the button.
-constexpr float kCaptionHeight = 16;
+constexpr float kCaptionHeight = kKitCaptionHeight;
 
 struct Modal {
     pf::GameObject* panel;
@@ -63,6 +62,17 @@ pf::GameObject& mixerPanel(pf::Scene& scene, pf::GameObject& canvas, pet::UIMixe
 }
 
 }  // namespace
+
+pf::GameObject& kitContainer(pf::Scene& scene, pf::GameObject& mainPanel, std::string name, pf::Vec2 anchor) {
+    pf::GameObject& go = scene.create(std::move(name), &mainPanel);
+    go.layer = mainPanel.layer;
+    auto& place = go.add<pet::UIPosition>();
+    place.ContainerWidget = go;
+    place.anchored = true;
+    place.anchor = anchor;
+    place.bannerAdapt = true;
+    return go;
+}
 
 pf::ui::Button& kitButton(pf::Scene& scene, pf::GameObject& parent, std::string name, pf::Vec2 position, pf::Vec2 size,
                           std::string caption, std::string sprite) {
@@ -124,18 +134,10 @@ HomeMenuParts homeMenu(pf::Scene& scene, pf::GameObject& screenCanvas, const Pet
     pf::GameObject& main = scene.create("MainPanel", &root);
     menu.MainPanel = main;
 
-    // Each group of buttons sits in a container pinned to a corner or edge of the safe area,
-    // pushed inwards by a banner on that edge.
-    constexpr float kSize = 48, kStep = 66, kMargin = 10;
+    parts.mainPanel = &main;
+    constexpr float kSize = kKitButtonSize, kStep = kKitButtonStep, kMargin = kKitMargin;
     auto container = [&](std::string name, pf::Vec2 anchor) -> pf::GameObject& {
-        pf::GameObject& go = scene.create(std::move(name), &main);
-        go.layer = main.layer;
-        auto& place = go.add<pet::UIPosition>();
-        place.ContainerWidget = go;
-        place.anchored = true;
-        place.anchor = anchor;
-        place.bannerAdapt = true;
-        return go;
+        return kitContainer(scene, main, std::move(name), anchor);
     };
     const pf::Vec2 size{kSize, kSize};
     const float edge = kMargin + kSize / 2;  // from the container's corner to a button's centre
@@ -150,9 +152,10 @@ HomeMenuParts homeMenu(pf::Scene& scene, pf::GameObject& screenCanvas, const Pet
     pf::GameObject& row = container("ActionRow", {0.5f, 0});
     float x = -kStep * static_cast<float>(std::size(actions) - 1) / 2;
     for (const Action& a : actions) {
-        kitButton(scene, row, std::string("ClickPlayerAni ") + a.number, {x, edge + kCaptionHeight}, size, a.caption,
-                  std::string("Action") + a.number)
-            .onClick.bind(menu, "ClickPlayerAni", std::string(a.number));
+        pf::ui::Button& b = kitButton(scene, row, std::string("ClickPlayerAni ") + a.number, {x, edge + kCaptionHeight},
+                                      size, a.caption, std::string("Action") + a.number);
+        b.onClick.bind(menu, "ClickPlayerAni", std::string(a.number));
+        parts.actionButtons.push_back(&b.gameObject());
         x += kStep;
     }
 

@@ -4,6 +4,7 @@
 // rate, exit, more-apps and voice-effect panels on the engine UI, which do block the kit
 // buttons behind them while they are open.
 #include <string>
+#include <vector>
 
 #include "homemenu/ScreenShotControl.h"
 #include "homemenu/UIMixer.h"
@@ -17,7 +18,18 @@ struct HomeMenuParts {
     pet::UIOutDoor* menu = nullptr;
     pet::UIMixer* mixer = nullptr;
     pf::GameObject* kitRoot = nullptr;
+    pf::GameObject* mainPanel = nullptr;
+    // The pet's action buttons in the bottom row, in their order on screen.
+    std::vector<pf::GameObject*> actionButtons;
 };
+
+// The kit's button metrics: size, the step from one button to the next, the margin to the
+// safe area's edge, and the caption under each button.
+inline constexpr float kKitButtonSize = 48, kKitButtonStep = 66, kKitMargin = 10, kKitCaptionHeight = 16;
+
+// A group of kit buttons pinned to a corner or edge of the safe area (anchor 0…1), pushed
+// inwards by a banner on that edge.
+pf::GameObject& kitContainer(pf::Scene& scene, pf::GameObject& mainPanel, std::string name, pf::Vec2 anchor);
 
 // A kit button named after its bound operation, with a sprite and a caption; the pointer
 // reaches it through its collider.

@@ -12,6 +12,7 @@
 
 #include "pethome/PlayerAniController.h"
 #include "pethome/RepeatStateMachine.h"
+#include "platform/kits/tween.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
@@ -81,12 +82,12 @@ public:
     bool recording() const { return pf::Microphone::isRecording(""); }
     int micPosition() const { return pf::Microphone::getPosition(""); }
 
-    // Entry animation and greeting over, the voice machine idle and listening.
+    // Entry animation, entrance walk and greeting over, the voice machine idle and listening.
     void settle() {
         bool ok = h.runUntil(
             [&] {
                 return pf::Time::time() > 0.6f && state() == Voice::Idle && tagged("Idle") && !anim.isInTransition(0) &&
-                       !petSounds().isPlaying();
+                       !petSounds().isPlaying() && pf::kits::tweenCountOf(pet.transform()) == 0;
             },
             8);
         EXPECT_TRUE(ok) << "the pet never settled";

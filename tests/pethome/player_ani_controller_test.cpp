@@ -4,6 +4,8 @@
 // mirror companions.
 #include <gtest/gtest.h>
 
+#include "pethome/MoveItemDog.h"
+#include "pethome/MovePrologue.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
 #include "progress/PlayerPrefsKey.h"
@@ -167,6 +169,12 @@ TEST(PlayerAniControllerTest, KoalaEyesOpenOnEntryAndOnEveryAction) {
             face.setBlendShapeWeight(4, 100);
             home.pet.AnimalAniSet(action);
             EXPECT_EQ(face.getBlendShapeWeight(4), c.openWeight) << "action " << action;
+            // The ball game waits for a throw: ending it gives the pet back.
+            if (std::string(action) == "11")
+                if (auto* toys = home.h.find<pet::MoveItemDog>()) {
+                    toys->setEnabled(false);
+                    toys->setEnabled(true);
+                }
             home.settle();
         }
         face.setBlendShapeWeight(4, 100);
@@ -399,6 +407,8 @@ TEST(PlayerAniControllerTest, EnteringTheScreenGreetsExceptInTheKitchen) {
     };
     for (Case c : {Case{Room::LivingRoom, true}, Case{Room::KitchenRoom, false}, Case{Room::OutDoor, true}}) {
         Home home = homeOf(Kind::Husky, c.room);
+        // The entrance walk would take the pet from where this checks it.
+        if (auto* walkIn = home.pet.getComponent<pet::MovePrologue>()) home.h.world().destroyImmediate(*walkIn);
         home.pet.transform().setLocalPosition({0.4f, 0, 0.2f});  // moved after it woke
         home.h.frames(1);
         EXPECT_EQ(home.moves, std::vector<int>{-1}) << static_cast<int>(c.room);
@@ -497,7 +507,8 @@ TEST(PlayerAniControllerTest, CatsAndFoxesSpinOnceOnASwipe) {
         float dx;
         float yawAfterOneSecond;  // degrees added about the vertical axis
     };
-    const Case cases[] = {{Kind::Cat, 300, -90}, {Kind::Fox, -300, 90}, {Kind::Husky, 300, 0}};
+    // (A right swipe on the husky starts its ball game, which turns it; the lion stays put.)
+    const Case cases[] = {{Kind::Cat, 300, -90}, {Kind::Fox, -300, 90}, {Kind::Lion, 300, 0}};
     for (const Case& c : cases) {
         Home home = homeOf(c.kind, Room::LivingRoom);
         home.settle();

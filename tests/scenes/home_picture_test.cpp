@@ -24,7 +24,7 @@ std::unique_ptr<Headless> home() {
     o.screenWidth = kW;
     o.screenHeight = kH;
     auto h = std::make_unique<Headless>(o);
-    h->seconds(2);
+    h->seconds(3.5f);  // past the entrance walk: the pet faces the camera at its spot
     return h;
 }
 

@@ -1,0 +1,875 @@
+#include "platform/nav/nav.h"
+
+#include <recastnavigation/DetourAlloc.h>
+#include <recastnavigation/DetourCommon.h>
+#include <recastnavigation/DetourCrowd.h>
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshBuilder.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+#include <recastnavigation/Recast.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/world.h"
+#include "platform/log/log.h"
+#include "platform/physics/physics.h"
+
+namespace pf {
+
+namespace {
+
+constexpr unsigned short kWalkFlag = 1;
+constexpr int kMaxPathPolys = 512;
+constexpr int kMaxCorners = 256;
+// How far a point may be from the mesh and still find it: across, and up or down.
+constexpr float kReachAcross = 1.0f;
+constexpr float kReachUp = 2.0f;
+// A single tile holds at most 65,535 vertices; keep the grid well below a size that could need more.
+constexpr long kMaxGridCells = 4'000'000;
+
+template <class T, void (*Free)(T*)>
+struct Owned {
+    T* p = nullptr;
+    Owned() = default;
+    explicit Owned(T* t) : p(t) {}
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    ~Owned() {
+        if (p) Free(p);
+    }
+    T* operator->() const { return p; }
+    T& operator*() const { return *p; }
+    explicit operator bool() const { return p != nullptr; }
+    void reset(T* t = nullptr) {
+        if (p) Free(p);
+        p = t;
+    }
+};
+
+// Recast reports through a context; ours passes its errors to the log.
+class RecastLog : public rcContext {
+public:
+    RecastLog() : rcContext(true) {}
+
+protected:
+    void doLog(const rcLogCategory category, const char* msg, const int len) override {
+        if (category == RC_LOG_ERROR)
+            log::error("Navigation: Recast: {}", std::string_view(msg, static_cast<size_t>(len)));
+    }
+};
+
+void toDt(Vec3 v, float* out) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+Vec3 fromDt(const float* v) {
+    return {v[0], v[1], v[2]};
+}
+
+float horizontalDistance(Vec3 a, Vec3 b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+// The box a collider fills, as 8 corners in world space (spheres and capsules by their box).
+void colliderCorners(const Collider& c, Vec3 (&out)[8]) {
+    const Transform& t = c.transform();
+    const Quat q = t.rotation();
+    const Vec3 center = t.position() + q * (c.center * t.lossyScale());
+    ColliderShape s = c.worldShape();
+    Vec3 half = s.halfExtents;
+    if (s.kind == ColliderShape::Kind::Sphere) half = Vec3{s.radius};
+    if (s.kind == ColliderShape::Kind::Capsule) {
+        half = Vec3{s.radius};
+        half[s.axis] = s.height * 0.5f;
+    }
+    for (int i = 0; i < 8; ++i) {
+        Vec3 l{(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z};
+        out[i] = center + q * l;
+    }
+}
+
+// Adds a box's 12 triangles, each wound so that its normal points out of the box (Recast reads
+// a triangle as walkable by its normal).
+void addBox(const Vec3 (&v)[8], std::vector<float>& verts, std::vector<int>& tris, std::vector<unsigned char>& areas,
+            unsigned char area) {
+    const int base = static_cast<int>(verts.size() / 3);
+    Vec3 mid{0};
+    for (const Vec3& p : v) {
+        verts.push_back(p.x);
+        verts.push_back(p.y);
+        verts.push_back(p.z);
+        mid += p * 0.125f;
+    }
+    static const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : faces) {
+        for (const auto& tri : {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}}) {
+            int a = tri[0], b = tri[1], c = tri[2];
+            Vec3 n = glm::cross(v[b] - v[a], v[c] - v[a]);
+            Vec3 faceMid = (v[a] + v[b] + v[c]) / 3.0f;
+            if (glm::dot(n, faceMid - mid) < 0) std::swap(b, c);
+            tris.push_back(base + a);
+            tris.push_back(base + b);
+            tris.push_back(base + c);
+            areas.push_back(area);
+        }
+    }
+}
+
+}  // namespace
+
+float NavMeshPath::length() const {
+    float l = 0;
+    for (size_t i = 1; i < corners.size(); ++i) l += math::distance(corners[i - 1], corners[i]);
+    return l;
+}
+
+// ---- the service's insides
+
+struct Navigation::Impl {
+    Owned<dtNavMesh, dtFreeNavMesh> mesh;
+    Owned<dtNavMeshQuery, dtFreeNavMeshQuery> query;
+    Owned<dtCrowd, dtFreeCrowd> crowd;
+    dtQueryFilter filter;
+    int polys = 0;
+
+    std::vector<NavMeshSurface*> surfaces;
+    bool dirty = false;
+
+    struct Member {
+        NavMeshAgent* agent = nullptr;
+        int idx = -1;     // crowd index, -1 off the mesh
+        Vec3 written{0};  // the position this agent last gave its object
+        bool wroteRotation = false;
+        dtCrowdAgentParams params{};
+    };
+    std::vector<Member> members;  // enabled agents, in the order they were enabled
+
+    Impl() {
+        filter.setIncludeFlags(kWalkFlag);
+        filter.setExcludeFlags(0);
+    }
+
+    Member* find(const NavMeshAgent& a) {
+        for (Member& m : members)
+            if (m.agent == &a) return &m;
+        return nullptr;
+    }
+
+    bool nearest(Vec3 p, dtPolyRef& ref, Vec3& out, Vec3 half = {kReachAcross, kReachUp, kReachAcross}) const {
+        if (!query) return false;
+        float c[3], e[3], r[3];
+        toDt(p, c);
+        toDt(half, e);
+        ref = 0;
+        if (dtStatusFailed(query->findNearestPoly(c, e, &filter, &ref, r)) || ref == 0) return false;
+        out = fromDt(r);
+        return true;
+    }
+};
+
+Navigation::Navigation() : impl_(std::make_unique<Impl>()) {}
+
+Navigation::~Navigation() {
+    detach();
+}
+
+void Navigation::attach(World& world) {
+    world_ = &world;
+    world.setService<Navigation>(this);
+}
+
+void Navigation::detach() {
+    for (auto& m : impl_->members) {
+        m.agent->member_.nav = nullptr;
+        m.agent->member_.slot = -1;
+    }
+    impl_->members.clear();
+    for (NavMeshSurface* s : impl_->surfaces) s->registeredWith_ = nullptr;
+    impl_->surfaces.clear();
+    if (world_ && world_->service<Navigation>() == this) world_->setService<Navigation>(nullptr);
+    world_ = nullptr;
+}
+
+Navigation& navigation() {
+    return World::current().serviceOr<Navigation>([] { return std::make_unique<Navigation>(); },
+                                                  "Navigation: no navigation is registered with the world; "
+                                                  "there is no mesh and agents stay off it");
+}
+
+bool Navigation::hasMesh() const {
+    return static_cast<bool>(impl_->mesh);
+}
+
+int Navigation::polygonCount() const {
+    return impl_->polys;
+}
+
+int Navigation::agentCount() const {
+    return static_cast<int>(impl_->members.size());
+}
+
+void Navigation::clear() {
+    for (auto& m : impl_->members) m.idx = -1;
+    impl_->crowd.reset();
+    impl_->query.reset();
+    impl_->mesh.reset();
+    impl_->polys = 0;
+}
+
+// ---- baking
+
+bool Navigation::bake(const NavMeshBuildSettings& settings) {
+    impl_->dirty = false;
+    std::vector<float> verts;
+    std::vector<int> tris;
+    std::vector<unsigned char> areas;
+    int walkable = 0;
+    World* w = world_ ? world_ : World::currentOrNull();
+    if (w) {
+        for (Component* comp : w->componentsWhere(&World::isA<Collider>)) {
+            auto* c = static_cast<Collider*>(comp);
+            if (c->isDestroyed() || !c->isActiveAndEnabled() || c->isTrigger) continue;
+            const int layer = c->gameObject().layer;
+            const bool ground = Layers::inMask(layer, settings.walkableMask);
+            const bool block = Layers::inMask(layer, settings.obstacleMask);
+            if (!ground && !block) continue;
+            Vec3 corners[8];
+            colliderCorners(*c, corners);
+            // Ground is walkable where its faces are flat enough; an obstacle nowhere.
+            addBox(corners, verts, tris, areas, ground && !block ? RC_WALKABLE_AREA : RC_NULL_AREA);
+            if (ground && !block) ++walkable;
+        }
+    }
+    if (walkable == 0) {
+        clear();
+        settings_ = settings;
+        log::warning("Navigation: no enabled collider on the walkable layers (mask {:#x}); there is no mesh",
+                     static_cast<unsigned>(settings.walkableMask));
+        return false;
+    }
+    std::vector<Vec3> v;
+    v.reserve(verts.size() / 3);
+    for (size_t i = 0; i < verts.size(); i += 3) v.push_back({verts[i], verts[i + 1], verts[i + 2]});
+    return bakeMesh(v, tris, &areas, settings);
+}
+
+bool Navigation::bakeTriangles(const std::vector<Vec3>& vertices, const std::vector<int>& indices,
+                               const NavMeshBuildSettings& settings) {
+    return bakeMesh(vertices, indices, nullptr, settings);
+}
+
+bool Navigation::bakeMesh(const std::vector<Vec3>& vertices, const std::vector<int>& indices,
+                          const std::vector<unsigned char>* blocked, const NavMeshBuildSettings& settingsIn) {
+    impl_->dirty = false;
+    NavMeshBuildSettings s = settingsIn;
+    settings_ = s;
+    clear();
+    auto fail = [&](std::string_view why) {
+        log::error("Navigation: the mesh could not be baked: {}", why);
+        clear();
+        return false;
+    };
+    if (vertices.empty() || indices.size() < 3 || indices.size() % 3 != 0) return fail("no triangles");
+    for (int i : indices)
+        if (i < 0 || static_cast<size_t>(i) >= vertices.size()) return fail("a triangle index is out of range");
+    auto bad = [](float f, float lo) { return !std::isfinite(f) || f < lo; };
+    if (bad(s.cellSize, 0.001f) || bad(s.cellHeight, 0.001f) || bad(s.agentRadius, 0) || bad(s.agentHeight, 0.01f) ||
+        bad(s.agentClimb, 0) || !std::isfinite(s.agentMaxSlope) || s.agentMaxSlope <= 0 || s.agentMaxSlope >= 90 ||
+        bad(s.minRegionArea, 0))
+        return fail("a setting is out of range (sizes above 0, slope between 0 and 90 degrees)");
+
+    std::vector<float> verts;
+    verts.reserve(vertices.size() * 3);
+    Vec3 lo{std::numeric_limits<float>::max()}, hi{-std::numeric_limits<float>::max()};
+    for (const Vec3& p : vertices) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return fail("a vertex is not finite");
+        verts.push_back(p.x);
+        verts.push_back(p.y);
+        verts.push_back(p.z);
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    if (s.bounds.extents.x > 0 && s.bounds.extents.z > 0) {
+        lo = glm::max(lo, s.bounds.min());
+        hi = glm::min(hi, s.bounds.max());
+        if (lo.x >= hi.x || lo.z >= hi.z) return fail("the bounds hold no geometry");
+    }
+    hi.y += s.agentHeight;  // room above the highest floor
+
+    // A large world gets coarser cells rather than a grid Detour cannot hold in one tile.
+    float cs = s.cellSize;
+    const float spanX = hi.x - lo.x, spanZ = hi.z - lo.z;
+    while (static_cast<double>(spanX / cs) * static_cast<double>(spanZ / cs) > kMaxGridCells) cs *= 1.5f;
+    if (cs != s.cellSize)
+        log::warning("Navigation: {:.0f} x {:.0f} units is large for cells of {}; baking with cells of {:.3f}", spanX,
+                     spanZ, s.cellSize, cs);
+
+    rcConfig cfg{};
+    cfg.cs = cs;
+    cfg.ch = s.cellHeight;
+    cfg.walkableSlopeAngle = s.agentMaxSlope;
+    cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+    cfg.walkableClimb = static_cast<int>(std::floor(s.agentClimb / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = static_cast<int>(12 / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = static_cast<int>(s.minRegionArea / (cfg.cs * cfg.cs));
+    cfg.mergeRegionArea = static_cast<int>(20 / (cfg.cs * cfg.cs));
+    cfg.maxVertsPerPoly = 6;
+    cfg.detailSampleDist = 6 * cfg.cs;
+    cfg.detailSampleMaxError = cfg.ch;
+    toDt(lo, cfg.bmin);
+    toDt(hi, cfg.bmax);
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+    if (cfg.width <= 0 || cfg.height <= 0) return fail("the geometry is empty across");
+
+    RecastLog ctx;
+    const int ntris = static_cast<int>(indices.size() / 3);
+    std::vector<unsigned char> areas(static_cast<size_t>(ntris), 0);
+    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), static_cast<int>(vertices.size()),
+                            indices.data(), ntris, areas.data());
+    // Colliders on an obstacle layer come from bake() as null-area triangles: they stay so.
+    if (blocked && blocked->size() == areas.size())
+        for (size_t i = 0; i < areas.size(); ++i)
+            if ((*blocked)[i] == RC_NULL_AREA) areas[i] = RC_NULL_AREA;
+
+    Owned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
+    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+        return fail("no memory for the height field");
+    if (!rcRasterizeTriangles(&ctx, verts.data(), static_cast<int>(vertices.size()), indices.data(), areas.data(),
+                              ntris, *solid, cfg.walkableClimb))
+        return fail("the triangles could not be rasterised");
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+
+    Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
+    if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
+        return fail("the compact height field could not be built");
+    solid.reset();
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return fail("the agent radius could not be applied");
+    if (!rcBuildDistanceField(&ctx, *chf)) return fail("the distance field could not be built");
+    if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("no regions");
+
+    Owned<rcContourSet, rcFreeContourSet> cset(rcAllocContourSet());
+    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
+        return fail("no contours");
+    Owned<rcPolyMesh, rcFreePolyMesh> pmesh(rcAllocPolyMesh());
+    if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return fail("no polygons");
+    Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
+    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+        return fail("no detail mesh");
+    if (pmesh->npolys == 0) return fail("nothing is walkable for an agent of this size");
+    if (pmesh->nverts >= 0xffff) return fail("too many vertices for one tile");
+    for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+
+    dtNavMeshCreateParams params{};
+    params.verts = pmesh->verts;
+    params.vertCount = pmesh->nverts;
+    params.polys = pmesh->polys;
+    params.polyAreas = pmesh->areas;
+    params.polyFlags = pmesh->flags;
+    params.polyCount = pmesh->npolys;
+    params.nvp = pmesh->nvp;
+    params.detailMeshes = dmesh->meshes;
+    params.detailVerts = dmesh->verts;
+    params.detailVertsCount = dmesh->nverts;
+    params.detailTris = dmesh->tris;
+    params.detailTriCount = dmesh->ntris;
+    params.walkableHeight = s.agentHeight;
+    params.walkableRadius = s.agentRadius;
+    params.walkableClimb = s.agentClimb;
+    rcVcopy(params.bmin, pmesh->bmin);
+    rcVcopy(params.bmax, pmesh->bmax);
+    params.cs = cfg.cs;
+    params.ch = cfg.ch;
+    params.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int dataSize = 0;
+    if (!dtCreateNavMeshData(&params, &data, &dataSize)) return fail("Detour refused the polygons");
+
+    Owned<dtNavMesh, dtFreeNavMesh> mesh(dtAllocNavMesh());
+    if (!mesh || dtStatusFailed(mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
+        dtFree(data);
+        return fail("Detour could not load the mesh");
+    }
+    Owned<dtNavMeshQuery, dtFreeNavMeshQuery> query(dtAllocNavMeshQuery());
+    if (!query || dtStatusFailed(query->init(mesh.p, 2048))) return fail("no query");
+    Owned<dtCrowd, dtFreeCrowd> crowd(dtAllocCrowd());
+    if (!crowd || !crowd->init(kMaxAgents, std::max(2.0f, s.agentRadius * 4), mesh.p)) return fail("no crowd");
+    // Avoidance of medium quality: enough for a few pets and animals.
+    dtObstacleAvoidanceParams oa = *crowd->getObstacleAvoidanceParams(0);
+    oa.velBias = 0.5f;
+    oa.adaptiveDivs = 5;
+    oa.adaptiveRings = 2;
+    oa.adaptiveDepth = 1;
+    crowd->setObstacleAvoidanceParams(0, &oa);
+    crowd->getEditableFilter(0)->setIncludeFlags(kWalkFlag);
+
+    impl_->mesh.reset(mesh.p);
+    mesh.p = nullptr;
+    impl_->query.reset(query.p);
+    query.p = nullptr;
+    impl_->crowd.reset(crowd.p);
+    crowd.p = nullptr;
+    impl_->polys = pmesh->npolys;
+    log::info("Navigation: baked {} polygons over {:.1f} x {:.1f} units", impl_->polys, spanX, spanZ);
+
+    // Agents already enabled go on the new mesh where they stand.
+    for (auto& m : impl_->members) {
+        NavMeshAgent& a = *m.agent;
+        const Vec3 pos = a.transform().position() - Vec3{0, a.baseOffset, 0};
+        m.idx = addAgent(a, pos);
+        if (m.idx >= 0 && a.hasDestination_) {
+            Vec3 d = a.destination_;
+            a.hasDestination_ = false;
+            a.setDestination(d);
+        }
+    }
+    return true;
+}
+
+void Navigation::bakeIfDirty() {
+    if (!impl_->dirty) return;
+    impl_->dirty = false;
+    for (NavMeshSurface* s : impl_->surfaces) {
+        if (s->isActiveAndEnabled()) {
+            s->buildNavMesh();
+            return;
+        }
+    }
+}
+
+void Navigation::addSurface(NavMeshSurface& s) {
+    if (std::find(impl_->surfaces.begin(), impl_->surfaces.end(), &s) == impl_->surfaces.end())
+        impl_->surfaces.push_back(&s);
+    if (impl_->surfaces.size() > 1)
+        log::warning("Navigation: surface '{}' is not the first on; the mesh is baked from '{}'", s.gameObject().name,
+                     impl_->surfaces.front()->gameObject().name);
+    if (s.bakeOnEnable) impl_->dirty = true;
+}
+
+void Navigation::removeSurface(NavMeshSurface& s) {
+    std::erase(impl_->surfaces, &s);
+}
+
+// ---- queries
+
+bool Navigation::samplePosition(Vec3 point, NavMeshHit& hit, float maxDistance) {
+    bakeIfDirty();
+    hit = {};
+    if (!hasMesh() || !std::isfinite(maxDistance) || maxDistance < 0) return false;
+    dtPolyRef ref;
+    Vec3 p;
+    if (!impl_->nearest(point, ref, p, Vec3{maxDistance})) return false;
+    const float d = math::distance(point, p);
+    if (d > maxDistance) return false;
+    hit = {p, d, true};
+    return true;
+}
+
+std::optional<Vec3> Navigation::samplePosition(Vec3 point, float maxDistance) {
+    NavMeshHit hit;
+    if (!samplePosition(point, hit, maxDistance)) return std::nullopt;
+    return hit.position;
+}
+
+bool Navigation::isOnMesh(Vec3 point, float tolerance) {
+    bakeIfDirty();
+    if (!hasMesh()) return false;
+    dtPolyRef ref;
+    Vec3 p;
+    const float up = std::max(settings_.agentClimb, tolerance);
+    if (!impl_->nearest(point, ref, p, Vec3{tolerance, up, tolerance})) return false;
+    return horizontalDistance(point, p) <= tolerance + 1e-4f && std::abs(point.y - p.y) <= up + 1e-4f;
+}
+
+bool Navigation::calculatePath(Vec3 from, Vec3 to, NavMeshPath& path) {
+    bakeIfDirty();
+    path = {};
+    dtPolyRef a, b;
+    Vec3 pa, pb;
+    if (!impl_->nearest(from, a, pa) || !impl_->nearest(to, b, pb)) return false;
+    float sa[3], sb[3];
+    toDt(pa, sa);
+    toDt(pb, sb);
+    dtPolyRef polys[kMaxPathPolys];
+    int npolys = 0;
+    dtStatus st = impl_->query->findPath(a, b, sa, sb, &impl_->filter, polys, &npolys, kMaxPathPolys);
+    if (dtStatusFailed(st) || npolys == 0) return false;
+    float end[3];
+    dtVcopy(end, sb);
+    const bool partial = polys[npolys - 1] != b || dtStatusDetail(st, DT_PARTIAL_RESULT);
+    if (polys[npolys - 1] != b) impl_->query->closestPointOnPoly(polys[npolys - 1], sb, end, nullptr);
+    float corners[kMaxCorners * 3];
+    int ncorners = 0;
+    if (dtStatusFailed(
+            impl_->query->findStraightPath(sa, end, polys, npolys, corners, nullptr, nullptr, &ncorners, kMaxCorners)))
+        return false;
+    for (int i = 0; i < ncorners; ++i) path.corners.push_back(fromDt(corners + 3 * i));
+    path.status = partial ? NavMeshPath::Status::Partial : NavMeshPath::Status::Complete;
+    return true;
+}
+
+// ---- agents
+
+namespace {
+
+dtCrowdAgentParams paramsOf(const NavMeshAgent& a, bool stopped) {
+    dtCrowdAgentParams p{};
+    p.radius = std::max(0.01f, std::isfinite(a.radius) ? a.radius : 0.3f);
+    p.height = std::max(0.01f, std::isfinite(a.height) ? a.height : 1.0f);
+    p.maxAcceleration = std::isfinite(a.acceleration) ? std::max(0.0f, a.acceleration) : 0;
+    p.maxSpeed = stopped || !std::isfinite(a.speed) ? 0 : std::max(0.0f, a.speed);
+    p.collisionQueryRange = p.radius * 12;
+    p.pathOptimizationRange = p.radius * 30;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.obstacleAvoidanceType = 0;
+    p.separationWeight = 2;
+    return p;
+}
+
+}  // namespace
+
+int Navigation::addAgent(NavMeshAgent& a, Vec3 position) {
+    if (!impl_->crowd) return -1;
+    dtPolyRef ref;
+    Vec3 p;
+    if (!impl_->nearest(position, ref, p)) return -1;
+    float pos[3];
+    toDt(p, pos);
+    dtCrowdAgentParams params = paramsOf(a, a.stopped_);
+    const int idx = impl_->crowd->addAgent(pos, &params);
+    if (idx < 0) {
+        log::warning("NavMeshAgent '{}': the crowd is full ({} agents); it stays off the mesh", a.gameObject().name,
+                     kMaxAgents);
+        return -1;
+    }
+    if (Impl::Member* m = impl_->find(a)) {
+        m->params = params;
+        m->written = p + Vec3{0, a.baseOffset, 0};
+    }
+    if (a.updatePosition) a.transform().setPosition(p + Vec3{0, a.baseOffset, 0});
+    return idx;
+}
+
+void Navigation::removeAgent(NavMeshAgent& a) {
+    Impl::Member* m = impl_->find(a);
+    if (!m) return;
+    if (m->idx >= 0 && impl_->crowd) impl_->crowd->removeAgent(m->idx);
+    std::erase_if(impl_->members, [&](const Impl::Member& x) { return x.agent == &a; });
+}
+
+void Navigation::update(float dt) {
+    if (!impl_->crowd || !(dt > 0) || impl_->members.empty()) return;
+    dtCrowd& crowd = *impl_->crowd;
+    for (auto& m : impl_->members) {
+        if (m.idx < 0) continue;
+        NavMeshAgent& a = *m.agent;
+        // Something else moved the object (a tween, a drag, a script): the agent goes with it.
+        const Vec3 now = a.transform().position();
+        if (a.updatePosition && math::sqrMagnitude(now - m.written) > 1e-8f) {
+            dtCrowdAgent* ag = crowd.getEditableAgent(m.idx);
+            dtPolyRef ref;
+            Vec3 p;
+            if (impl_->nearest(now - Vec3{0, a.baseOffset, 0}, ref, p)) {
+                float pos[3];
+                toDt(p, pos);
+                ag->corridor.reset(ref, pos);
+                ag->boundary.reset();
+                dtVcopy(ag->npos, pos);
+                dtVset(ag->vel, 0, 0, 0);
+                m.written = now;
+                if (a.hasDestination_ && !a.arrived_) {
+                    Vec3 d = a.destination_;
+                    a.hasDestination_ = false;
+                    a.setDestination(d);
+                }
+            }
+        }
+        dtCrowdAgentParams p = paramsOf(a, a.stopped_ || a.arrived_);
+        if (std::memcmp(&p, &m.params, sizeof p) != 0) {
+            crowd.updateAgentParameters(m.idx, &p);
+            m.params = p;
+        }
+    }
+    crowd.update(dt, nullptr);
+    for (auto& m : impl_->members) {
+        if (m.idx < 0) continue;
+        NavMeshAgent& a = *m.agent;
+        const dtCrowdAgent* ag = crowd.getAgent(m.idx);
+        Vec3 pos = fromDt(ag->npos);
+        // Arrival: within the stopping distance of the end of a complete path, the agent stands.
+        if (a.hasDestination_ && !a.arrived_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0 &&
+            (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) {
+            const float left = a.remainingDistance();
+            const float stop = std::max(a.stoppingDistance, 0.0f);
+            if (left <= std::max(stop, 0.05f)) {
+                a.arrived_ = true;
+                dtCrowdAgent* e = crowd.getEditableAgent(m.idx);
+                if (stop < 0.05f) {
+                    // The last few centimetres of the slow-down would take seconds: step onto the goal.
+                    dtVcopy(e->npos, e->targetPos);
+                    pos = fromDt(e->npos);
+                }
+                crowd.resetMoveTarget(m.idx);
+                dtVset(e->vel, 0, 0, 0);
+                dtVset(e->dvel, 0, 0, 0);
+            }
+        }
+        if (a.updatePosition) {
+            const Vec3 target = pos + Vec3{0, a.baseOffset, 0};
+            if (math::sqrMagnitude(target - a.transform().position()) > 1e-12f) a.transform().setPosition(target);
+            m.written = a.transform().position();
+        }
+        if (a.updateRotation && a.angularSpeed > 0 && std::isfinite(a.angularSpeed)) {
+            Vec3 v = fromDt(ag->vel);
+            v.y = 0;
+            if (math::sqrMagnitude(v) > 0.01f) {
+                Transform& t = a.transform();
+                const Quat want = math::lookRotation(math::normalized(v));
+                const Quat have = t.rotation();
+                const float angle = math::angle(have, want);
+                const float step = a.angularSpeed * dt;
+                t.setRotation(angle <= step ? want : math::slerp(have, want, step / angle));
+            }
+        }
+    }
+}
+
+// ---- NavMeshSurface
+
+void NavMeshSurface::onEnable() {
+    registeredWith_ = world().service<Navigation>();
+    if (registeredWith_) registeredWith_->addSurface(*this);
+}
+
+void NavMeshSurface::onDisable() {
+    if (registeredWith_) registeredWith_->removeSurface(*this);
+    registeredWith_ = nullptr;
+}
+
+bool NavMeshSurface::buildNavMesh() {
+    Navigation* nav = registeredWith_ ? registeredWith_ : world().service<Navigation>();
+    if (!nav) {
+        log::error("NavMeshSurface '{}': no navigation is registered with the world; nothing is baked",
+                   gameObject().name);
+        return false;
+    }
+    return nav->bake(settings);
+}
+
+// ---- NavMeshAgent
+
+void NavMeshAgent::onEnable() {
+    Navigation* nav = world().service<Navigation>();
+    member_.nav = nav;
+    if (!nav) {
+        log::warning("NavMeshAgent '{}': no navigation is registered with the world; it stays off the mesh",
+                     gameObject().name);
+        return;
+    }
+    if (auto* rb = getComponent<Rigidbody>(); rb && !rb->isKinematic) {
+        rb->isKinematic = true;
+        rb->setVelocity(Vec3{0});
+        member_.madeKinematic = true;
+    }
+    nav->bakeIfDirty();
+    Navigation::Impl::Member m;
+    m.agent = this;
+    nav->impl_->members.push_back(m);
+    const Vec3 pos = transform().position() - Vec3{0, baseOffset, 0};
+    const int idx = nav->addAgent(*this, pos);
+    nav->impl_->find(*this)->idx = idx;
+    member_.slot = idx;
+    arrived_ = false;
+    hasDestination_ = false;
+    if (idx < 0)
+        log::warning("NavMeshAgent '{}': no navigation mesh within reach of {}; it stays off the mesh",
+                     gameObject().name, math::toString(transform().position()));
+}
+
+void NavMeshAgent::onDisable() {
+    if (member_.nav) member_.nav->removeAgent(*this);
+    member_.nav = nullptr;
+    member_.slot = -1;
+    hasDestination_ = false;
+    arrived_ = false;
+    if (member_.madeKinematic) {
+        if (auto* rb = getComponent<Rigidbody>()) rb->isKinematic = false;
+        member_.madeKinematic = false;
+    }
+}
+
+const dtCrowdAgent* Navigation::crowdAgent(const NavMeshAgent& a) const {
+    if (!impl_->crowd) return nullptr;
+    const int idx = crowdIndex(a);
+    return idx >= 0 ? impl_->crowd->getAgent(idx) : nullptr;
+}
+
+int Navigation::crowdIndex(const NavMeshAgent& a) const {
+    for (const Impl::Member& m : impl_->members)
+        if (m.agent == &a) return m.idx;
+    return -1;
+}
+
+// The agent's crowd record, or nullptr off the mesh.
+#define PF_AGENT_VIEW() const dtCrowdAgent* ag = member_.nav ? member_.nav->crowdAgent(*this) : nullptr
+
+bool NavMeshAgent::isOnNavMesh() const {
+    PF_AGENT_VIEW();
+    return ag != nullptr;
+}
+
+bool NavMeshAgent::setDestination(Vec3 target) {
+    PF_AGENT_VIEW();
+    if (!ag) {
+        log::warning("NavMeshAgent '{}': setDestination {} while the agent is not on the mesh; ignored",
+                     gameObject().name, math::toString(target));
+        return false;
+    }
+    dtPolyRef ref;
+    Vec3 p;
+    if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.z) ||
+        !member_.nav->impl_->nearest(target, ref, p)) {
+        log::warning("NavMeshAgent '{}': destination {} is off the navigation mesh; keeping the old one",
+                     gameObject().name, math::toString(target));
+        return false;
+    }
+    float pos[3];
+    toDt(p, pos);
+    if (!member_.nav->impl_->crowd->requestMoveTarget(member_.nav->crowdIndex(*this), ref, pos)) return false;
+    destination_ = p;
+    hasDestination_ = true;
+    arrived_ = false;
+    return true;
+}
+
+Vec3 NavMeshAgent::destination() const {
+    return hasDestination_ ? destination_ : transform().position();
+}
+
+void NavMeshAgent::setIsStopped(bool stopped) {
+    stopped_ = stopped;
+}
+
+bool NavMeshAgent::pathPending() const {
+    PF_AGENT_VIEW();
+    if (!ag || !hasDestination_ || arrived_) return false;
+    return ag->targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
+           ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+           ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH || ag->targetReplan;
+}
+
+bool NavMeshAgent::hasPath() const {
+    PF_AGENT_VIEW();
+    return ag && hasDestination_ && !pathPending();
+}
+
+std::vector<Vec3> NavMeshAgent::pathCorners() const {
+    PF_AGENT_VIEW();
+    std::vector<Vec3> out;
+    if (!ag || !hasDestination_) return out;
+    out.push_back(fromDt(ag->npos));
+    if (arrived_) {
+        out.push_back(destination_);
+        return out;
+    }
+    if (pathPending()) return out;
+    const dtNavMeshQuery* q = member_.nav->impl_->crowd->getNavMeshQuery();
+    float corners[kMaxCorners * 3];
+    int n = 0;
+    if (dtStatusFailed(q->findStraightPath(ag->npos, ag->corridor.getTarget(), ag->corridor.getPath(),
+                                           ag->corridor.getPathCount(), corners, nullptr, nullptr, &n, kMaxCorners)))
+        return out;
+    for (int i = 1; i < n; ++i) out.push_back(fromDt(corners + 3 * i));
+    return out;
+}
+
+float NavMeshAgent::remainingDistance() const {
+    PF_AGENT_VIEW();
+    if (!ag || !hasDestination_) return 0;
+    if (arrived_) return horizontalDistance(fromDt(ag->npos), destination_);
+    if (pathPending()) return std::numeric_limits<float>::infinity();
+    // The crowd keeps the next few corners; when they reach the end that is the whole path.
+    if (ag->ncorners > 0 && (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) {
+        float d = 0;
+        Vec3 at = fromDt(ag->npos);
+        for (int i = 0; i < ag->ncorners; ++i) {
+            Vec3 c = fromDt(ag->cornerVerts + 3 * i);
+            d += math::distance(at, c);
+            at = c;
+        }
+        return d;
+    }
+    std::vector<Vec3> corners = pathCorners();
+    float d = 0;
+    for (size_t i = 1; i < corners.size(); ++i) d += math::distance(corners[i - 1], corners[i]);
+    return d;
+}
+
+bool NavMeshAgent::warp(Vec3 position) {
+    Navigation* nav = member_.nav;
+    Navigation::Impl::Member* m = nav ? nav->impl_->find(*this) : nullptr;
+    if (!m) {
+        log::warning("NavMeshAgent '{}': warp while the agent is not enabled; ignored", gameObject().name);
+        return false;
+    }
+    if (m->idx >= 0 && nav->impl_->crowd) nav->impl_->crowd->removeAgent(m->idx);
+    hasDestination_ = false;
+    arrived_ = false;
+    m->idx = nav->addAgent(*this, position - Vec3{0, baseOffset, 0});
+    member_.slot = m->idx;
+    if (m->idx < 0) {
+        log::warning("NavMeshAgent '{}': warp to {} found no navigation mesh within reach; it is off the mesh",
+                     gameObject().name, math::toString(position));
+        return false;
+    }
+    return true;
+}
+
+Vec3 NavMeshAgent::velocity() const {
+    PF_AGENT_VIEW();
+    return ag ? fromDt(ag->vel) : Vec3{0};
+}
+
+void NavMeshAgent::setVelocity(Vec3 v) {
+    PF_AGENT_VIEW();
+    if (!ag || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return;
+    dtCrowdAgent* e = member_.nav->impl_->crowd->getEditableAgent(member_.nav->crowdIndex(*this));
+    toDt(v, e->vel);
+}
+
+void NavMeshAgent::resetPath() {
+    PF_AGENT_VIEW();
+    hasDestination_ = false;
+    arrived_ = false;
+    if (ag) member_.nav->impl_->crowd->resetMoveTarget(member_.nav->crowdIndex(*this));
+}
+
+std::string NavMeshAgent::dumpState() const {
+    nlohmann::ordered_json j;
+    j["enabled"] = isActiveAndEnabled();
+    j["onNavMesh"] = isOnNavMesh();
+    if (hasDestination_)
+        j["destination"] = {destination_.x, destination_.y, destination_.z};
+    else
+        j["destination"] = nullptr;
+    const float left = remainingDistance();
+    if (std::isfinite(left))
+        j["remainingDistance"] = std::round(left * 1000) / 1000;
+    else
+        j["remainingDistance"] = "pending";
+    j["isStopped"] = stopped_;
+    return j.dump();
+}
+
+#undef PF_AGENT_VIEW
+
+}  // namespace pf

@@ -1,0 +1,382 @@
+// The home scene's toys end to end: each started from its MoveComplete code and played to its
+// end, with the action buttons, the thought bubble, the progress bar and the voice machine
+// restored; the walks to a tapped spot and to a tree; and the faults around them.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ads/MobileAdsManager.h"
+#include "pethome/CanDragPlayer.h"
+#include "pethome/ItemTrampoline.h"
+#include "pethome/MoveItemBall.h"
+#include "pethome/MoveItemDog.h"
+#include "pethome/MoveItemFrisBee.h"
+#include "pethome/PlayerMove.h"
+#include "progress/PlayerPrefsKey.h"
+#include "tests/pethome/home_fixture.h"
+
+using namespace pethome_test;
+using pet::PlayerPrefsKey;
+
+namespace {
+
+struct Toys : Home {
+    explicit Toys(Kind kind = Kind::Husky)
+        : Home(homeOptions(), [kind](Home& home) { home.pet.CurrentPlayerType = kind; }),
+          dog(*h.find<pet::MoveItemDog>()),
+          panel(*h.find<pet::CanDragPlayer>()),
+          ball(*h.find<pet::MoveItemBall>()),
+          frisbee(*h.find<pet::MoveItemFrisBee>()),
+          trampoline(*h.find<pet::ItemTrampoline>()),
+          walker(*h.find<pet::PlayerMove>()) {
+        settle();
+    }
+    pet::MoveItemDog& dog;
+    pet::CanDragPlayer& panel;
+    pet::MoveItemBall& ball;
+    pet::MoveItemFrisBee& frisbee;
+    pet::ItemTrampoline& trampoline;
+    pet::PlayerMove& walker;
+
+    std::vector<bool> buttons() const {
+        std::vector<bool> out;
+        for (auto& b : panel.ActionButtons) out.push_back(b && b->activeSelf());
+        return out;
+    }
+    bool allButtons(bool shown) const {
+        for (bool b : buttons())
+            if (b != shown) return false;
+        return true;
+    }
+    pf::GameObject& object(const char* name) {
+        pf::GameObject* go = nullptr;
+        for (auto& o : h.world().objects())
+            if (o->name == name && !o->isDestroyed()) go = o.get();
+        EXPECT_NE(go, nullptr) << name;
+        return *go;
+    }
+    bool shown(const char* name) { return object(name).activeInHierarchy(); }
+    bool runUntilEnded(float seconds) {
+        return h.runUntil([&] { return !dog.playing(); }, seconds);
+    }
+    // Everything a toy takes away is back.
+    void expectRestored(const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(dog.playing());
+        EXPECT_FALSE(pet.isMove);
+        EXPECT_TRUE(allButtons(true));
+        EXPECT_TRUE(shown("CanvasThink"));
+        EXPECT_FALSE(shown("BallProgress"));
+        EXPECT_NE(state(), Voice::Stop) << "the voice machine is left in Stop";
+        EXPECT_TRUE(runUntilState(Voice::Idle, 6)) << "the voice machine never listens again";
+    }
+    pf::Vec3 petAt() const { return pet.transform().position(); }
+};
+
+float across(pf::Vec3 a, pf::Vec3 b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+}  // namespace
+
+// ---- the ball
+
+TEST(ToysTest, TheBallGameRunsFromItsCodeToAMissAndGivesEverythingBack) {
+    Toys t;
+    const int happyBefore = PlayerPrefsKey::HappyValue();
+    t.pet.AnimalAniSet("11");
+    ASSERT_TRUE(t.dog.playing());
+    EXPECT_EQ(t.dog.moveType(), 1);
+    EXPECT_EQ(t.state(), Voice::Stop);
+    EXPECT_TRUE(t.pet.isMove);
+    EXPECT_TRUE(t.allButtons(false));
+    EXPECT_FALSE(t.shown("CanvasThink"));
+    EXPECT_TRUE(t.shown("BallProgress"));
+    EXPECT_EQ(PlayerPrefsKey::HappyValue(), std::min(happyBefore + 40, 100));
+
+    // The pet walks down the court and turns round; only then can the ball be thrown.
+    ASSERT_TRUE(t.h.runUntil([&] { return t.ball.IsFirst; }, 5));
+    EXPECT_GT(t.petAt().z, 1.5f) << "the pet waits at the far end";
+    t.h.tapObject("PlayBall");
+    EXPECT_TRUE(t.ball.IsMove);
+    // Out to the pet, headed back, hit again by the child while it flies back.
+    ASSERT_TRUE(t.h.runUntil([&] { return t.ball.IsBack; }, 3)) << "the pet never headed the ball";
+    t.h.seconds(0.5f);
+    t.h.tapObject("PlayBall");
+    EXPECT_FALSE(t.ball.IsBack) << "the child's hit sends it out again";
+    ASSERT_TRUE(t.h.runUntil([&] { return t.ball.IsBack; }, 3));
+    // This time nobody hits it: it lands at the child's end and the game ends happily.
+    ASSERT_TRUE(t.h.runUntil([&] { return t.ball.IsBackIdle; }, 3));
+    EXPECT_FALSE(t.shown("PlayBall"));
+    ASSERT_TRUE(t.runUntilEnded(3));
+    t.h.frames(2);
+    EXPECT_LT(across(t.petAt(), {0, 0, 0}), 0.01f) << "back at the idle spot";
+    EXPECT_EQ(t.petSounds().clip, t.ball.DogAudio2);
+    EXPECT_TRUE(t.anim.getCurrentStateInfo(0).isName("happy") || t.anim.getNextStateInfo(0).isName("happy"));
+    t.expectRestored("after the ball");
+}
+
+TEST(ToysTest, ASecondBallGameFliesExactlyLikeTheFirst) {
+    Toys t;
+    std::vector<std::vector<float>> flights;
+    for (int game = 0; game < 2; ++game) {
+        t.pet.AnimalAniSet("11");
+        ASSERT_TRUE(t.h.runUntil([&] { return t.ball.IsFirst; }, 5));
+        t.h.tapObject("PlayBall");
+        std::vector<float> heights;
+        for (int f = 0; f < 30; ++f) {
+            t.h.frames(1);
+            heights.push_back(t.object("PlayBall").transform().position().y);
+        }
+        flights.push_back(heights);
+        // End it at once: the dispatcher's disable stops the game and gives everything back.
+        t.dog.setEnabled(false);
+        t.dog.setEnabled(true);
+        t.expectRestored("after a stopped game");
+    }
+    ASSERT_EQ(flights[0].size(), flights[1].size());
+    for (size_t i = 0; i < flights[0].size(); ++i) EXPECT_NEAR(flights[0][i], flights[1][i], 1e-4f) << "frame " << i;
+}
+
+TEST(ToysTest, ARightSwipeOnTheHuskyStartsTheBallGame) {
+    Toys t;
+    const pf::Vec2 from = t.clearFloor();
+    t.h.swipe(from, from + pf::Vec2{300, 0}, 0.2f);
+    EXPECT_EQ(t.moves, std::vector<int>{11});
+    EXPECT_TRUE(t.dog.playing());
+    EXPECT_EQ(t.dog.moveType(), 1);
+}
+
+// ---- the frisbee
+
+TEST(ToysTest, TheFrisbeeIsFetchedAndBroughtBackToTheIdleSpot) {
+    Toys t;
+    t.pet.AnimalAniSet("12");
+    ASSERT_TRUE(t.dog.playing());
+    EXPECT_EQ(t.dog.moveType(), 12);
+    EXPECT_EQ(t.state(), Voice::Stop);
+    std::vector<bool> onlySix(t.panel.ActionButtons.size(), false);
+    onlySix[6] = true;
+    EXPECT_EQ(t.buttons(), onlySix) << "the frisbee's own button stays for another throw";
+    EXPECT_FALSE(t.shown("CanvasThink"));
+
+    bool carried = false;
+    float farthest = 0;
+    ASSERT_TRUE(t.h.runUntil(
+        [&] {
+            carried = carried || t.shown("MouthFrisBee");
+            farthest = std::max(farthest, across(t.petAt(), {0, 0, 0}));
+            return !t.dog.playing();
+        },
+        25))
+        << "the fetch never ended";
+    EXPECT_TRUE(carried) << "the pet never carried the disc in its mouth";
+    EXPECT_GT(farthest, 0.6f) << "the pet never ran after the disc";
+    EXPECT_LT(across(t.petAt(), {0, 0, 0}), std::sqrt(0.1f) + 0.05f) << "it comes back to its spot";
+    EXPECT_FALSE(t.shown("MouthFrisBee"));
+    EXPECT_FALSE(t.shown("FrisBee"));
+    EXPECT_FALSE(t.pet.PlayerAgent->enabled());
+    t.expectRestored("after the frisbee");
+}
+
+// ---- the trampoline (a pet other than the husky and the koala)
+
+TEST(ToysTest, TheTrampolineSpringsThePetUntilItDropsToTheFloor) {
+    Toys t(Kind::Cat);
+    std::vector<int> springs;
+    t.pet.IdleAnimation(15);
+    ASSERT_TRUE(t.dog.playing());
+    EXPECT_EQ(t.dog.moveType(), 15);
+    EXPECT_TRUE(t.shown("TrampolineGuide"));
+    EXPECT_TRUE(t.shown("Trampoline"));
+    EXPECT_TRUE(t.allButtons(false));
+    // Slide the board under the falling pet.
+    pf::GameObject& board = t.object("Trampoline");
+    board.transform().setPosition({t.petAt().x, 0, board.transform().position().z});
+    float highest = 0;
+    int bounces = 0;
+    float lastVy = 0;
+    t.h.runUntil(
+        [&] {
+            const float vy = t.pet.playerRigidbody->velocity().y;
+            if (vy > 3 && lastVy <= 3) ++bounces;
+            lastVy = vy;
+            highest = std::max(highest, t.petAt().y);
+            return bounces >= 2;
+        },
+        8);
+    EXPECT_GE(bounces, 2) << "the board never sprang the pet";
+    // Then the child pulls the board away and the pet falls to the floor.
+    board.transform().setPosition({3, 0, board.transform().position().z});
+    ASSERT_TRUE(t.runUntilEnded(8)) << "the pet never dropped";
+    EXPECT_TRUE(t.h.log().contains("-----------drop--------"));
+    EXPECT_FALSE(t.shown("Trampoline"));
+    EXPECT_FALSE(t.shown("TrampolineGuide"));
+    EXPECT_TRUE(pf::hasAll(t.pet.playerRigidbody->constraints, pf::RigidbodyConstraints::FreezeAll))
+        << "the pet's body is frozen again";
+    t.expectRestored("after the trampoline");
+}
+
+TEST(ToysTest, DraggingTheBoardHidesTheHintAndMovesItAcrossOnly) {
+    Toys t(Kind::Cat);
+    t.pet.IdleAnimation(15);
+    pf::GameObject& board = t.object("Trampoline");
+    const pf::Vec3 before = board.transform().position();
+    auto* drag = board.get<pet::TrampolineDrag>();
+    ASSERT_NE(drag, nullptr);
+    const pf::Vec2 on = t.screenOf(before + pf::Vec3{0, 0.3f, 0});
+    drag->OnDrag(on + pf::Vec2{200, 300});
+    EXPECT_FALSE(t.shown("TrampolineGuide"));
+    const pf::Vec3 after = board.transform().position();
+    EXPECT_GT(after.x, before.x + 0.2f);
+    EXPECT_FLOAT_EQ(after.y, before.y);
+    EXPECT_FLOAT_EQ(after.z, before.z);
+}
+
+// ---- walks
+
+TEST(ToysTest, ATapOnTheFloorWalksThePetThere) {
+    Toys t;
+    pf::Vec2 p = t.clearFloor();
+    p.y -= 80;
+    t.h.tap(p.x, p.y);
+    ASSERT_EQ(t.moves, std::vector<int>{-2});
+    EXPECT_TRUE(t.walker.IsMove);
+    EXPECT_EQ(t.state(), Voice::Stop);
+    const pf::Vec3 goal = t.pet.ClickPoint;
+    ASSERT_TRUE(t.runUntilEnded(10));
+    EXPECT_LT(across(t.petAt(), goal), std::sqrt(0.1f) + 0.05f);
+    EXPECT_FALSE(t.pet.PlayerAgent->enabled());
+    t.expectRestored("after the walk");
+}
+
+TEST(ToysTest, ATapOnATreeWalksThePetToItsFoot) {
+    Toys t(Kind::Cat);
+    t.h.tapObject("Tree");
+    ASSERT_EQ(t.moves, std::vector<int>{-3});
+    EXPECT_TRUE(t.walker.IsMove);
+    ASSERT_TRUE(t.runUntilEnded(10));
+    const pf::Vec3 tree = t.object("Tree").transform().position();
+    EXPECT_LT(across(t.petAt(), tree), 0.9f) << "at the tree's foot";
+    t.expectRestored("after the walk to the tree");
+}
+
+TEST(ToysTest, TheHuskyIgnoresTreeTaps) {
+    Toys t;
+    t.h.tapObject("Tree");
+    EXPECT_EQ(t.moves, std::vector<int>{-3});
+    EXPECT_FALSE(t.dog.playing());
+    EXPECT_FALSE(t.walker.IsMove);
+}
+
+TEST(ToysTest, TheExtraPropOfCodeTwoStaysForItsTimeAndLeavesTheVoiceAlone) {
+    for (auto [kind, seconds] : {std::pair{Kind::Cat, 4.0f}, std::pair{Kind::Lion, 2.5f}}) {
+        Toys t(kind);
+        t.pet.IdleAnimation(2);
+        EXPECT_TRUE(t.shown("ExtraItem"));
+        EXPECT_EQ(t.state(), Voice::Idle);
+        t.h.seconds(seconds - 0.1f);
+        EXPECT_TRUE(t.shown("ExtraItem"));
+        t.h.seconds(0.2f);
+        EXPECT_FALSE(t.shown("ExtraItem")) << static_cast<int>(kind);
+    }
+}
+
+// ---- faults
+
+TEST(ToysTest, WalksThatCannotHappenEndAtOnceWithAWarning) {
+    struct Case {
+        const char* what;
+        std::function<void(Toys&)> arrange;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"a destination off the mesh",
+         [](Toys& t) {
+             t.pet.ClickPoint = {40, 0, 40};
+         },
+         "off the navigation mesh"},
+        {"the pet off the mesh",
+         [](Toys& t) {
+             t.pet.transform().setPosition({30, 0, 30});
+         },
+         "not on the navigation mesh"},
+        {"no agent", [](Toys& t) { t.walker.PlayerAgent = nullptr; }, "has no navigation agent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Toys t;
+        c.arrange(t);
+        t.pet.IdleAnimation(-2);
+        t.h.frames(2);
+        EXPECT_TRUE(t.h.log().contains(c.warning));
+        EXPECT_FALSE(t.walker.IsMove);
+        t.expectRestored(c.what);
+    }
+}
+
+TEST(ToysTest, AToyAskedForWhileAnotherPlaysWaitsItsTurn) {
+    Toys t;
+    t.pet.AnimalAniSet("11");
+    ASSERT_EQ(t.dog.moveType(), 1);
+    t.pet.IdleAnimation(12);
+    EXPECT_EQ(t.dog.moveType(), 1);
+    EXPECT_FALSE(t.frisbee.dumpState().find("\"IsMove\":true") != std::string::npos);
+    EXPECT_TRUE(t.h.log().contains("ignored while toy 1 plays"));
+    EXPECT_FALSE(t.shown("FrisBee"));
+}
+
+TEST(ToysTest, AToyTheSceneLacksNeverHoldsTheVoiceMachine) {
+    Toys t;
+    t.dog.BallControl = nullptr;
+    t.pet.AnimalAniSet("11");
+    EXPECT_FALSE(t.dog.playing());
+    EXPECT_TRUE(t.h.log().contains("has no toy in this scene"));
+    EXPECT_NE(t.state(), Voice::Stop);
+    EXPECT_TRUE(t.allButtons(true));
+    EXPECT_TRUE(t.runUntilState(Voice::Idle, 6));
+}
+
+TEST(ToysTest, DisablingTheDispatcherStopsWhateverPlays) {
+    struct Case {
+        const char* what;
+        Kind kind;
+        std::function<void(Toys&)> start;
+    };
+    const Case cases[] = {
+        {"ball", Kind::Husky, [](Toys& t) { t.pet.AnimalAniSet("11"); }},
+        {"frisbee", Kind::Husky, [](Toys& t) { t.pet.AnimalAniSet("12"); }},
+        {"trampoline", Kind::Cat, [](Toys& t) { t.pet.IdleAnimation(15); }},
+        {"walk", Kind::Husky,
+         [](Toys& t) {
+             t.pet.ClickPoint = {0.8f, 0, -1};
+             t.pet.IdleAnimation(-2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Toys t(c.kind);
+        c.start(t);
+        t.h.seconds(0.5f);
+        ASSERT_TRUE(t.dog.playing());
+        t.dog.setEnabled(false);
+        EXPECT_FALSE(t.pet.PlayerAgent->enabled()) << "the pet stops walking";
+        t.dog.setEnabled(true);
+        t.expectRestored(c.what);
+    }
+}
+
+TEST(ToysTest, ATrampolineMissedEndsOnTheFloorAndBringsTheBottomBannerBack) {
+    Toys t(Kind::Cat);
+    auto& ads = t.h.world().create("AdsManager").add<pet::MobileAdsManager>();
+    t.h.frames(2);
+    ads.HideBannerAds();
+    t.pet.IdleAnimation(15);
+    EXPECT_FALSE(ads.showBannerDown) << "the banner is hidden while the trampoline plays";
+    // Nobody slides the board under the pet: it falls to the floor and the game ends.
+    ASSERT_TRUE(t.runUntilEnded(4));
+    EXPECT_TRUE(t.h.log().contains("-----------drop--------"));
+    EXPECT_TRUE(ads.showBannerDown) << "the bottom banner comes back, whatever the menu's setting";
+    EXPECT_FALSE(ads.showBannerTop);
+    t.expectRestored("after a missed trampoline");
+}
