@@ -19,6 +19,10 @@ set(PET_HOUSE_PROBES
   "companion pethome/PlayerAniController.h"
   "companion homemenu/UIMixer.h"
   "companion scenes/BuildList.h"
+  "frame     collection/Swapper.h"
+  "pethome   collection/LoadDogs.h"
+  "homemenu  collection/UISelectBG.h"
+  "collection scenes/BuildList.h"
   "scenes    app/runner.h"
 )
 

@@ -5,6 +5,7 @@
 #include "pethome/PlayerStateManager.h"
 #include "platform/ui/follower.h"
 #include "scenes/BuildList.h"
+#include "scenes/prefabs/Collection.h"
 #include "scenes/prefabs/HomeMenu.h"
 #include "scenes/prefabs/Pets.h"
 #include "scenes/prefabs/Rooms.h"
@@ -27,7 +28,8 @@ void buildGameScene(pf::Scene& scene) {
     cam.clearFlags = pf::Camera::ClearFlags::SolidColor;
     cam.backgroundColor = {0.88f, 0.79f, 0.7f, 1};
 
-    prefabs::livingRoom(scene);
+    // The chosen surroundings ("SelectBG"; the living room by default).
+    prefabs::homeSurroundings(scene);
     scene.create("TakeScreenshot").add<pet::TakeScreenshot>();
 
     pf::GameObject& floor = scene.create("Floor");
@@ -86,6 +88,7 @@ void buildGameScene(pf::Scene& scene) {
     pet.voice->statelbl = state;
     prefabs::HomeMenuParts menuParts = prefabs::homeMenu(scene, menu, pet);
     prefabs::homeToys(scene, pet, menuParts, idleSpot, floor, &think);
+    prefabs::homeCollection(scene, menu, pet, menuParts);
 }
 
 }  // namespace scenes
