@@ -21,6 +21,7 @@ private:
     bool exec(const Command& c);
     bool fail(const Command& c, const std::string& why);
     void tapAt(float x, float y);
+    std::string tapWorldObject(const std::string& name, long index);
     void frame();
 
     pf::Engine& engine_;

@@ -5,12 +5,20 @@ namespace scenes {
 void buildStartScreen(pf::Scene& scene);
 void buildLoadScreen(pf::Scene& scene);
 void buildGameScene(pf::Scene& scene);
+void buildGames(pf::Scene& scene);
+void buildGameMemory(pf::Scene& scene);
+void buildPuzzleMenu(pf::Scene& scene);
+void buildPuzzleGame(pf::Scene& scene);
 
 void registerAll(pf::SceneRegistry& registry) {
     // Build order: index 0 is the scene the app opens with.
     registry.add("StartScreen", buildStartScreen);
     registry.add("LoadScreen", buildLoadScreen);
     registry.add("GameScene", buildGameScene);
+    registry.add("Games", buildGames);
+    registry.add("PuzzleMenu", buildPuzzleMenu);
+    registry.add("PuzzleGame", buildPuzzleGame);
+    registry.add("GameMemory", buildGameMemory);
 }
 
 }  // namespace scenes

@@ -312,10 +312,14 @@ TEST_F(HomeMenuTest, SceneButtonsGoTheirWay) {
         } else {
             EXPECT_EQ(PlayerPrefsKey::_sceneToLoad, "GameScene");
             EXPECT_FALSE(PlayerPrefsKey::IsShowLoadingAds);
-            // None of these scenes is in the build yet: the load is refused and the home scene stays.
             h->frames(2);
-            EXPECT_EQ(h->log().count("Scene '" + c.direct + "' couldn't be loaded"), 1);
-            EXPECT_EQ(h->engine().scenes().activeSceneName(), "GameScene");
+            if (h->engine().scenes().registry().indexOf(c.direct) >= 0) {
+                EXPECT_EQ(h->engine().scenes().activeSceneName(), c.direct);
+            } else {
+                // Not in the build yet: the load is refused and the home scene stays.
+                EXPECT_EQ(h->log().count("Scene '" + c.direct + "' couldn't be loaded"), 1);
+                EXPECT_EQ(h->engine().scenes().activeSceneName(), "GameScene");
+            }
         }
     }
 }
@@ -328,8 +332,8 @@ TEST_F(HomeMenuTest, AButtonToASceneNotBuiltShowsNoAdAndKeepsTheBanner) {
         std::string scene;
     };
     const Case cases[] = {
-        {"SmallGames", Kind::Husky, "Games"},           {"StoreScene", Kind::Husky, "PlayerStore"},
-        {"PuzzleGameScene", Kind::Husky, "PuzzleMenu"}, {"FlyGameScene", Kind::Husky, "MainMenu"},
+        {"StoreScene", Kind::Husky, "PlayerStore"},
+        {"FlyGameScene", Kind::Husky, "MainMenu"},
         {"OutDoorScene", Kind::Cat, "OutDoor"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,55 @@
+// The games hub: a button per mini-game, the promotion tiles (empty until the cross-promotion
+// catalogue fills them), the way home, and the loading panel shown while a game loads.
+#include "minigames/hub/UIGames.h"
+#include "platform/render/render.h"
+#include "scenes/BuildList.h"
+#include "scenes/prefabs/Widgets.h"
+
+namespace scenes {
+
+void buildGames(pf::Scene& scene) {
+    namespace w = widgets;
+
+    pf::GameObject& camera = scene.create("Main Camera");
+    camera.tag = "MainCamera";
+    auto& cam = camera.add<pf::Camera>();
+    cam.clearFlags = pf::Camera::ClearFlags::SolidColor;
+    cam.backgroundColor = {0.98f, 0.86f, 0.55f, 1};
+
+    auto& games = scene.create("UIGames").add<pet::UIGames>();
+
+    pf::GameObject& canvas = w::canvas(scene, "Canvas");
+    w::label(scene, canvas, "Title", {0.5f, 1}, {0, -170}, {900, 140}, "Games", 96).raycastTarget = false;
+
+    // The scene each button carries; the games not in the build yet log the scene manager's error.
+    struct Game {
+        const char* scene;
+        const char* caption;
+    };
+    const Game list[] = {{"PuzzleMenu", "Puzzle"}, {"GameMemory", "Memory"}, {"RoadCrossing", "Road"},
+                         {"GameDrawLine", "Draw"}, {"FlyScene", "Fly"},      {"Game", "Zigzag"},
+                         {"Main", "Breakout"},     {"WalkScene", "Hop"},     {"Level_1", "Math"}};
+    pf::GameObject& grid = w::rect(scene, canvas, "GameButtons", {0.5f, 0.5f}, {0, 80}, {960, 1020});
+    for (int i = 0; i < 9; ++i) {
+        float x = static_cast<float>(i % 3 - 1) * 320, y = static_cast<float>(1 - i / 3) * 340;
+        pf::ui::Button& b = w::button(scene, grid, std::string("SelectGames ") + list[i].scene, {0.5f, 0.5f}, {x, y},
+                                      {290, 290}, list[i].caption);
+        b.onClick.bind(games, "SelectGames", std::string(list[i].scene));
+    }
+
+    // The promotion tiles' row: no tile until the catalogue exists.
+    games.TopLinkGames = w::rect(scene, canvas, "TopLinkGames", {0.5f, 0}, {0, 430}, {960, 220});
+
+    pf::ui::Button& home = w::button(scene, canvas, "ExitGames", {0.5f, 0}, {0, 230}, {420, 140}, "Home");
+    home.onClick.bind(games, "ExitGames");
+
+    pf::GameObject& loading = w::rect(scene, canvas, "LoadingPanel", {0.5f, 0.5f}, {0, 0}, {0, 0});
+    loading.get<pf::ui::UIRect>()->stretch();
+    auto& dim = loading.add<pf::ui::Image>();
+    dim.sprite = "loading_bg";
+    w::label(scene, loading, "LoadingText", {0.5f, 0.5f}, {0, 0}, {800, 100}, "Loading...", 64).raycastTarget = false;
+    loading.setActive(false);
+    games.LoadingPanel = loading;
+}
+
+}  // namespace scenes
