@@ -1,8 +1,10 @@
-// The games hub: a button per mini-game, the promotion tiles (empty until the cross-promotion
+// The games hub: a button per mini-game (on the widget kit, like the home menu's, so that the
+// engine UI's pointer-over test its handlers consult does not block them), the promotion tiles (empty until the cross-promotion
 // catalogue fills them), the way home, and the loading panel shown while a game loads.
 #include "minigames/hub/UIGames.h"
 #include "platform/render/render.h"
 #include "scenes/BuildList.h"
+#include "scenes/prefabs/HomeMenu.h"
 #include "scenes/prefabs/Widgets.h"
 
 namespace scenes {
@@ -29,19 +31,23 @@ void buildGames(pf::Scene& scene) {
     const Game list[] = {{"PuzzleMenu", "Puzzle"}, {"GameMemory", "Memory"}, {"RoadCrossing", "Road"},
                          {"GameDrawLine", "Draw"}, {"FlyScene", "Fly"},      {"Game", "Zigzag"},
                          {"Main", "Breakout"},     {"WalkScene", "Hop"},     {"Level_1", "Math"}};
-    pf::GameObject& grid = w::rect(scene, canvas, "GameButtons", {0.5f, 0.5f}, {0, 80}, {960, 1020});
+    pf::GameObject& root = pf::ui::createKitRoot(scene.world(), "UI Root");
+    auto& kit = *root.get<pf::ui::KitRoot>();
+    kit.manualWidth = 480;
+    kit.manualHeight = 854;
+    pf::GameObject& grid = scene.create("GameButtons", &root);
+    grid.layer = root.layer;
     for (int i = 0; i < 9; ++i) {
-        float x = static_cast<float>(i % 3 - 1) * 320, y = static_cast<float>(1 - i / 3) * 340;
-        pf::ui::Button& b = w::button(scene, grid, std::string("SelectGames ") + list[i].scene, {0.5f, 0.5f}, {x, y},
-                                      {290, 290}, list[i].caption);
-        b.onClick.bind(games, "SelectGames", std::string(list[i].scene));
+        float x = static_cast<float>(i % 3 - 1) * 140, y = 150 - static_cast<float>(i / 3) * 150;
+        prefabs::kitButton(scene, grid, std::string("SelectGames ") + list[i].scene, {x, y}, {112, 112},
+                           list[i].caption)
+            .onClick.bind(games, "SelectGames", std::string(list[i].scene));
     }
 
     // The promotion tiles' row: no tile until the catalogue exists.
-    games.TopLinkGames = w::rect(scene, canvas, "TopLinkGames", {0.5f, 0}, {0, 430}, {960, 220});
+    games.TopLinkGames = w::rect(scene, canvas, "TopLinkGames", {0.5f, 0}, {0, 480}, {960, 220});
 
-    pf::ui::Button& home = w::button(scene, canvas, "ExitGames", {0.5f, 0}, {0, 230}, {420, 140}, "Home");
-    home.onClick.bind(games, "ExitGames");
+    prefabs::kitButton(scene, grid, "ExitGames", {0, -320}, {90, 90}, "Home", "Exit").onClick.bind(games, "ExitGames");
 
     pf::GameObject& loading = w::rect(scene, canvas, "LoadingPanel", {0.5f, 0.5f}, {0, 0}, {0, 0});
     loading.get<pf::ui::UIRect>()->stretch();
