@@ -21,6 +21,8 @@ set(PET_HOUSE_PROBES
   "minigames_memory  minigames/puzzle/UIPuzzleGame.h"
   "minigames_puzzle  minigames/memory/GameMemeoyController.h"
   "minigames_puzzle  scenes/BuildList.h"
+  "minigames_roadcrossing  minigames/memory/GameMemeoyController.h"
+  "minigames_roadcrossing  homemenu/UIOutDoor.h"
 )
 
 set(index 0)

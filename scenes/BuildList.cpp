@@ -9,6 +9,7 @@ void buildGames(pf::Scene& scene);
 void buildGameMemory(pf::Scene& scene);
 void buildPuzzleMenu(pf::Scene& scene);
 void buildPuzzleGame(pf::Scene& scene);
+void buildRoadCrossing(pf::Scene& scene);
 
 void registerAll(pf::SceneRegistry& registry) {
     // Build order: index 0 is the scene the app opens with.
@@ -19,6 +20,7 @@ void registerAll(pf::SceneRegistry& registry) {
     registry.add("PuzzleMenu", buildPuzzleMenu);
     registry.add("PuzzleGame", buildPuzzleGame);
     registry.add("GameMemory", buildGameMemory);
+    registry.add("RoadCrossing", buildRoadCrossing);
 }
 
 }  // namespace scenes

@@ -1,6 +1,6 @@
 // The games hub: a button per mini-game (on the widget kit, like the home menu's, so that the
-// engine UI's pointer-over test its handlers consult does not block them), the promotion tiles (empty until the cross-promotion
-// catalogue fills them), the way home, and the loading panel shown while a game loads.
+// engine UI's pointer-over test its handlers consult does not block them), the promotion tiles (empty until the
+// cross-promotion catalogue fills them), the way home, and the loading panel shown while a game loads.
 #include "minigames/hub/UIGames.h"
 #include "platform/render/render.h"
 #include "scenes/BuildList.h"
