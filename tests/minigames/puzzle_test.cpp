@@ -120,7 +120,7 @@ TEST_F(PuzzleTest, EachPictureAdvertisesItsApp) {
         std::string picture;
         int32_t app;
     };
-    const Case cases[] = {{"1", 0},  {"2", 0},  {"3", 1},   {"6", 2},   {"9", 3},   {"10", 4}, {"11", 4},
+    const Case cases[] = {{"1", 0},  {"2", 0},   {"3", 1},   {"6", 2},   {"9", 3},  {"10", 4},  {"11", 4},
                           {"12", 5}, {"44", 21}, {"45", 21}, {"46", -1}, {"0", -1}, {"09", -1}, {"Panda", -1}};
     for (const Case& c : cases) EXPECT_EQ(pet::promotedAppForPicture(c.picture), c.app) << c.picture;
 

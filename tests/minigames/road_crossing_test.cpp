@@ -143,12 +143,12 @@ TEST_F(RoadTest, SwipesMoveOnlyWhenLongDiagonalAndQuick) {
         pf::Vec3 moved;
     };
     const Case cases[] = {
-        {60, 60, 0.1f, {1, 0, 0}},     // up-right: forward
-        {-60, 60, 0.1f, {0, 0, 1}},    // up-left: left
-        {60, -60, 0.1f, {0, 0, -1}},   // down-right: right
-        {8, 8, 0.1f, {0, 0, 0}},       // shorter than the swipe distance
-        {0, 120, 0.1f, {0, 0, 0}},     // straight up
-        {60, 60, 1.2f, {0, 0, 0}},     // released after the time-out
+        {60, 60, 0.1f, {1, 0, 0}},    // up-right: forward
+        {-60, 60, 0.1f, {0, 0, 1}},   // up-left: left
+        {60, -60, 0.1f, {0, 0, -1}},  // down-right: right
+        {8, 8, 0.1f, {0, 0, 0}},      // shorter than the swipe distance
+        {0, 120, 0.1f, {0, 0, 0}},    // straight up
+        {60, 60, 1.2f, {0, 0, 0}},    // released after the time-out
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + " " + std::to_string(c.dy) + " " + std::to_string(c.seconds));
@@ -251,9 +251,8 @@ TEST_F(RoadTest, ADeathWithLivesLeftRevivesForAWatchedVideoAndEndsTheRunOtherwis
         pf::ads::UserAction user;
         bool revived;
     };
-    const Case cases[] = {{pf::ads::UserAction::Complete, true},
-                          {pf::ads::UserAction::Skip, false},
-                          {pf::ads::UserAction::Fail, false}};
+    const Case cases[] = {
+        {pf::ads::UserAction::Complete, true}, {pf::ads::UserAction::Skip, false}, {pf::ads::UserAction::Fail, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(pf::ads::userActionName(c.user)));
         boot("RoadField", true);
