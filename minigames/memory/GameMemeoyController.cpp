@@ -60,8 +60,12 @@ void GameMemeoyController::onDestroy() {
 }
 
 void GameMemeoyController::InitData() {
-    // A restart pays what the run before it earned and did not pay yet.
+    // A restart pays what the run before it earned and did not pay yet, and stops the deal and
+    // the flips still running on the old deck.
     EarnCoin();
+    stopAllRoutines();
+    isUncovering = false;
+    isTouching = false;
     purse_.reset();
     coin = 0;
     score = 0;
@@ -95,6 +99,7 @@ void GameMemeoyController::CreateDeck() {
     step = maxstep = 2 * pairCount;
     showStep();
     isDealing = true;
+    if (!dealing_.done()) stopRoutine(dealing_);
 
     pf::World& w = world();
     if (pf::GameObject* old = w.find("DeckParent")) w.destroyImmediate(*old);
@@ -202,7 +207,7 @@ void GameMemeoyController::CreateDeck() {
 }
 
 void GameMemeoyController::DealCards() {
-    startRoutine(dealRoutine());
+    dealing_ = startRoutine(dealRoutine());
 }
 
 pf::Routine GameMemeoyController::dealRoutine() {

@@ -110,6 +110,7 @@ private:
     std::vector<Dealt> deck_;
     pf::kits::RunPurse purse_;
     bool videoAsked_ = false;  // a continuation video is showing
+    pf::RoutineHandle dealing_;
 };
 
 }  // namespace pet

@@ -151,7 +151,8 @@ void PicturePuzzle::update() {
     ui::Canvas* canvas = own ? own->canvas() : nullptr;
     float scale = canvas ? canvas->scaleFactor() : 1;
     if (in.getMouseButtonDown(0)) {
-        dragCell_ = cellUnder(p);
+        // A panel over the board (the peek picture, a dialog) takes the press.
+        dragCell_ = ui::eventSystem().isPointerOverGameObject() ? -1 : cellUnder(p);
         if (dragCell_ >= 0) {
             GameObject* go = pieces_[static_cast<size_t>(cells_[static_cast<size_t>(dragCell_)])].get();
             if (go) {

@@ -265,6 +265,29 @@ TEST_F(MemoryTest, RestartKeepsTheDeckSizeAndANewVisitStartsFromTheTunedSize) {
     EXPECT_EQ(game().pairCount, 2);
 }
 
+TEST_F(MemoryTest, ARestartDuringAFlipOrADealStartsOneCleanDeck) {
+    boot();
+    tapCard(*cards()[0]);
+    h->frames(2);
+    ASSERT_TRUE(game().isUncovering);
+    game().RestartGame();
+    h->frames(3);
+    game().RestartGame();  // again while dealing
+    dealt();
+    EXPECT_FALSE(game().isUncovering);
+    EXPECT_EQ(game().uncoveredCards, 0);
+    EXPECT_EQ(static_cast<int>(cards().size()), 4);
+    for (pf::GameObject* d : h->world().findAllWithTag("Destination")) {
+        bool met = false;
+        for (pf::GameObject* c : cards())
+            met |= glm::length(c->transform().position() - d->transform().position()) < 0.01f;
+        EXPECT_TRUE(met) << "every card lies on its place";
+    }
+    auto [a, b] = mismatch();
+    tryPair(*a, *b);
+    EXPECT_EQ(game().step, 3);
+}
+
 TEST_F(MemoryTest, LeavingMidRunKeepsTheCoinsEarned) {
     boot();
     int32_t before = coins();

@@ -178,6 +178,13 @@ TEST_F(PuzzleTest, APieceDroppedOffTheBoardGoesBackAndPausingStopsTheClock) {
     h->swipe({rect->x + 10, rect->y + rect->height - 10}, {rect->x + 10, 5}, 0.2f);
     EXPECT_EQ(b.pieceAt(0), before);
     EXPECT_EQ(b.attempts(), 0);
+    // The peek picture over the board takes the drag.
+    h->clickUi("ShowPeek");
+    int second = b.pieceAt(1);
+    drag(0, 1);
+    EXPECT_EQ(b.pieceAt(1), second);
+    EXPECT_EQ(b.attempts(), 0);
+    h->find<pet::UIPuzzleGame>()->HidePeek();
 
     h->clickUi("PauseGame");
     float left = b.timeLeft();

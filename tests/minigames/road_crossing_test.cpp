@@ -29,7 +29,7 @@ using testing_support::HeadlessOptions;
 
 // A field of plain lanes "A" (weight 3) and "B" (weight 1), three item kinds, one character
 // and a death line far behind.
-void buildField(pf::Scene& scene) {
+void buildField(pf::Scene& scene, bool victory) {
     pf::GameObject& holder = scene.create("CameraHolder");
     pf::GameObject& camera = scene.create("Main Camera", &holder);
     camera.tag = "MainCamera";
@@ -54,6 +54,17 @@ void buildField(pf::Scene& scene) {
         d.droppedObject = scene.create(name, &templates);
         gc.objectDrops.push_back(d);
     }
+    if (victory) {
+        pf::GameObject& finish = scene.create("Finish", &templates);
+        auto& box = finish.add<pf::BoxCollider>();
+        box.size = {0.6f, 2, 17};
+        box.isTrigger = true;
+        finish.add<rc::RCGBlock>().touchFunctions.push_back({"Victory", "GameController", 0.5f});
+        gc.victoryLane = finish;
+        gc.lanesToVictory = 3;
+        gc.precreateLanes = 10;
+        gc.victoryCanvas = scene.create("VictoryCanvas");
+    }
     pf::GameObject& line = scene.create("DeathLine");
     line.transform().setPosition({-30, 0, 0});
     auto& box = line.add<pf::BoxCollider>();
@@ -77,7 +88,10 @@ protected:
     void boot(const std::string& scene = "RoadField", bool withAds = false) {
         h.reset();
         HeadlessOptions o;
-        o.extraScenes = [](pf::SceneRegistry& r) { r.add("RoadField", buildField); };
+        o.extraScenes = [](pf::SceneRegistry& r) {
+            r.add("RoadField", [](pf::Scene& s) { buildField(s, false); });
+            r.add("RoadVictory", [](pf::Scene& s) { buildField(s, true); });
+        };
         h = std::make_unique<Headless>(o);
         if (withAds) {
             h->world().create("AdsManager").add<pet::MobileAdsManager>();
@@ -273,7 +287,7 @@ TEST_F(RoadTest, ADeathWithLivesLeftRevivesForAWatchedVideoAndEndsTheRunOtherwis
 TEST_F(RoadTest, AStoredHighScoreThatIsNoNumberIsReplaced) {
     h.reset();
     HeadlessOptions o;
-    o.extraScenes = [](pf::SceneRegistry& r) { r.add("RoadField", buildField); };
+    o.extraScenes = [](pf::SceneRegistry& r) { r.add("RoadField", [](pf::Scene& s) { buildField(s, false); }); };
     h = std::make_unique<Headless>(o);
     h->engine().prefs().setFloat("RoadField_HighScore", 2.5f);
     h->engine().scenes().loadNow("RoadField");
@@ -285,6 +299,21 @@ TEST_F(RoadTest, AStoredHighScoreThatIsNoNumberIsReplaced) {
     player().Die(0);
     h->seconds(1);
     EXPECT_EQ(h->engine().prefs().getInt("RoadField_HighScore"), 1);
+}
+
+TEST_F(RoadTest, TheVictoryLaneEndsTheRunAfterItsLanesAndPaysTheScore) {
+    boot("RoadVictory");
+    int32_t before = PlayerPrefsKey::GetGameCoins();
+    EXPECT_EQ(gc().lanesCreated, 4) << "three lanes, then the victory lane, then no more";
+    play();
+    for (int i = 0; i < 3; ++i) hop("forward");
+    gc().MovePlayer("forward");  // onto the victory lane: the hop ends there with the victory
+    ASSERT_TRUE(h->runUntil([&] { return gc().isGameOver; }, 3));
+    EXPECT_TRUE(player().isVictorious);
+    EXPECT_TRUE(gc().victoryCanvas->activeSelf());
+    EXPECT_EQ(PlayerPrefsKey::GetGameCoins(), before + gc().score);
+    EXPECT_EQ(gc().score, 3);
+    EXPECT_EQ(gc().lanesCreated, 4);
 }
 
 TEST_F(RoadTest, TheShopSellsACharacterOnlyForEnoughCoins) {
