@@ -27,10 +27,17 @@ void buildGames(pf::Scene& scene) {
     struct Game {
         const char* scene;
         const char* caption;
+        const char* sprite;
     };
-    const Game list[] = {{"PuzzleMenu", "Puzzle"}, {"GameMemory", "Memory"}, {"RoadCrossing", "Road"},
-                         {"GameDrawLine", "Draw"}, {"FlyScene", "Fly"},      {"Game", "Zigzag"},
-                         {"Main", "Breakout"},     {"WalkScene", "Hop"},     {"Level_1", "Math"}};
+    const Game list[] = {{"PuzzleMenu", "Puzzle", "PuzzleGameScene"},
+                         {"GameMemory", "Memory", "GameMemory"},
+                         {"RoadCrossing", "Road", "RoadCrossing"},
+                         {"GameDrawLine", "Draw", "button"},
+                         {"FlyScene", "Fly", "button"},
+                         {"Game", "Zigzag", "button"},
+                         {"Main", "Breakout", "button"},
+                         {"WalkScene", "Hop", "button"},
+                         {"Level_1", "Math", "button"}};
     pf::GameObject& root = pf::ui::createKitRoot(scene.world(), "UI Root");
     auto& kit = *root.get<pf::ui::KitRoot>();
     kit.manualWidth = 480;
@@ -40,7 +47,7 @@ void buildGames(pf::Scene& scene) {
     for (int i = 0; i < 9; ++i) {
         float x = static_cast<float>(i % 3 - 1) * 140, y = 150 - static_cast<float>(i / 3) * 150;
         prefabs::kitButton(scene, grid, std::string("SelectGames ") + list[i].scene, {x, y}, {112, 112},
-                           list[i].caption)
+                           list[i].caption, list[i].sprite)
             .onClick.bind(games, "SelectGames", std::string(list[i].scene));
     }
 

@@ -241,9 +241,19 @@ void buildRoadCrossing(pf::Scene& scene) {
     auto& pauseDim = pause.add<pf::ui::Image>();
     pauseDim.sprite = "dim";
     pauseDim.color = {0, 0, 0, 0.35f};
-    w::label(scene, pause, "Title", {0.5f, 1}, {0, -260}, {1000, 160}, "Road Crossing", 100).raycastTarget = false;
-    w::label(scene, pause, "Help", {0.5f, 1}, {0, -420}, {1000, 120}, "Swipe or use the arrow keys to hop", 44)
-        .raycastTarget = false;
+    // Light letters on a dark band, readable over any lane.
+    pf::GameObject& band = w::rect(scene, pause, "TitleBand", {0.5f, 1}, {0, -330}, {1080, 340});
+    auto& bandImg = band.add<pf::ui::Image>();
+    bandImg.sprite = "dim";
+    bandImg.color = {0, 0, 0, 0.45f};
+    bandImg.raycastTarget = false;
+    auto& title = w::label(scene, pause, "Title", {0.5f, 1}, {0, -260}, {1000, 160}, "Road Crossing", 100);
+    title.raycastTarget = false;
+    title.color = {1, 1, 1, 1};
+    auto& help =
+        w::label(scene, pause, "Help", {0.5f, 1}, {0, -420}, {1000, 120}, "Swipe or use the arrow keys to hop", 44);
+    help.raycastTarget = false;
+    help.color = {1, 0.95f, 0.8f, 1};
     w::button(scene, pause, "Unpause", {0.5f, 0.5f}, {0, 60}, {560, 160}, "TAP TO START").onClick.bind(gc, "Unpause");
     w::button(scene, pause, "ExitLittleGame", {0.5f, 0.5f}, {0, -150}, {560, 140}, "Games")
         .onClick.bind(gc, "ExitLittleGame");
@@ -261,8 +271,9 @@ void buildRoadCrossing(pf::Scene& scene) {
 
     // The shop, on the start screen.
     auto& shop = scene.create("Shop").add<rc::RCGShop>();
-    shop.coinsText = w::label(scene, pause, "ShopCoins", {0.5f, 0}, {0, 560}, {800, 70}, "", 44);
+    shop.coinsText = w::label(scene, pause, "ShopCoins", {0.5f, 0}, {0, 560}, {800, 70}, "", 48);
     shop.coinsText->raycastTarget = false;
+    shop.coinsText->color = {1, 1, 1, 1};
     const int prices[] = {0, 100, 250};
     const char* keys[] = {"ChickUnlock", "FrogUnlock", "PupUnlock"};
     for (int i = 0; i < 3; ++i) {

@@ -1,7 +1,8 @@
 // Makes the puzzle's pictures as PNG files, drawn from signed distance functions: an animal's
 // face in a landscape per picture, and the menu's volume icons. Deterministic; run by
 // scripts/make-puzzles. Writes PuzzleTexture/<name>.png for the names the puzzle menu offers
-// ("Panda", "1" … "5", "9", "12") and sprites/{MusicOn,MusicOff,SoundOn,SoundOff}.png.
+// ("Panda", "1" … "5", "9", "12"), sprites/{MusicOn,MusicOff,SoundOn,SoundOff}.png and the
+// hub's game buttons sprites/{GameMemory,RoadCrossing}.png.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -188,6 +189,41 @@ void volumeIcon(const std::string& dir, const std::string& name, bool music, boo
     }
 }
 
+Sdf box(float cx, float cy, float hw, float hh, float r) {
+    return [=](float x, float y) {
+        float qx = std::abs(x - cx) - hw + r, qy = std::abs(y - cy) - hh + r;
+        return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
+    };
+}
+
+// The hub's buttons for the memory cards and the road crossing.
+void hubIcons(const std::string& dir, bool& ok) {
+    Canvas memory(128, 128);
+    memory.fill(box(0.4f, 0.52f, 0.2f, 0.28f, 0.05f), {0.45f, 0.4f, 0.35f, 1});
+    memory.fill(box(0.4f, 0.52f, 0.18f, 0.26f, 0.04f), {0.78f, 0.22f, 0.25f, 1});
+    memory.fill(box(0.6f, 0.46f, 0.2f, 0.28f, 0.05f), {0.45f, 0.4f, 0.35f, 1});
+    memory.fill(box(0.6f, 0.46f, 0.18f, 0.26f, 0.04f), kWhite);
+    memory.fill(circle(0.6f, 0.46f, 0.1f), {0.25f, 0.55f, 0.95f, 1});
+    Canvas road(128, 128);
+    road.fill(circle(0.5f, 0.5f, 0.46f), {0.5f, 0.78f, 0.35f, 1});
+    road.fill(
+        [](float x, float y) { return std::max(std::abs(y - 0.42f) - 0.14f, std::hypot(x - 0.5f, y - 0.5f) - 0.46f); },
+        {0.35f, 0.35f, 0.4f, 1});
+    road.fill(
+        [](float x, float y) {
+            return std::max(std::abs(y - 0.42f) - 0.012f, std::abs(std::fmod(x * 6, 1.0f) - 0.5f) / 6 - 0.04f);
+        },
+        kWhite);
+    road.fill(box(0.5f, 0.7f, 0.1f, 0.09f, 0.02f), {1, 0.85f, 0.2f, 1});
+    road.fill(box(0.5f, 0.6f, 0.07f, 0.06f, 0.02f), {1, 0.85f, 0.2f, 1});
+    road.fill(box(0.5f, 0.555f, 0.025f, 0.02f, 0.005f), {0.98f, 0.55f, 0.15f, 1});
+    for (auto& [canvas, name] : {std::pair{&memory, "GameMemory"}, std::pair{&road, "RoadCrossing"}})
+        if (!canvas->save(dir + "/sprites/" + name + ".png")) {
+            std::fprintf(stderr, "puzzlegen: could not write %s/sprites/%s.png\n", dir.c_str(), name);
+            ok = false;
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,5 +271,6 @@ int main(int argc, char** argv) {
     volumeIcon(dir, "MusicOff", true, true, ok);
     volumeIcon(dir, "SoundOn", false, false, ok);
     volumeIcon(dir, "SoundOff", false, true, ok);
+    hubIcons(dir, ok);
     return ok ? 0 : 1;
 }
