@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ads/MobileAdsManager.h"
 #include "minigames/hub/UIGames.h"
@@ -94,6 +95,26 @@ TEST_F(PuzzleTest, LeavingTheHubHidesTheBannerAndGoesHomeThroughAnAd) {
     h->clickUi("ExitGames");
     EXPECT_FALSE(ads->showBannerDown);
     ASSERT_TRUE(h->runUntil([&] { return active() == "GameScene"; }, 60));
+}
+
+TEST_F(PuzzleTest, TheDownloadStateWalkSkipsHiddenTilesAndEndsWithinOneRound) {
+    boot("Games");
+    auto* games = h->find<pet::UIGames>();
+    games->SetDownloadState();  // no tiles yet: nothing to walk
+    EXPECT_EQ(games->CurrentIndex, 0);
+    std::vector<pf::GameObject*> tiles;
+    for (int i = 0; i < 3; ++i) {
+        tiles.push_back(&h->world().create("Tile" + std::to_string(i)));
+        games->SetState.push_back(pf::Ref<pf::GameObject>(*tiles.back()));
+    }
+    tiles[0]->setActive(false);
+    tiles[1]->setActive(false);
+    games->SetDownloadState();
+    EXPECT_EQ(games->CurrentIndex, 3) << "two hidden tiles counted past, then the shown one";
+    EXPECT_TRUE(h->log().contains("promotion tile Tile2 is next"));
+    tiles[2]->setActive(false);
+    games->SetDownloadState();
+    EXPECT_EQ(games->CurrentIndex, 6) << "none shown: one round and no more";
 }
 
 TEST_F(PuzzleTest, VolumeSlidersShowTheMutedImageAtOneHundredthAndBelow) {

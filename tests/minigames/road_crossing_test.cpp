@@ -249,6 +249,18 @@ TEST_F(RoadTest, TheLastLifeEndsTheRunPayingTheScoreAndKeepingTheHighScore) {
     EXPECT_EQ(PlayerPrefsKey::GetGameCoins(), before + 4) << "leaving after the end pays nothing more";
 }
 
+TEST_F(RoadTest, EndingTheRunFromItsButtonPaysTheScoreAndAThirdMoreAtOnce) {
+    boot();
+    int32_t before = PlayerPrefsKey::GetGameCoins();
+    play();
+    for (int i = 0; i < 6; ++i) hop("forward");
+    gc().GameOverSet();
+    EXPECT_TRUE(gc().isGameOver);
+    EXPECT_EQ(PlayerPrefsKey::GetGameCoins(), before + 6 + 2);
+    gc().GameOverSet();
+    EXPECT_EQ(PlayerPrefsKey::GetGameCoins(), before + 8) << "a second end pays nothing";
+}
+
 TEST_F(RoadTest, LeavingMidRunKeepsTheScoreAsCoins) {
     boot();
     int32_t before = PlayerPrefsKey::GetGameCoins();
