@@ -5,9 +5,9 @@
 
 #include "ads/AdsSettings.h"
 #include "platform/device/device.h"
+#include "platform/device/screen.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
-#include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/time/time.h"
 #include "progress/PrefsKeys.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/render/screen.h"
+#include "platform/device/screen.h"
 
 namespace pet {
 

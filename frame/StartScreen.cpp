@@ -1,9 +1,9 @@
 #include "frame/StartScreen.h"
 
 #include "platform/device/device.h"
+#include "platform/device/screen.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
-#include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "progress/PlayerPrefsKey.h"
 #include "progress/PrefsKeys.h"

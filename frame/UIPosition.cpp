@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "ads/MobileAdsManager.h"
+#include "platform/device/screen.h"
 #include "platform/log/log.h"
-#include "platform/render/screen.h"
 #include "progress/PlayerPrefsKey.h"
 
 namespace pet {

@@ -8,8 +8,8 @@
 #include "homemenu/UIOutDoor.h"
 #include "pethome/PlayerAniController.h"
 #include "platform/device/device.h"
+#include "platform/device/screen.h"
 #include "platform/log/log.h"
-#include "platform/render/screen.h"
 #include "platform/time/time.h"
 #include "progress/PlayerPrefsKey.h"
 

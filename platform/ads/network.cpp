@@ -9,10 +9,10 @@
 #include "platform/ads/ads.h"
 #include "platform/ads/internal.h"
 #include "platform/core/world.h"
+#include "platform/device/screen.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
-#include "platform/render/screen.h"
 #include "platform/ui/ui.h"
 
 namespace pf::ads {

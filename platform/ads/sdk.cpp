@@ -5,8 +5,8 @@
 #include "platform/ads/ads.h"
 #include "platform/ads/internal.h"
 #include "platform/core/world.h"
+#include "platform/device/screen.h"
 #include "platform/log/log.h"
-#include "platform/render/screen.h"
 
 namespace pf::ads {
 

@@ -1,8 +1,8 @@
 // SDL events → Input. Kept apart so that nothing else in the engine sees SDL's input types.
 #include <SDL.h>
 
+#include "platform/device/screen.h"
 #include "platform/input/input.h"
-#include "platform/render/screen.h"
 
 namespace pf {
 namespace {

@@ -42,7 +42,7 @@ private:
     Ref<WheelList> wheel_;
 };
 
-class WheelList : public Component {
+class WheelList : public ui::ClipsContent {
 public:
     float itemSpacing = 80;         // between two items' centres, in the units of the wheel's rect
     float snapTime = 0.08f;         // time constant of settling on an item, unscaled seconds

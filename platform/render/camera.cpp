@@ -10,34 +10,6 @@
 
 namespace pf {
 
-std::string_view orientationName(ScreenOrientation o) {
-    switch (o) {
-        case ScreenOrientation::Portrait:
-            return "Portrait";
-        case ScreenOrientation::PortraitUpsideDown:
-            return "PortraitUpsideDown";
-        case ScreenOrientation::LandscapeLeft:
-            return "LandscapeLeft";
-        case ScreenOrientation::LandscapeRight:
-            return "LandscapeRight";
-        case ScreenOrientation::AutoRotation:
-            return "AutoRotation";
-        case ScreenOrientation::Unknown:
-            break;
-    }
-    return "Unknown";
-}
-
-const Screen& screenOf(World& world) {
-    return world.serviceOr<Screen>(
-        [] { return std::make_unique<Screen>(); },
-        "Screen: no screen is registered with the world; using a default 1080 x 1920 portrait screen");
-}
-
-const Screen& screen() {
-    return screenOf(World::current());
-}
-
 // ---- Lookup
 
 Camera* Camera::mainOf(const World& world) {

@@ -32,16 +32,6 @@ std::vector<uint8_t> NullRenderer::frameRgb(int& width, int& height) {
     return {};
 }
 
-Rect fitRect(int contentWidth, int contentHeight, int areaWidth, int areaHeight) {
-    if (contentWidth <= 0 || contentHeight <= 0 || areaWidth <= 0 || areaHeight <= 0) return {};
-    float scale = std::min(static_cast<float>(areaWidth) / static_cast<float>(contentWidth),
-                           static_cast<float>(areaHeight) / static_cast<float>(contentHeight));
-    float w = std::round(static_cast<float>(contentWidth) * scale),
-          h = std::round(static_cast<float>(contentHeight) * scale);
-    return {std::floor((static_cast<float>(areaWidth) - w) * 0.5f),
-            std::floor((static_cast<float>(areaHeight) - h) * 0.5f), w, h};
-}
-
 // ---- Mesh renderers
 
 std::shared_ptr<Material> MeshRenderer::material() {

@@ -13,11 +13,11 @@
 
 #include "platform/core/component.h"
 #include "platform/core/event.h"
+#include "platform/device/screen.h"
 #include "platform/math/math.h"
 #include "platform/render/draw2d.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
-#include "platform/render/screen.h"
 
 namespace pf {
 

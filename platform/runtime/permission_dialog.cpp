@@ -5,8 +5,8 @@
 
 #include "platform/core/world.h"
 #include "platform/device/device.h"
+#include "platform/device/screen.h"
 #include "platform/physics/physics.h"
-#include "platform/render/screen.h"
 #include "platform/ui/ui.h"
 
 namespace pf {

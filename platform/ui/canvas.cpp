@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/core/world.h"
-#include "platform/render/screen.h"
+#include "platform/device/screen.h"
 #include "platform/ui/layout_internal.h"
 #include "platform/ui/ui.h"
 
@@ -120,13 +120,13 @@ Rect intersect(const Rect& a, const Rect& b) {
     return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
-std::optional<Rect> childClip(const ScrollRect* scroll, const kits::WheelList* wheel, const Layout& l) {
+std::optional<Rect> childClip(const ScrollRect* scroll, const ClipsContent* clipper, const Layout& l) {
     std::optional<Rect> clip;
     if (scroll) {
         clip = l.px;
         if (const UIRect* v = scroll->viewport.get()) clip = v->screenRect().value_or(Rect{l.px.x, l.px.y, 0, 0});
     }
-    if (wheel) clip = clip ? intersect(*clip, l.px) : l.px;
+    if (clipper) clip = clip ? intersect(*clip, l.px) : l.px;
     return clip;
 }
 

@@ -3,7 +3,6 @@
 
 #include "platform/core/world.h"
 #include "platform/input/input.h"
-#include "platform/kits/wheel_list.h"
 #include "platform/log/log.h"
 #include "platform/ui/layout_internal.h"
 #include "platform/ui/ui.h"
@@ -23,11 +22,11 @@ T* enabledOn(const GameObject& go) {
     return t && t->enabled() ? t : nullptr;
 }
 
-// Depth-first in drawing order; the last hit is the topmost. A scroll view or wheel list
+// Depth-first in drawing order; the last hit is the topmost. A scroll view or a content clipper
 // clips what it holds as the painter does: below it nothing is hit outside its viewport.
 void walk(const GameObject& go, const uidetail::Layout& l, Vec2 p, GameObject*& hit) {
     if (isRaycastTarget(go) && l.px.contains(p)) hit = const_cast<GameObject*>(&go);
-    auto clip = uidetail::childClip(enabledOn<ScrollRect>(go), enabledOn<kits::WheelList>(go), l);
+    auto clip = uidetail::childClip(enabledOn<ScrollRect>(go), enabledOn<ClipsContent>(go), l);
     if (clip && !clip->contains(p)) return;
     for (Transform* ch : go.transform().children()) {
         GameObject& c = ch->gameObject();

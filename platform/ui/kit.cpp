@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/core/world.h"
-#include "platform/kits/wheel_list.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/ui/layout_internal.h"
@@ -88,9 +87,9 @@ std::optional<Rect> KitWidget::screenRect(const Camera& cam) const {
 std::optional<Rect> uidetail::kitClip(const KitWidget& w, const KitRoot& root, const Camera& cam) {
     std::optional<Rect> clip;
     for (const Transform* t = w.transform().parent(); t && &t->gameObject() != &root.gameObject(); t = t->parent()) {
-        const kits::WheelList* wheel = t->gameObject().get<kits::WheelList>();
+        const ClipsContent* clipper = t->gameObject().get<ClipsContent>();
         const KitWidget* area = t->gameObject().get<KitWidget>();
-        if (!wheel || !wheel->enabled() || !area || !area->enabled()) continue;
+        if (!clipper || !clipper->enabled() || !area || !area->enabled()) continue;
         if (auto r = area->screenRect(cam)) clip = clip ? uidetail::intersect(*clip, *r) : *r;
     }
     return clip;

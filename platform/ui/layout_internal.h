@@ -9,14 +9,12 @@ namespace pf {
 class Camera;
 class GameObject;
 class World;
-namespace kits {
-class WheelList;
-}
 }  // namespace pf
 
 namespace pf::ui {
 
 class Canvas;
+class ClipsContent;
 class KitRoot;
 class KitWidget;
 class ScrollRect;
@@ -41,10 +39,11 @@ std::vector<Canvas*> canvasesInHitOrder(const World& world);
 Rect intersect(const Rect& a, const Rect& b);
 // The pixels an object laid out at `l` lets its children show in, for drawing and hitting
 // alike: an enabled scroll view's viewport (its own rect when none is set, nothing when the
-// viewport is not laid out) and an enabled wheel list's own rect; nullopt when it clips nothing.
-std::optional<Rect> childClip(const ScrollRect* enabledScroll, const kits::WheelList* enabledWheel, const Layout& l);
-// The same for a kit widget: the rects of the enabled kit wheels above it, up to its root,
-// as the kit camera shows them; nullopt when no wheel holds it.
+// viewport is not laid out) and an enabled content clipper's own rect; nullopt when it clips
+// nothing.
+std::optional<Rect> childClip(const ScrollRect* enabledScroll, const ClipsContent* enabledClipper, const Layout& l);
+// The same for a kit widget: the rects of the enabled kit clippers above it, up to its root,
+// as the kit camera shows them; nullopt when none holds it.
 std::optional<Rect> kitClip(const KitWidget& widget, const KitRoot& root, const Camera& kitCamera);
 
 }  // namespace uidetail

@@ -11,7 +11,6 @@
 #include <unordered_map>
 
 #include "platform/core/world.h"
-#include "platform/kits/wheel_list.h"
 #include "platform/log/log.h"
 #include "platform/render/draw2d.h"
 #include "platform/render/material.h"
@@ -104,7 +103,7 @@ struct Parts {
     const ProgressBar* bar = nullptr;
     const InputField* field = nullptr;
     const ScrollRect* scroll = nullptr;
-    const kits::WheelList* wheel = nullptr;
+    const ClipsContent* clipper = nullptr;
     const KitWidget* kitWidget = nullptr;
     const Canvas* canvas = nullptr;
 };
@@ -123,7 +122,7 @@ enum Slot : uint16_t {
     kBar = 1 << 5,
     kField = 1 << 6,
     kScroll = 1 << 7,
-    kWheel = 1 << 8,
+    kClipper = 1 << 8,
     kKitWidget = 1 << 9,
     kCanvas = 1 << 10,
     kRaw = 1 << 11,
@@ -142,7 +141,7 @@ uint16_t slotsOf(const Component& c) {
     if (dynamic_cast<const ProgressBar*>(&c)) s |= kBar;
     if (dynamic_cast<const InputField*>(&c)) s |= kField;
     if (dynamic_cast<const ScrollRect*>(&c)) s |= kScroll;
-    if (dynamic_cast<const kits::WheelList*>(&c)) s |= kWheel;
+    if (dynamic_cast<const ClipsContent*>(&c)) s |= kClipper;
     if (dynamic_cast<const KitWidget*>(&c)) s |= kKitWidget;
     if (dynamic_cast<const Canvas*>(&c)) s |= kCanvas;
     if (dynamic_cast<const RawImage*>(&c)) s |= kRaw;
@@ -169,7 +168,7 @@ Parts partsOf(const GameObject& go) {
         if (s & kBar) take(p.bar, c);
         if (s & kField) take(p.field, c);
         if (s & kScroll) take(p.scroll, c);
-        if (s & kWheel) take(p.wheel, c);
+        if (s & kClipper) take(p.clipper, c);
         if (s & kKitWidget) take(p.kitWidget, c);
         if (s & kCanvas) take(p.canvas, c);
         if (s & kRaw) take(p.raw, c);
@@ -365,7 +364,7 @@ struct Painter {
         object(parts, l.px, l.scale, clip);
         // The hit test clips by the same rule (uidetail::childClip).
         std::optional<Rect> inner = clip;
-        if (auto own = uidetail::childClip(on(parts.scroll), on(parts.wheel), l))
+        if (auto own = uidetail::childClip(on(parts.scroll), on(parts.clipper), l))
             inner = clip ? uidetail::intersect(*clip, *own) : *own;
         for (Transform* ch : go.transform().children()) {
             const GameObject& c = ch->gameObject();
@@ -392,7 +391,7 @@ struct Painter {
                 auto r = w->screenRect(*cam);
                 if (!r) continue;
                 Vec2 scale{w->width != 0 ? r->width / w->width : 1, w->height != 0 ? r->height / w->height : 1};
-                // A wheel above the widget clips it to the wheel's own rect, as kitRaycast does.
+                // A clipper above the widget clips it to its own rect, as kitRaycast does.
                 object(partsOf(w->gameObject()), *r, scale, uidetail::kitClip(*w, *root, *cam));
             }
         }

@@ -336,6 +336,11 @@ private:
     float value_ = 1;
 };
 
+// A widget that shows, and lets the pointer reach, what it holds only inside its own rect
+// (a wheel or carousel of the kits). The painter and both hit tests clip to it by one rule,
+// so the UI needs to know no widget kind built on it.
+class ClipsContent : public Component {};
+
 class ScrollRect : public Component {
 public:
     Ref<UIRect> content;

@@ -14,11 +14,11 @@
 #include "platform/core/assert.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
+#include "platform/device/screen.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
-#include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/core/world.h"
+#include "platform/device/screen.h"
 #include "platform/input/input.h"
-#include "platform/render/screen.h"
 #include "platform/ui/ui.h"
 
 namespace uitest {
