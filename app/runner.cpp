@@ -142,6 +142,25 @@ std::optional<pf::Vec2> Runner::pointArg(const std::vector<std::string>& args, s
     return pf::Vec2{num(args[at - 2]), num(args[at - 1])};
 }
 
+// The mini-games' objects: the `index`-th active object named `name` (creation order), tapped
+// where the main camera sees its collider's centre. Kept apart from "touch", which takes the first.
+std::string Runner::tapWorldObject(const std::string& name, long index) {
+    long seen = 0;
+    for (auto& o : engine_.world().objects()) {
+        if (o->isDestroyed() || !o->activeInHierarchy() || o->name != name) continue;
+        if (seen++ < index) continue;
+        pf::Camera* cam = pf::Camera::main();
+        if (!cam) return "tap object: there is no main camera";
+        pf::Vec3 centre = o->transform().position();
+        if (auto* col = o->get<pf::Collider>()) centre = col->bounds().center;
+        pf::Vec3 sp = cam->worldToScreenPoint(centre);
+        if (sp.z <= 0) return fmt::format("tap object: \"{}\" {} is behind the camera", name, index);
+        tapAt(sp.x, sp.y);
+        return {};
+    }
+    return fmt::format("tap object: no active scene object \"{}\" number {} (there are {})", name, index, seen);
+}
+
 bool Runner::exec(const Command& c) {
     const std::string& v = c.verb;
     const auto& a = c.args;
@@ -176,6 +195,9 @@ bool Runner::exec(const Command& c) {
     } else if (v == "release") {
         in.release(num(a[0]), num(a[1]));
         frame();
+    } else if (v == "tap" && a[0] == "object") {
+        std::string why = tapWorldObject(a[1], a.size() > 2 ? std::strtol(a[2].c_str(), nullptr, 10) : 0);
+        if (!why.empty()) return fail(c, why);
     } else if (v == "tap") {
         tapAt(num(a[0]), num(a[1]));
     } else if (v == "swipe") {
@@ -236,7 +258,11 @@ bool Runner::exec(const Command& c) {
         if (!p) return fail(c, "touch: " + why);
         tapAt(p->x, p->y);
     } else if (v == "key") {
-        in.tapKey(a[0] == "back" ? pf::Key::Back : pf::Key::F9);
+        static const std::pair<const char*, pf::Key> kKeys[] = {
+            {"back", pf::Key::Back}, {"f9", pf::Key::F9},       {"up", pf::Key::Up},         {"down", pf::Key::Down},
+            {"left", pf::Key::Left}, {"right", pf::Key::Right}, {"return", pf::Key::Return}, {"space", pf::Key::Space}};
+        for (auto& [name, k] : kKeys)
+            if (a[0] == name) in.tapKey(k);
         frame();
     } else if (v == "mic") {
         auto* mic = engine_.virtualMicrophone();

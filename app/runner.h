@@ -28,6 +28,7 @@ private:
     // The screen point a script names: X Y, ui:NAME (an element's centre) or object:NAME (an
     // object's collider centre through the main camera); `at` moves past it.
     std::optional<pf::Vec2> pointArg(const std::vector<std::string>& args, size_t& at, std::string& why);
+    std::string tapWorldObject(const std::string& name, long index);
     void frame();
 
     pf::Engine& engine_;

@@ -87,6 +87,13 @@ std::string check(const Command& c) {
             return fmt::format("frames takes a whole number from 0 to {}", kMaxScriptFrames);
         return {};
     }
+    if (v == "tap" && !c.args.empty() && c.args[0] == "object") {
+        if (c.args.size() == 2) return {};
+        if (c.args.size() == 3 && isNumber(c.args[2]) && *number(c.args[2]) >= 0 && *number(c.args[2]) <= 100000 &&
+            std::floor(*number(c.args[2])) == *number(c.args[2]))
+            return {};
+        return "tap object takes NAME [INDEX] (INDEX a whole number from 0)";
+    }
     if (v == "press" || v == "move" || v == "release" || v == "tap") return nums(2);
     if (v == "swipe") {
         if (auto e = nums(5); !e.empty()) return e;
@@ -114,8 +121,10 @@ std::string check(const Command& c) {
     if (v == "quit") return c.args.empty() ? "" : "quit takes nothing";
     if (v == "click" || v == "touch") return c.args.empty() ? v + " needs a name" : "";
     if (v == "key") {
-        if (c.args.size() == 1 && (c.args[0] == "back" || c.args[0] == "f9")) return {};
-        return "key takes back or f9";
+        static const char* kKeys[] = {"back", "f9", "up", "down", "left", "right", "return", "space"};
+        if (c.args.size() == 1 && std::find(std::begin(kKeys), std::end(kKeys), c.args[0]) != std::end(kKeys))
+            return {};
+        return "key takes back, f9, up, down, left, right, return or space";
     }
     if (v == "clock") {
         if (c.args.size() != 1 || c.args[0].size() < 2 || c.args[0][0] != '+' || !isNumber(c.args[0].substr(1)))

@@ -24,6 +24,14 @@ set(PET_HOUSE_PROBES
   "homemenu  collection/UISelectBG.h"
   "collection scenes/BuildList.h"
   "scenes    app/runner.h"
+  "minigames_hub     homemenu/UIOutDoor.h"
+  "minigames_hub     minigames/memory/GameMemeoyController.h"
+  "minigames_memory  pethome/PlayerAniController.h"
+  "minigames_memory  minigames/puzzle/UIPuzzleGame.h"
+  "minigames_puzzle  minigames/memory/GameMemeoyController.h"
+  "minigames_puzzle  scenes/BuildList.h"
+  "minigames_roadcrossing  minigames/memory/GameMemeoyController.h"
+  "minigames_roadcrossing  homemenu/UIOutDoor.h"
 )
 
 set(index 0)
@@ -51,6 +59,7 @@ endforeach()
 option(PET_CHECK_HEADERS "Compile every header on its own" ON)
 if(PET_CHECK_HEADERS)
   foreach(folder ${PET_FOLDER_LIBRARIES})
+    string(MAKE_C_IDENTIFIER ${folder} target)
     file(GLOB_RECURSE headers RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS ${folder}/*.h)
     set(units)
     foreach(header ${headers})
@@ -61,8 +70,8 @@ if(PET_CHECK_HEADERS)
       list(APPEND units ${unit})
     endforeach()
     if(units)
-      add_library(house_headers_${folder} OBJECT ${units})
-      target_link_libraries(house_headers_${folder} PRIVATE ${folder})
+      add_library(house_headers_${target} OBJECT ${units})
+      target_link_libraries(house_headers_${target} PRIVATE ${target})
     endif()
   endforeach()
 endif()

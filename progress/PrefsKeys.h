@@ -118,6 +118,8 @@ inline constexpr const char* PuzzleSoundVolume = "PuzzleSoundVolume";
 inline constexpr float PuzzleSoundVolumeDefault = 1;
 inline constexpr const char* PuzzleTextureName = "PuzzleTextureName";
 inline constexpr const char* PuzzleTextureNameDefault = "1";
+// The puzzle board reads the same key with its own default picture.
+inline constexpr const char* PuzzleTextureNameBoardDefault = "Panda";
 inline constexpr const char* SoundVolume = "SoundVolume";
 inline constexpr const char* HIGHSCORE = "HIGHSCORE";
 inline constexpr int32_t HIGHSCOREDefault = 0;

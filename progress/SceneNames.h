@@ -13,6 +13,10 @@ inline const pf::SceneName DressScene{"DressScene"};
 inline const pf::SceneName Game{"Game"};
 inline const pf::SceneName Games{"Games"};
 inline const pf::SceneName PuzzleMenu{"PuzzleMenu"};
+inline const pf::SceneName PuzzleGame{"PuzzleGame"};
+// The memory cards and road-crossing games, opened from the hub.
+inline const pf::SceneName GameMemory{"GameMemory"};
+inline const pf::SceneName RoadCrossing{"RoadCrossing"};
 inline const pf::SceneName MainMenu{"MainMenu"};
 inline const pf::SceneName WalkScene{"WalkScene"};
 inline const pf::SceneName Main{"Main"};

@@ -9,6 +9,11 @@ void buildLoadScreen(pf::Scene& scene);
 void buildGameScene(pf::Scene& scene);
 void buildPlayerStore(pf::Scene& scene);
 void buildDressScene(pf::Scene& scene);
+void buildGames(pf::Scene& scene);
+void buildGameMemory(pf::Scene& scene);
+void buildPuzzleMenu(pf::Scene& scene);
+void buildPuzzleGame(pf::Scene& scene);
+void buildRoadCrossing(pf::Scene& scene);
 
 void registerAll(pf::SceneRegistry& registry) {
     // Build order: index 0 is the scene the app opens with.
@@ -18,6 +23,11 @@ void registerAll(pf::SceneRegistry& registry) {
     registry.add("PlayerStore", buildPlayerStore);
     registry.add("DressScene", buildDressScene);
     prefabs::registerBackgrounds();
+    registry.add("Games", buildGames);
+    registry.add("PuzzleMenu", buildPuzzleMenu);
+    registry.add("PuzzleGame", buildPuzzleGame);
+    registry.add("GameMemory", buildGameMemory);
+    registry.add("RoadCrossing", buildRoadCrossing);
 }
 
 }  // namespace scenes

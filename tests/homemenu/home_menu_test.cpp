@@ -313,14 +313,13 @@ TEST_F(HomeMenuTest, SceneButtonsGoTheirWay) {
             EXPECT_EQ(PlayerPrefsKey::_sceneToLoad, "GameScene");
             EXPECT_FALSE(PlayerPrefsKey::IsShowLoadingAds);
             h->frames(2);
-            if (c.direct == "PlayerStore") {
-                // Built: no ad manager here, so the store opens at once.
+            if (h->engine().scenes().registry().indexOf(c.direct) >= 0) {
                 EXPECT_EQ(h->engine().scenes().activeSceneName(), c.direct);
-                continue;
+            } else {
+                // Not in the build yet: the load is refused and the home scene stays.
+                EXPECT_EQ(h->log().count("Scene '" + c.direct + "' couldn't be loaded"), 1);
+                EXPECT_EQ(h->engine().scenes().activeSceneName(), "GameScene");
             }
-            // The other scenes are not in the build yet: the load is refused and the home scene stays.
-            EXPECT_EQ(h->log().count("Scene '" + c.direct + "' couldn't be loaded"), 1);
-            EXPECT_EQ(h->engine().scenes().activeSceneName(), "GameScene");
         }
     }
 }
@@ -333,8 +332,6 @@ TEST_F(HomeMenuTest, AButtonToASceneNotBuiltShowsNoAdAndKeepsTheBanner) {
         std::string scene;
     };
     const Case cases[] = {
-        {"SmallGames", Kind::Husky, "Games"},
-        {"PuzzleGameScene", Kind::Husky, "PuzzleMenu"},
         {"FlyGameScene", Kind::Husky, "MainMenu"},
         {"OutDoorScene", Kind::Cat, "OutDoor"},
     };

@@ -1,0 +1,294 @@
+// The road-crossing game: a chick (or a frog or a pup from the shop) on an endless series of
+// grass, road and river lanes seen from above and behind, the death line creeping after it,
+// and the start, playing, game-over and shop screens.
+#include <memory>
+#include <string>
+
+#include "minigames/roadcrossing/RCGBlock.h"
+#include "minigames/roadcrossing/RCGGameController.h"
+#include "minigames/roadcrossing/RCGLane.h"
+#include "minigames/roadcrossing/RCGPlayer.h"
+#include "minigames/roadcrossing/RCGShop.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "scenes/BuildList.h"
+#include "scenes/prefabs/GameParts.h"
+#include "scenes/prefabs/Widgets.h"
+
+namespace scenes {
+
+namespace {
+
+namespace rc = pet::RoadCrossing;
+
+pf::Color rgb(int r, int g, int b, float a = 1) {
+    return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f, a};
+}
+
+pf::GameObject& shape(pf::Scene& scene, pf::GameObject& parent, std::string name, std::shared_ptr<pf::Mesh> mesh,
+                      pf::Color color, pf::Vec3 position) {
+    pf::GameObject& go = scene.create(std::move(name), &parent);
+    go.transform().setLocalPosition(position);
+    auto& r = go.add<pf::MeshRenderer>();
+    r.mesh = std::move(mesh);
+    auto m = std::make_shared<pf::Material>(go.name);
+    m->setColor("_Color", color);
+    if (color.a < 1) m->blend = pf::Material::Blend::Alpha;
+    r.setMaterial(std::move(m));
+    return go;
+}
+
+rc::RCGBlock& block(pf::GameObject& go, pf::Vec3 size, std::string function, std::string target, float parameter) {
+    auto& box = go.add<pf::BoxCollider>();
+    box.size = size;
+    box.isTrigger = true;
+    auto& b = go.add<rc::RCGBlock>();
+    rc::Types::TouchFunction f;
+    f.functionName = std::move(function);
+    f.targetTag = std::move(target);
+    f.functionParameter = parameter;
+    b.touchFunctions.push_back(f);
+    return b;
+}
+
+pf::GameObject& ground(pf::Scene& scene, pf::GameObject& lane, pf::Color color) {
+    return shape(scene, lane, "Ground", pf::Mesh::box({1, 0.2f, 17}), color, {0, -0.1f, 0});
+}
+
+pf::GameObject& grassLane(pf::Scene& scene, pf::GameObject& holder, std::string name, std::vector<float> trees,
+                          bool light) {
+    pf::GameObject& lane = scene.create(std::move(name), &holder);
+    ground(scene, lane, light ? rgb(140, 204, 92) : rgb(124, 190, 80));
+    for (float z : trees) {
+        pf::GameObject& tree = scene.create("Tree", &lane);
+        tree.transform().setLocalPosition({0, 0, z});
+        shape(scene, tree, "Trunk", pf::Mesh::cylinder(0.12f, 0.5f), rgb(120, 84, 52), {0, 0.25f, 0});
+        shape(scene, tree, "Crown", pf::Mesh::sphere(0.38f), rgb(62, 150, 70), {0, 0.75f, 0});
+        block(tree, {0.8f, 1, 0.8f}, "CancelMove", "Player", 0.05f);
+    }
+    return lane;
+}
+
+}  // namespace
+
+void buildRoadCrossing(pf::Scene& scene) {
+    namespace w = widgets;
+    namespace p = prefabs;
+
+    pf::GameObject& holderCam = scene.create("CameraHolder");
+    pf::GameObject& camera = scene.create("Main Camera", &holderCam);
+    camera.tag = "MainCamera";
+    camera.transform().setLocalPosition({-5.5f, 11.5f, 4.4f});
+    camera.transform().lookAt({2.5f, 0, 0.4f});
+    auto& cam = camera.add<pf::Camera>();
+    cam.fieldOfView = 50;
+    cam.clearFlags = pf::Camera::ClearFlags::SolidColor;
+    cam.backgroundColor = rgb(96, 170, 220);
+    scene.create("Sun").add<pf::Light>();
+    scene.world().find("Sun")->transform().setRotation(pf::math::euler(55, 30, 0));
+
+    pf::GameObject& controllerObj = scene.create("GameController");
+    controllerObj.tag = "GameController";
+    controllerObj.add<pf::AudioSource>();
+    auto& gc = controllerObj.add<rc::RCGGameController>();
+    gc.cameraObject = holderCam;
+    gc.mainMenuLevelName = "Games";
+    gc.lives = 2;
+    gc.deathLineSpeed = 0.35f;
+    gc.deathLineSpeedIncrease = 0.1f;
+    gc.deathLineSpeedMax = 1.6f;
+    gc.levelUpEveryCoins = 10;
+    gc.precreateLanes = 20;
+    gc.soundLevelUp = p::blip("LevelUp", 660, 0.2f, 400);
+    gc.soundGameOver = p::blip("GameOver", 330, 0.6f, -200);
+
+    // Templates, switched off; lanes and items are copies taken from the controller's pool.
+    pf::GameObject& templates = scene.create("Templates");
+    templates.setActive(false);
+    auto addLane = [&](pf::GameObject& lane, int chance, float itemChance) {
+        rc::Types::Lane l;
+        l.laneObject = lane;
+        l.laneChance = chance;
+        l.itemChance = itemChance;
+        gc.lanes.push_back(l);
+    };
+    addLane(grassLane(scene, templates, "GrassA", {-4, 3}, true), 1, 0.35f);
+    addLane(grassLane(scene, templates, "GrassB", {-6, -2, 5}, false), 1, 0.35f);
+    addLane(grassLane(scene, templates, "GrassC", {}, true), 1, 0.35f);
+
+    // Cars and logs.
+    pf::GameObject& carRed = scene.create("Car", &templates);
+    shape(scene, carRed, "Body", pf::Mesh::box({0.75f, 0.45f, 1.5f}), rgb(220, 60, 60), {0, 0.3f, 0});
+    shape(scene, carRed, "Cabin", pf::Mesh::box({0.65f, 0.35f, 0.8f}), rgb(240, 240, 250), {0, 0.65f, -0.1f});
+    block(carRed, {0.75f, 0.8f, 1.5f}, "Die", "Player", 0);
+    pf::GameObject& carBlue = scene.create("Truck", &templates);
+    shape(scene, carBlue, "Body", pf::Mesh::box({0.8f, 0.7f, 2.4f}), rgb(60, 110, 220), {0, 0.45f, 0});
+    block(carBlue, {0.8f, 0.9f, 2.4f}, "Die", "Player", 0);
+    pf::GameObject& road = scene.create("Road", &templates);
+    ground(scene, road, rgb(88, 88, 96));
+    shape(scene, road, "Stripe", pf::Mesh::box({0.06f, 0.01f, 17}), rgb(235, 235, 200), {0.47f, 0.005f, 0});
+    auto& traffic = road.add<rc::RCGLane>();
+    traffic.laneStart = {0, 0, -9};
+    traffic.laneEnd = {0, 0, 9};
+    traffic.movingObjects = {carRed, carBlue};
+    traffic.movingObjectsNumber = {1, 3};
+    traffic.moveSpeed = {1.8f, 3.5f};
+    traffic.minimumObjectGap = 1.5f;
+    addLane(road, 3, 0.25f);
+
+    pf::GameObject& log = scene.create("Log", &templates);
+    shape(scene, log, "Wood", pf::Mesh::box({0.7f, 0.25f, 2.6f}), rgb(140, 96, 58), {0, 0.05f, 0});
+    block(log, {0.7f, 0.6f, 2.6f}, "AttachToThis", "TouchTarget", 0);
+    pf::GameObject& river = scene.create("River", &templates);
+    pf::GameObject& water = ground(scene, river, rgb(70, 150, 230));
+    water.tag = "Water";
+    auto& waterBox = water.add<pf::BoxCollider>();
+    waterBox.size = {1, 0.2f, 17};
+    waterBox.isTrigger = true;
+    auto& flow = river.add<rc::RCGLane>();
+    flow.laneStart = {0, 0, -9};
+    flow.laneEnd = {0, 0, 9};
+    flow.movingObjects = {log};
+    flow.movingObjectsNumber = {3, 5};
+    flow.moveSpeed = {0.8f, 1.5f};
+    flow.minimumObjectGap = 0.2f;
+    addLane(river, 1, 0);
+
+    // Items: coins and a power-up that doubles the score for ten seconds.
+    pf::GameObject& coin = scene.create("Coin", &templates);
+    shape(scene, coin, "Disc", pf::Mesh::cylinder(0.22f, 0.06f), rgb(250, 206, 40), {0, 0.35f, 0})
+        .transform()
+        .setLocalRotation(pf::math::euler(90, 0, 0));
+    auto& coinBlock = block(coin, {0.5f, 0.8f, 0.5f}, "AddCoin", "Player", 1);
+    coinBlock.removeAfterTouches = 1;
+    coinBlock.soundHit = p::blip("Coin", 990, 0.12f, 300);
+    pf::GameObject& star = scene.create("PowerupDouble", &templates);
+    shape(scene, star, "Gem", pf::Mesh::sphere(0.22f), rgb(190, 90, 230), {0, 0.4f, 0});
+    block(star, {0.5f, 0.8f, 0.5f}, "ActivatePowerup", "GameController", 0).removeAfterTouches = 1;
+    gc.objectDrops.push_back({pf::Ref<pf::GameObject>(coin), 3});
+    gc.objectDrops.push_back({pf::Ref<pf::GameObject>(star), 1});
+
+    // The ground the run starts on.
+    pf::GameObject& startLane = grassLane(scene, templates, "StartLane", {-6, 6}, false);
+    startLane.transform().setParent(nullptr, false);
+    for (int x = -6; x < 0; ++x) {
+        pf::GameObject& back = grassLane(scene, templates, "BackLane", {-6, -3, 3, 6}, x % 2 == 0);
+        back.transform().setParent(nullptr, false);
+        back.transform().setPosition({static_cast<float>(x), 0, 0});
+    }
+
+    pf::GameObject& deathLine = scene.create("DeathLine");
+    deathLine.transform().setPosition({-3, 0, 0});
+    shape(scene, deathLine, "Wall", pf::Mesh::box({0.2f, 1.4f, 17}), rgb(230, 50, 60, 0.55f), {0, 0.7f, 0});
+    block(deathLine, {0.6f, 2, 17}, "Die", "Player", 2);
+    gc.deathLineObject = deathLine;
+
+    // The characters: the chosen one plays.
+    struct Character {
+        const char* name;
+        pf::Color body, detail;
+    };
+    const Character characters[] = {{"Chick", rgb(255, 220, 60), rgb(250, 140, 40)},
+                                    {"Frog", rgb(90, 200, 90), rgb(250, 250, 250)},
+                                    {"Pup", rgb(200, 150, 100), rgb(90, 60, 40)}};
+    for (const Character& c : characters) {
+        pf::GameObject& pl = scene.create(c.name);
+        pl.tag = "Player";
+        shape(scene, pl, "Body", pf::Mesh::box({0.5f, 0.5f, 0.5f}), c.body, {0, 0.3f, 0});
+        shape(scene, pl, "Head", pf::Mesh::box({0.4f, 0.35f, 0.35f}), c.body, {0.05f, 0.68f, 0});
+        shape(scene, pl, "Beak", pf::Mesh::box({0.16f, 0.1f, 0.14f}), c.detail, {0.3f, 0.65f, 0});
+        shape(scene, pl, "EyeL", pf::Mesh::box({0.06f, 0.08f, 0.06f}), rgb(20, 20, 20), {0.25f, 0.76f, 0.12f});
+        shape(scene, pl, "EyeR", pf::Mesh::box({0.06f, 0.08f, 0.06f}), rgb(20, 20, 20), {0.25f, 0.76f, -0.12f});
+        auto& col = pl.add<pf::SphereCollider>();
+        col.radius = 0.25f;
+        col.center = {0, 0.3f, 0};
+        auto& body = pl.add<pf::Rigidbody>();
+        body.isKinematic = true;
+        body.useGravity = false;
+        auto& player = pl.add<rc::RCGPlayer>();
+        player.speed = 6;
+        player.soundMove = {p::blip("Hop", 520, 0.06f, 200)};
+        player.soundCoin = {p::blip("CoinPick", 1200, 0.1f, 200)};
+        gc.playerObjects.push_back(pf::Ref<pf::GameObject>(pl));
+    }
+
+    // Screens.
+    pf::GameObject& canvas = w::canvas(scene, "Canvas");
+    pf::GameObject& game = w::rect(scene, canvas, "GameCanvas", {0.5f, 0.5f}, {0, 0}, {0, 0});
+    game.get<pf::ui::UIRect>()->stretch();
+    gc.gameCanvas = game;
+    gc.scoreText = p::statusValue(scene, game, "ScoreText", {0.5f, 1}, {-180, -150}, "Score");
+    gc.livesText = p::statusValue(scene, game, "LivesText", {0.5f, 1}, {180, -150}, "Lives");
+    pf::GameObject& icon = w::rect(scene, game, "PowerupIcon", {0, 1}, {150, -330}, {200, 60});
+    auto& iconBack = icon.add<pf::ui::Image>();
+    iconBack.sprite = "bar_back";
+    iconBack.raycastTarget = false;
+    pf::GameObject& fill = w::rect(scene, icon, "FillAmount", {0.5f, 0.5f}, {0, 0}, {0, 0});
+    fill.get<pf::ui::UIRect>()->stretch();
+    auto& fillImg = fill.add<pf::ui::Image>();
+    fillImg.sprite = "bar_fill";
+    fillImg.type = pf::ui::Image::Type::Filled;
+    fillImg.raycastTarget = false;
+    w::label(scene, icon, "Double", {0.5f, 0.5f}, {0, 0}, {200, 60}, "x2", 36).raycastTarget = false;
+    rc::Types::Powerup doubler;
+    doubler.icon = icon;
+    gc.powerups.push_back(doubler);
+    w::button(scene, game, "Pause", {1, 1}, {-140, -330}, {200, 110}, "Pause").onClick.bind(gc, "Pause");
+
+    pf::GameObject& pause = w::rect(scene, canvas, "PauseCanvas", {0.5f, 0.5f}, {0, 0}, {0, 0});
+    pause.get<pf::ui::UIRect>()->stretch();
+    auto& pauseDim = pause.add<pf::ui::Image>();
+    pauseDim.sprite = "dim";
+    pauseDim.color = {0, 0, 0, 0.35f};
+    // Light letters on a dark band, readable over any lane.
+    pf::GameObject& band = w::rect(scene, pause, "TitleBand", {0.5f, 1}, {0, -330}, {1080, 340});
+    auto& bandImg = band.add<pf::ui::Image>();
+    bandImg.sprite = "dim";
+    bandImg.color = {0, 0, 0, 0.45f};
+    bandImg.raycastTarget = false;
+    auto& title = w::label(scene, pause, "Title", {0.5f, 1}, {0, -260}, {1000, 160}, "Road Crossing", 100);
+    title.raycastTarget = false;
+    title.color = {1, 1, 1, 1};
+    auto& help =
+        w::label(scene, pause, "Help", {0.5f, 1}, {0, -420}, {1000, 120}, "Swipe or use the arrow keys to hop", 44);
+    help.raycastTarget = false;
+    help.color = {1, 0.95f, 0.8f, 1};
+    w::button(scene, pause, "Unpause", {0.5f, 0.5f}, {0, 60}, {560, 160}, "TAP TO START").onClick.bind(gc, "Unpause");
+    w::button(scene, pause, "ExitLittleGame", {0.5f, 0.5f}, {0, -150}, {560, 140}, "Games")
+        .onClick.bind(gc, "ExitLittleGame");
+    gc.pauseCanvas = pause;
+
+    p::GameModal over = p::gameModal(scene, canvas, "GameOverCanvas", {900, 1000}, "Game over");
+    w::label(scene, *over.box, "TextScore", {0.5f, 0.5f}, {0, 230}, {800, 80}, "", 56).raycastTarget = false;
+    w::label(scene, *over.box, "TextHighScore", {0.5f, 0.5f}, {0, 140}, {800, 80}, "", 48).raycastTarget = false;
+    w::label(scene, *over.box, "TextCoin", {0.5f, 0.5f}, {0, 50}, {800, 80}, "", 48).raycastTarget = false;
+    w::button(scene, *over.box, "Restart", {0.5f, 0.5f}, {0, -120}, {560, 130}, "Play again")
+        .onClick.bind(gc, "Restart");
+    w::button(scene, *over.box, "ExitLittleGame", {0.5f, 0.5f}, {0, -290}, {560, 130}, "Games")
+        .onClick.bind(gc, "ExitLittleGame");
+    gc.gameOverCanvas = *over.panel;
+
+    // The shop, on the start screen.
+    auto& shop = scene.create("Shop").add<rc::RCGShop>();
+    shop.coinsText = w::label(scene, pause, "ShopCoins", {0.5f, 0}, {0, 560}, {800, 70}, "", 48);
+    shop.coinsText->raycastTarget = false;
+    shop.coinsText->color = {1, 1, 1, 1};
+    const int prices[] = {0, 100, 250};
+    const char* keys[] = {"ChickUnlock", "FrogUnlock", "PupUnlock"};
+    for (int i = 0; i < 3; ++i) {
+        pf::ui::Button& b = w::button(scene, pause, "BuyItem " + std::to_string(i), {0.5f, 0},
+                                      {static_cast<float>(i - 1) * 300, 400}, {270, 200}, characters[i].name);
+        b.onClick.bind(shop, "BuyItem", i);
+        w::label(scene, b.gameObject(), "TextPrice", {0.5f, 0}, {0, 35}, {260, 50}, "", 32).raycastTarget = false;
+        rc::Types::ShopItem item;
+        item.itemButton = b.gameObject();
+        item.costToUnlock = prices[i];
+        item.selectionKeyName = keys[i];
+        item.lockState = i == 0 ? 1 : 0;
+        shop.shopItems.push_back(item);
+    }
+    shop.gameController = gc;
+}
+
+}  // namespace scenes
