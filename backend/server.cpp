@@ -1,8 +1,10 @@
 #include "backend/server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -64,6 +66,7 @@ struct Server::State {
     std::mutex lifecycle;
     int port = 0;
     bool started = false;
+    std::atomic<bool> listenEnded{false};
 
     void routes();
     void whichlang(const httplib::Request& req, httplib::Response& res);
@@ -79,6 +82,12 @@ void Server::State::routes() {
     server = std::make_unique<httplib::Server>();
     auto& http = *server;
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    // httplib's default also sets SO_REUSEPORT, with which a second server (or another program
+    // of the same user) could bind the same port and take a share of the game's requests.
+    http.set_socket_options([](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http.set_payload_max_length(options.maxBodyBytes);
     http.set_read_timeout(kReadTimeoutSeconds, 0);
 
@@ -264,9 +273,14 @@ bool Server::start() {
     }
     s.port = bound;
     s.started = true;
+    s.listenEnded = false;
     s.thread = std::thread([&s] {
         if (!s.server->listen_after_bind()) log::error("the server on port " + std::to_string(s.port) + " stopped");
+        s.listenEnded = true;
     });
+    // httplib's stop() does nothing until the accept loop runs, so a stop right after start
+    // would leave the thread waiting for a connection for ever.
+    while (!s.server->is_running() && !s.listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
