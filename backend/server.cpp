@@ -29,8 +29,10 @@ namespace {
 
 constexpr const char* kTextType = "text/plain; charset=utf-8";
 constexpr const char* kJsonType = "application/json";
-// Worker threads: recognition takes a while, and the game may fetch speech meanwhile.
-constexpr std::size_t kWorkers = 4;
+// Worker threads: recognition takes a while, and the game may fetch speech meanwhile. An idle
+// kept-alive connection holds a worker until its time-out, so there are a few spare.
+constexpr std::size_t kWorkers = 8;
+constexpr time_t kKeepAliveSeconds = 2;
 // A client that stops sending mid-request is dropped after this long.
 constexpr time_t kReadTimeoutSeconds = 10;
 // The game records at most ten seconds; a minute bounds the work one request can ask for.
@@ -90,6 +92,7 @@ void Server::State::routes() {
     });
     http.set_payload_max_length(options.maxBodyBytes);
     http.set_read_timeout(kReadTimeoutSeconds, 0);
+    http.set_keep_alive_timeout(kKeepAliveSeconds);
 
     // The socket is bound to 127.0.0.1 already; this also holds if that ever changes.
     http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
@@ -149,8 +152,21 @@ void Server::State::routes() {
 }
 
 void Server::State::whichlang(const httplib::Request& req, httplib::Response& res) {
-    std::string text;
-    if (!requiredParam(req, res, "text", text)) return;
+    if (!req.has_param("text")) {
+        fail(res, 400, "missing query key \"text\"");
+        return;
+    }
+    // The opening is cut at ten UTF-16 units by the caller, which may split the last character:
+    // a broken tail is dropped, anything else that is not UTF-8 is refused.
+    std::string text = req.get_param_value("text");
+    const std::size_t sent = text.size();
+    for (int i = 0; i < 3 && !text.empty() && !isValidUtf8(text) && static_cast<unsigned char>(text.back()) >= 0x80;
+         ++i)
+        text.pop_back();
+    if (!isValidUtf8(text) || (text.empty() && sent > 0)) {
+        fail(res, 400, "query key \"text\" is not UTF-8 text");
+        return;
+    }
     res.set_content(identifyLanguage(text), kTextType);
 }
 

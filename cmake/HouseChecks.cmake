@@ -15,6 +15,8 @@ set(PET_HOUSE_PROBES
   "pethome   scenes/BuildList.h"
   "homemenu  scenes/BuildList.h"
   "scenes    app/runner.h"
+  "backend   platform/log/log.h"
+  "backend   frame/GameContent.h"
 )
 
 set(index 0)

@@ -60,6 +60,11 @@ TEST_F(BackendServerTest, WhichLanguageAnswersTheTagAsPlainText) {
     res = get("/api/whichlang", {{"text", "Hello, how"}});
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body, "en-US");
+    // An opening whose last character was cut in half.
+    res = client().Get("/api/whichlang?text=%E4%BD%A0%E5%A5%BD%E5%A5");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, "zh-CN");
 }
 
 TEST_F(BackendServerTest, TranslateReturnsTheTextUnchangedAndSaysSo) {

@@ -102,13 +102,15 @@ TEST(BackendUpstreamTest, AnUpstreamThatIsDownGivesAClearErrorAnswer) {
         port = gone.port();
     }
     LogCapture logs;
-    auto server = forwardingTo("http://127.0.0.1:" + std::to_string(port) + "/v1/chat/completions");
+    auto server = forwardingTo("http://127.0.0.1:" + std::to_string(port) + "/v1/chat/completions?api-key=QUERYKEY");
     auto res = clientFor(*server).Post("/v1/chat/completions", kRequest, "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 502);
     const auto error = nlohmann::json::parse(res->body);
     EXPECT_NE(error["error"]["message"].get<std::string>().find("unreachable"), std::string::npos) << res->body;
     EXPECT_TRUE(logs.contains("upstream"));
+    EXPECT_FALSE(logs.contains("QUERYKEY"));
+    EXPECT_FALSE(logs.contains("0123456789abcdef"));
 }
 
 TEST(BackendUpstreamTest, SlowAndOversizedAnswersAreCut) {
