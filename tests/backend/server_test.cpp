@@ -6,10 +6,13 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <atomic>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "backend/loopback.h"
+#include "backend/wav.h"
 #include "tests/backend/backend_support.h"
 
 using namespace backend_support;
@@ -195,6 +198,34 @@ TEST_F(BackendServerTest, ChatAnswersInTheChatCompletionShape) {
     auto again = client().Post("/v1/chat/completions", request.dump(), "application/json");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->body, res->body);
+}
+
+// Speech and recognition engines keep global state: requests that arrive together are served
+// one after another inside, and every answer is whole.
+TEST_F(BackendServerTest, RequestsAtTheSameTimeAreAllServed) {
+    const std::string silence = wavOf(std::vector<int16_t>(8000, 0), 16000, 1);
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            auto c = client();
+            for (int i = 0; i < 4; ++i) {
+                const int kind = (t + i) % 4;
+                auto res =
+                    kind == 0   ? c.Get(httplib::append_query_params(
+                                      "/api/speech", {{"text", "Hello friend"}, {"lang", "en-US"}, {"tone", "sad"}}))
+                    : kind == 1 ? c.Get(httplib::append_query_params(
+                                      "/api/speech", {{"text", "你好朋友"}, {"lang", "zh-CN"}, {"tone", "happy"}}))
+                    : kind == 2 ? c.Post("/api/recog", silence, "audio/wav")
+                                : c.Get("/api/emotion?say=wow");
+                if (!res || res->status != 200) continue;
+                if (kind < 2 && !petbackend::readWav(res->body).ok) continue;
+                ++good;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(good, 24);
 }
 
 // ---- refusals
