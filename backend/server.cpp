@@ -146,9 +146,18 @@ void Server::State::routes() {
     http.Get("/api/speech", bind(&State::speech));
     http.Post("/api/recog", bind(&State::recog));
     http.Post("/v1/chat/completions", bind(&State::chat));
-    for (const char* path : {"/api/whichlang", "/api/translate", "/api/emotion", "/api/speech"})
+    for (const char* path : {"/api/whichlang", "/api/translate", "/api/emotion", "/api/speech"}) {
         http.Post(path, wrongMethod("GET"));
-    for (const char* path : {"/api/recog", "/v1/chat/completions"}) http.Get(path, wrongMethod("POST"));
+        http.Put(path, wrongMethod("GET"));
+        http.Delete(path, wrongMethod("GET"));
+        http.Patch(path, wrongMethod("GET"));
+    }
+    for (const char* path : {"/api/recog", "/v1/chat/completions"}) {
+        http.Get(path, wrongMethod("POST"));
+        http.Put(path, wrongMethod("POST"));
+        http.Delete(path, wrongMethod("POST"));
+        http.Patch(path, wrongMethod("POST"));
+    }
 }
 
 void Server::State::whichlang(const httplib::Request& req, httplib::Response& res) {

@@ -14,11 +14,15 @@ namespace {
 constexpr const char* kTenWords = "The little dog wants to play with the red ball today";
 
 void BM_SpeechTenWords(benchmark::State& state) {
+    std::size_t bytes = 0;
     for (auto _ : state) {
         auto spoken = petbackend::synthesize(kTenWords, "en-US", "happy");
         if (!spoken.ok) state.SkipWithError(spoken.error.c_str());
+        bytes = spoken.wav.size();
         benchmark::DoNotOptimize(spoken.wav.data());
     }
+    // The length of what was said (22050 Hz, 16-bit mono after the 44-byte header).
+    state.counters["audio_seconds"] = static_cast<double>(bytes - 44) / (2 * 22050.0);
 }
 BENCHMARK(BM_SpeechTenWords)->Unit(benchmark::kMillisecond);
 

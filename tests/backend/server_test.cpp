@@ -249,6 +249,8 @@ TEST_F(BackendServerTest, BadRequestsGetA4xxWithAShortMessage) {
         {"text that is not UTF-8", "GET", "/api/whichlang?text=%FF%FE", "", "", 400, "UTF-8"},
         {"unknown route", "GET", "/api/nothing", "", "", 404, "unknown route"},
         {"recognise by GET", "GET", "/api/recog", "", "", 405, "POST"},
+        {"speech by POST", "POST", "/api/speech?text=hi&lang=en-US", "", "text/plain", 405, "GET"},
+        {"chat by PUT", "PUT", "/v1/chat/completions", "{}", "application/json", 405, "POST"},
         {"garbage WAV", "POST", "/api/recog", "this is not audio at all", "audio/wav", 400, "WAV"},
         {"empty body", "POST", "/api/recog", "", "audio/wav", 400, "WAV"},
         {"truncated WAV", "POST", "/api/recog", wavBytes({}, std::string(1000, '\1')).substr(0, 600), "audio/wav", 400,
@@ -268,7 +270,9 @@ TEST_F(BackendServerTest, BadRequestsGetA4xxWithAShortMessage) {
          "application/json", 400, "content"},
     };
     for (const auto& c : cases) {
-        auto res = c.method == "GET" ? client().Get(c.target) : client().Post(c.target, c.body, c.type);
+        auto res = c.method == "GET"   ? client().Get(c.target)
+                   : c.method == "PUT" ? client().Put(c.target, c.body, c.type)
+                                       : client().Post(c.target, c.body, c.type);
         ASSERT_TRUE(res) << c.what;
         EXPECT_EQ(res->status, c.status) << c.what << ": " << res->body;
         EXPECT_NE(res->body.find(c.says), std::string::npos) << c.what << ": " << res->body;
