@@ -32,6 +32,8 @@ set(PET_HOUSE_PROBES
   "minigames_puzzle  scenes/BuildList.h"
   "minigames_roadcrossing  minigames/memory/GameMemeoyController.h"
   "minigames_roadcrossing  homemenu/UIOutDoor.h"
+  "backend   platform/log/log.h"
+  "backend   frame/GameContent.h"
 )
 
 set(index 0)
