@@ -384,8 +384,13 @@ bool Navigation::bakeMesh(const std::vector<Vec3>& vertices, const std::vector<i
     params.walkableHeight = s.agentHeight;
     params.walkableRadius = s.agentRadius;
     params.walkableClimb = s.agentClimb;
+    // Recast reports a floor up to one cell height above where it is (a span's top is rounded up
+    // and always a cell thick): lower the mesh by that cell, so agents stand on a flat floor, not over it.
+    for (int i = 0; i < dmesh->nverts; ++i) dmesh->verts[i * 3 + 1] -= cfg.ch;
     rcVcopy(params.bmin, pmesh->bmin);
     rcVcopy(params.bmax, pmesh->bmax);
+    params.bmin[1] -= cfg.ch;
+    params.bmax[1] -= cfg.ch;
     params.cs = cfg.cs;
     params.ch = cfg.ch;
     params.buildBvTree = true;
@@ -520,7 +525,9 @@ bool Navigation::calculatePath(Vec3 from, Vec3 to, NavMeshPath& path) {
 
 namespace {
 
-dtCrowdAgentParams paramsOf(const NavMeshAgent& a, bool stopped) {
+// Avoidance samples velocities round the wanted one and so bends a lone agent's walk by a few
+// degrees; it is on only while another agent is near.
+dtCrowdAgentParams paramsOf(const NavMeshAgent& a, bool stopped, bool crowded) {
     dtCrowdAgentParams p{};
     p.radius = std::max(0.01f, std::isfinite(a.radius) ? a.radius : 0.3f);
     p.height = std::max(0.01f, std::isfinite(a.height) ? a.height : 1.0f);
@@ -528,8 +535,8 @@ dtCrowdAgentParams paramsOf(const NavMeshAgent& a, bool stopped) {
     p.maxSpeed = stopped || !std::isfinite(a.speed) ? 0 : std::max(0.0f, a.speed);
     p.collisionQueryRange = p.radius * 12;
     p.pathOptimizationRange = p.radius * 30;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
+    if (crowded) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
     p.obstacleAvoidanceType = 0;
     p.separationWeight = 2;
     return p;
@@ -544,7 +551,7 @@ int Navigation::addAgent(NavMeshAgent& a, Vec3 position) {
     if (!impl_->nearest(position, ref, p)) return -1;
     float pos[3];
     toDt(p, pos);
-    dtCrowdAgentParams params = paramsOf(a, a.stopped_);
+    dtCrowdAgentParams params = paramsOf(a, a.stopped_, false);
     const int idx = impl_->crowd->addAgent(pos, &params);
     if (idx < 0) {
         log::warning("NavMeshAgent '{}': the crowd is full ({} agents); it stays off the mesh", a.gameObject().name,
@@ -593,7 +600,7 @@ void Navigation::update(float dt) {
                 }
             }
         }
-        dtCrowdAgentParams p = paramsOf(a, a.stopped_ || a.arrived_);
+        dtCrowdAgentParams p = paramsOf(a, a.stopped_ || a.arrived_, crowd.getAgent(m.idx)->nneis > 0);
         if (std::memcmp(&p, &m.params, sizeof p) != 0) {
             crowd.updateAgentParameters(m.idx, &p);
             m.params = p;

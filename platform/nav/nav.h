@@ -37,7 +37,7 @@ struct NavMeshBuildSettings {
     float agentClimb = 0.3f;     // highest step walked up
     float agentMaxSlope = 45;    // degrees
     float cellSize = 0.1f;       // voxel size across; smaller is finer and slower to bake
-    float cellHeight = 0.05f;    // voxel size up
+    float cellHeight = 0.02f;    // voxel size up; a floor is found to within this
     float minRegionArea = 0.5f;  // square units: islands smaller than this are dropped
     // Part of the world to bake; empty (zero extents) means the bounds of the colliders.
     Bounds bounds{};
