@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
+#include "app/runner.h"
 #include "platform/physics/physics.h"
 #include "tests/support/headless.h"
 
@@ -236,6 +238,39 @@ TEST_F(NavTest, MovingTheObjectMovesTheAgentWithIt) {
     h.seconds(0.2);
     a.transform().setPosition({0, 0, 3});  // dropped somewhere else by a script
     ASSERT_TRUE(h.runUntil([&] { return flatDistance(a.transform().position(), {2, 0, 0}) < 0.1f; }, 5));
+}
+
+// The scene dump shows each agent: enabled, destination, distance left and the stop flag.
+TEST_F(NavTest, TheSceneDumpShowsEachAgent) {
+    floor();
+    surface();
+    auto& walker = agent("Walker", {-2, 0, 0});
+    auto& idle = agent("Idle", {2, 0, 2});
+    idle.setIsStopped(true);
+    ASSERT_TRUE(walker.setDestination({2, 0, -2}));
+    h.frames(3);
+    auto dump = nlohmann::json::parse(petapp::dumpScene(h.engine()));
+    auto stateOf = [&](const std::string& name) {
+        for (auto& o : dump["objects"])
+            if (o["name"] == name)
+                for (auto& c : o["components"])
+                    if (c["type"] == "NavMeshAgent") return c["state"];
+        return nlohmann::json();
+    };
+    nlohmann::json w = stateOf("Walker"), i = stateOf("Idle");
+    ASSERT_TRUE(w.is_object()) << dump.dump();
+    EXPECT_EQ(w["enabled"], true);
+    EXPECT_EQ(w["onNavMesh"], true);
+    EXPECT_NEAR(w["destination"][0].get<float>(), 2, 0.05f);
+    EXPECT_NEAR(w["destination"][2].get<float>(), -2, 0.05f);
+    EXPECT_GT(w["remainingDistance"].get<float>(), 4);
+    EXPECT_EQ(w["isStopped"], false);
+    EXPECT_TRUE(i["destination"].is_null());
+    EXPECT_EQ(i["remainingDistance"], 0);
+    EXPECT_EQ(i["isStopped"], true);
+    idle.setEnabled(false);
+    dump = nlohmann::json::parse(petapp::dumpScene(h.engine()));
+    EXPECT_EQ(stateOf("Idle")["enabled"], false);
 }
 
 TEST_F(NavTest, TheSameWalkIsTheSameEveryRun) {
