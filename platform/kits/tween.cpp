@@ -292,6 +292,7 @@ TweenHandle& TweenHandle::setTarget(const Object& target) {
 
 struct TweenSystem::Impl {
     std::vector<std::shared_ptr<TweenState>> tweens;
+    bool updating = false;  // ended tweens leave the list only when no update walks it
 };
 
 TweenSystem::TweenSystem() : impl_(std::make_unique<Impl>()) {}
@@ -325,8 +326,8 @@ int TweenSystem::count() const {
 
 void TweenSystem::killAll(bool complete) {
     auto all = impl_->tweens;
-    for (auto& t : all) TweenHandle(t).kill(complete);
-    std::erase_if(impl_->tweens, [](const auto& t) { return t->killed || t->complete; });
+    for (auto& t : all) t->kill(complete);
+    if (!impl_->updating) std::erase_if(impl_->tweens, [](const auto& t) { return t->killed || t->complete; });
 }
 
 bool TweenSystem::contains(const TweenState* tween) const {
@@ -351,6 +352,7 @@ void TweenSystem::update(double deltaTime, double unscaledDeltaTime) {
     const int64_t frame = world_ ? world_->clock().frameCount() : -1;
     // Callbacks may make tweens; those join at the end and wait for the next frame.
     const size_t n = impl_->tweens.size();
+    impl_->updating = true;
     for (size_t i = 0; i < n; ++i) {
         std::shared_ptr<TweenState> s = impl_->tweens[i];
         if (s->killed || s->complete) continue;
@@ -395,6 +397,7 @@ void TweenSystem::update(double deltaTime, double unscaledDeltaTime) {
         }
         if (!s->complete && !s->killed && s->alive()) s->applyAt(s->elapsed / s->duration);
     }
+    impl_->updating = false;
     std::erase_if(impl_->tweens, [](const auto& t) { return t->killed || t->complete; });
 }
 
@@ -473,7 +476,7 @@ TweenHandle rotateTween(Transform& t, Vec3 euler, double duration, RotateMode mo
         Quat q;
         switch (mode) {
             case RotateMode::Fast:
-                // slerp clamps its fraction; back and elastic overshoot through the same arc.
+                // glm's slerp goes on past 1 (and before 0), so back and elastic overshoot along the arc.
                 q = glm::slerp(span->from, span->to, f);
                 break;
             case RotateMode::Beyond360:

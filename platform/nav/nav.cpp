@@ -451,8 +451,8 @@ void Navigation::bakeIfDirty() {
 }
 
 void Navigation::addSurface(NavMeshSurface& s) {
-    if (std::find(impl_->surfaces.begin(), impl_->surfaces.end(), &s) == impl_->surfaces.end())
-        impl_->surfaces.push_back(&s);
+    if (std::find(impl_->surfaces.begin(), impl_->surfaces.end(), &s) != impl_->surfaces.end()) return;
+    impl_->surfaces.push_back(&s);
     if (impl_->surfaces.size() > 1)
         log::warning("Navigation: surface '{}' is not the first on; the mesh is baked from '{}'", s.gameObject().name,
                      impl_->surfaces.front()->gameObject().name);
@@ -574,6 +574,7 @@ void Navigation::removeAgent(NavMeshAgent& a) {
 }
 
 void Navigation::update(float dt) {
+    bakeIfDirty();  // a surface enabled since the last frame
     if (!impl_->crowd || !(dt > 0) || impl_->members.empty()) return;
     dtCrowd& crowd = *impl_->crowd;
     for (auto& m : impl_->members) {
@@ -687,6 +688,13 @@ void NavMeshAgent::onEnable() {
         rb->setVelocity(Vec3{0});
         member_.madeKinematic = true;
     }
+    // At scene load an agent may wake before the surface it stands on: bake from that surface now.
+    if (!nav->hasMesh())
+        for (NavMeshSurface* s : world().findObjectsOfType<NavMeshSurface>())
+            if (s->enabled() && s->bakeOnEnable && !s->registeredWith_) {
+                s->registeredWith_ = nav;
+                nav->addSurface(*s);
+            }
     nav->bakeIfDirty();
     Navigation::Impl::Member m;
     m.agent = this;
@@ -726,16 +734,17 @@ int Navigation::crowdIndex(const NavMeshAgent& a) const {
     return -1;
 }
 
-// The agent's crowd record, or nullptr off the mesh.
-#define PF_AGENT_VIEW() const dtCrowdAgent* ag = member_.nav ? member_.nav->crowdAgent(*this) : nullptr
+const dtCrowdAgent* NavMeshAgent::crowdAgent() const {
+    return member_.nav ? member_.nav->crowdAgent(*this) : nullptr;
+}
 
 bool NavMeshAgent::isOnNavMesh() const {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     return ag != nullptr;
 }
 
 bool NavMeshAgent::setDestination(Vec3 target) {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     if (!ag) {
         log::warning("NavMeshAgent '{}': setDestination {} while the agent is not on the mesh; ignored",
                      gameObject().name, math::toString(target));
@@ -767,7 +776,7 @@ void NavMeshAgent::setIsStopped(bool stopped) {
 }
 
 bool NavMeshAgent::pathPending() const {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     if (!ag || !hasDestination_ || arrived_) return false;
     return ag->targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
            ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
@@ -775,12 +784,12 @@ bool NavMeshAgent::pathPending() const {
 }
 
 bool NavMeshAgent::hasPath() const {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     return ag && hasDestination_ && !pathPending();
 }
 
 std::vector<Vec3> NavMeshAgent::pathCorners() const {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     std::vector<Vec3> out;
     if (!ag || !hasDestination_) return out;
     out.push_back(fromDt(ag->npos));
@@ -800,7 +809,7 @@ std::vector<Vec3> NavMeshAgent::pathCorners() const {
 }
 
 float NavMeshAgent::remainingDistance() const {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     if (!ag || !hasDestination_) return 0;
     if (arrived_) return horizontalDistance(fromDt(ag->npos), destination_);
     if (pathPending()) return std::numeric_limits<float>::infinity();
@@ -842,19 +851,19 @@ bool NavMeshAgent::warp(Vec3 position) {
 }
 
 Vec3 NavMeshAgent::velocity() const {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     return ag ? fromDt(ag->vel) : Vec3{0};
 }
 
 void NavMeshAgent::setVelocity(Vec3 v) {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     if (!ag || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return;
     dtCrowdAgent* e = member_.nav->impl_->crowd->getEditableAgent(member_.nav->crowdIndex(*this));
     toDt(v, e->vel);
 }
 
 void NavMeshAgent::resetPath() {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     hasDestination_ = false;
     arrived_ = false;
     if (ag) member_.nav->impl_->crowd->resetMoveTarget(member_.nav->crowdIndex(*this));
@@ -876,7 +885,5 @@ std::string NavMeshAgent::dumpState() const {
     j["isStopped"] = stopped_;
     return j.dump();
 }
-
-#undef PF_AGENT_VIEW
 
 }  // namespace pf

@@ -142,6 +142,7 @@ private:
     void onEnable() override;
     void onDisable() override;
     friend class Navigation;
+    friend class NavMeshAgent;
     Navigation* registeredWith_ = nullptr;
 };
 
@@ -195,6 +196,8 @@ private:
     friend class Navigation;
     void onEnable() override;
     void onDisable() override;
+    // Its crowd record, or nullptr off the mesh.
+    const dtCrowdAgent* crowdAgent() const;
 
     // Membership in the crowd; a copied agent starts outside it.
     struct Membership {

@@ -330,6 +330,21 @@ TEST_F(TweenTest, ACallbackMayStartTheNextTween) {
     expectNear(cam.transform().position(), {0, 0, 0});
 }
 
+TEST_F(TweenTest, KillingEveryTweenFromACallbackIsSafe) {
+    std::vector<pf::GameObject*> objs;
+    for (int i = 0; i < 5; ++i) objs.push_back(&object("O" + std::to_string(i)));
+    int completions = 0;
+    moveTo(objs[0]->transform(), {1, 0, 0}, 0.1).onComplete([&] {
+        ++completions;
+        tweens().killAll(true);  // completes the other four from inside the update
+    });
+    for (int i = 1; i < 5; ++i) moveTo(objs[i]->transform(), {2, 0, 0}, 5).onComplete([&] { ++completions; });
+    seconds(0.5);
+    EXPECT_EQ(completions, 5);
+    EXPECT_EQ(tweens().count(), 0);
+    for (int i = 1; i < 5; ++i) expectNear(objs[i]->transform().position(), {2, 0, 0});
+}
+
 TEST_F(TweenTest, RelativeAndZeroDurationAndValueTweens) {
     auto& go = object("Box", {1, 1, 1});
     moveTo(go.transform(), {0, 2, 0}, 1).setRelative();

@@ -240,6 +240,30 @@ TEST_F(NavTest, MovingTheObjectMovesTheAgentWithIt) {
     ASSERT_TRUE(h.runUntil([&] { return flatDistance(a.transform().position(), {2, 0, 0}) < 0.1f; }, 5));
 }
 
+TEST(NavSceneLoad, AnAgentWakingBeforeItsSurfaceIsPlacedOnTheMesh) {
+    testing_support::HeadlessOptions o;
+    o.scene = "NavOrder";
+    o.extraScenes = [](pf::SceneRegistry& reg) {
+        reg.add("NavOrder", [](pf::Scene& scene) {
+            pf::GameObject& pet = scene.create("Pet");  // before the floor, so it wakes first
+            pet.transform().setPosition({1, 0, 1});
+            pet.add<pf::NavMeshAgent>();
+            pf::GameObject& f = scene.create("Floor");
+            f.layer = pf::Layers::nameToLayer("MoveLand");
+            f.transform().setPosition({0, -0.05f, 0});
+            f.add<pf::BoxCollider>().size = {8, 0.1f, 8};
+            f.add<pf::NavMeshSurface>().settings.walkableMask = pf::Layers::mask({"MoveLand"});
+        });
+    };
+    Headless h(o);
+    auto* agent = h.find<pf::NavMeshAgent>();
+    ASSERT_NE(agent, nullptr);
+    EXPECT_TRUE(agent->isOnNavMesh());
+    EXPECT_FALSE(h.log().contains("stays off the mesh"));
+    EXPECT_EQ(h.log().count("Navigation: baked"), 1);
+    EXPECT_TRUE(agent->setDestination({-2, 0, -2}));
+}
+
 // The scene dump shows each agent: enabled, destination, distance left and the stop flag.
 TEST_F(NavTest, TheSceneDumpShowsEachAgent) {
     floor();
