@@ -423,7 +423,8 @@ bool Navigation::bakeMesh(const std::vector<Vec3>& vertices, const std::vector<i
     impl_->crowd.reset(crowd.p);
     crowd.p = nullptr;
     impl_->polys = pmesh->npolys;
-    log::info("Navigation: baked {} polygons over {:.1f} x {:.1f} units", impl_->polys, spanX, spanZ);
+    log::info("Navigation: baked {} polygon{} over {:.1f} x {:.1f} units", impl_->polys, impl_->polys == 1 ? "" : "s",
+              spanX, spanZ);
 
     // Agents already enabled go on the new mesh where they stand.
     for (auto& m : impl_->members) {
