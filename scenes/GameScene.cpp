@@ -3,7 +3,6 @@
 #include "frame/TakeScreenshot.h"
 #include "pethome/HideTittleBubble.h"
 #include "pethome/PlayerStateManager.h"
-#include "platform/nav/nav.h"
 #include "platform/ui/follower.h"
 #include "scenes/BuildList.h"
 #include "scenes/prefabs/HomeMenu.h"
@@ -34,8 +33,6 @@ void buildGameScene(pf::Scene& scene) {
     floor.layer = pf::Layers::nameToLayer("MoveLand");
     floor.transform().setPosition({0, -0.05f, 0});
     floor.add<pf::BoxCollider>().size = {8, 0.1f, 8};
-    // The pet's walks and fetches go over the floor's navigation mesh, baked as the scene loads.
-    floor.add<pf::NavMeshSurface>().settings.walkableMask = pf::Layers::mask({"MoveLand"});
 
     pf::GameObject& idleSpot = scene.create("PlayerPos");
     idleSpot.transform().setRotation(pf::math::euler(0, 180, 0));
