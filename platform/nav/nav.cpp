@@ -603,6 +603,17 @@ void Navigation::update(float dt) {
             }
         }
         dtCrowdAgentParams p = paramsOf(a, a.stopped_ || a.arrived_, crowd.getAgent(m.idx)->nneis > 0);
+        // The crowd slows down into the destination itself; an agent that stops short of it brakes
+        // into its stopping distance instead, so it does not halt there at half speed.
+        if (a.autoBraking && a.stoppingDistance > 0 && a.hasDestination_ && !a.arrived_) {
+            const float left = a.remainingDistance();
+            if (std::isfinite(left) && p.maxSpeed > 0) {
+                // The speed from which the agent's own deceleration stops it just in time.
+                const float room = std::max(left - a.stoppingDistance, 0.0f);
+                const float canStop = std::sqrt(2 * 0.9f * p.maxAcceleration * room);
+                p.maxSpeed = std::clamp(canStop, 0.1f * p.maxSpeed, p.maxSpeed);
+            }
+        }
         if (std::memcmp(&p, &m.params, sizeof p) != 0) {
             crowd.updateAgentParameters(m.idx, &p);
             m.params = p;

@@ -52,7 +52,17 @@ TEST_F(NavTest, AgentWalksToAReachablePointAndStopsWithinTheStoppingDistance) {
     ASSERT_TRUE(a.isOnNavMesh());
     ASSERT_TRUE(a.setDestination({3, 0, 2}));
     EXPECT_TRUE(a.pathPending() || a.hasPath());
-    ASSERT_TRUE(h.runUntil([&] { return !a.pathPending() && a.remainingDistance() <= a.stoppingDistance; }, 10));
+    float top = 0, atStop = 0;
+    ASSERT_TRUE(h.runUntil(
+        [&] {
+            const float v = pf::math::magnitude(a.velocity());
+            top = std::max(top, v);
+            if (!a.pathPending() && a.remainingDistance() < a.stoppingDistance + 0.1f && atStop == 0) atStop = v;
+            return !a.pathPending() && a.remainingDistance() <= a.stoppingDistance;
+        },
+        10));
+    EXPECT_NEAR(top, a.speed, 0.1f);
+    EXPECT_LT(atStop, top * 0.5f);  // it braked into the stopping distance
     h.seconds(1);
     pf::Vec3 p = a.transform().position();
     EXPECT_LE(flatDistance(p, {3, 0, 2}), 0.25f + 0.02f);
