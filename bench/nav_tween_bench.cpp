@@ -16,15 +16,17 @@ namespace {
 
 using bench::headlessConfig;
 
-// The home scene as it loads, baked from its "MoveLand" colliders (goal: at most 50 ms).
+// The home scene as it loads, baked from its walkable colliders (goal: at most 50 ms).
 void BM_NavMeshBakeHomeFloor(benchmark::State& st) {
     pf::log::setEcho(false);
     pf::SceneRegistry reg;
     scenes::registerAll(reg);
     pf::Engine engine(headlessConfig(), reg);
     engine.scenes().loadNow("GameScene");
+    // What the scene's own surface bakes (its obstacles too), or else its "MoveLand" ground.
     pf::NavMeshBuildSettings settings;
     settings.walkableMask = pf::Layers::mask({"MoveLand"});
+    if (auto* surface = engine.world().findObjectOfType<pf::NavMeshSurface>()) settings = surface->settings;
     bool ok = true;
     for (auto _ : st) ok = engine.navigation().bake(settings) && ok;
     if (!ok || engine.navigation().polygonCount() == 0) st.SkipWithError("the home floor did not bake");
