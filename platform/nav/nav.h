@@ -2,7 +2,7 @@
 // Navigation: a mesh baked with Recast from the colliders a scene marks walkable, queries on it
 // with Detour, and agents that walk it as one Detour crowd.
 //
-//   auto& surface = floor.add<pf::NavMeshSurface>();     // bakes its layers at the first query
+//   auto& surface = floor.add<pf::NavMeshSurface>();     // bakes its layers once the scene is up
 //   surface.settings.walkableMask = pf::Layers::mask({"MoveLand"});
 //   auto& agent = pet.add<pf::NavMeshAgent>();            // placed on the mesh when enabled
 //   if (agent.isOnNavMesh()) agent.setDestination({2, 0, 3});
@@ -128,8 +128,10 @@ private:
 // queries find nothing and agents stay off the mesh.
 Navigation& navigation();
 
-// Marks which colliders make the walkable ground and bakes them when the scene has loaded (at
-// the first query or agent placement after it was enabled), or when asked.
+// Marks which colliders make the walkable ground and bakes them when the scene has loaded: at the
+// first query, agent placement or frame after it was enabled (an agent that wakes before it in
+// the same scene gets it baked first), or when asked. One mesh per world: a second enabled
+// surface is ignored with a warning while the first is on.
 class NavMeshSurface : public Component {
 public:
     NavMeshBuildSettings settings{};
@@ -162,7 +164,7 @@ public:
     float baseOffset = 0;  // the object stands this high above the mesh
     bool updatePosition = true;
     bool updateRotation = true;
-    bool autoBraking = true;  // slow down into the destination
+    bool autoBraking = true;  // brake into the stopping distance (the last half metre to the destination always slows)
 
     // Sends the agent toward `target` (the nearest mesh point within 1 unit across and 2 up or
     // down). False, with a warning, when the agent is not on the mesh or `target` is off it; the
