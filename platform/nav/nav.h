@@ -164,7 +164,7 @@ public:
     float baseOffset = 0;  // the object stands this high above the mesh
     bool updatePosition = true;
     bool updateRotation = true;
-    bool autoBraking = true;  // brake into the stopping distance (the last half metre to the destination always slows)
+    bool autoBraking = true;  // brake into the stopping distance (the last two radii to the destination always slow)
 
     // Sends the agent toward `target` (the nearest mesh point within 1 unit across and 2 up or
     // down). False, with a warning, when the agent is not on the mesh or `target` is off it; the
