@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/log/log.h"
+#include "platform/scene/resources.h"
 #include "tests/support/headless.h"
 
 namespace {
@@ -108,15 +111,25 @@ TEST(PathTest, ItsJsonIsReadAndEveryBadFileGivesAnEmptyPathWithAnError) {
 
 TEST(PathTest, AssetsAreLoadedByNameAndAMissingOneIsEmpty) {
     testing_support::Headless h;
-    auto walk = Path::load("HomeWalk");
-    EXPECT_FALSE(walk->empty());
-    EXPECT_GT(walk->length(), 5);
-    EXPECT_FLOAT_EQ(walk->duration, 6);
+    // An assets root of the test's own, with one path in it.
+    const std::filesystem::path root = testing_support::makeTempDir("paths");
+    std::filesystem::create_directories(root / "paths");
+    std::ofstream(root / "paths" / "Loop.json")
+        << R"({"kind": "Linear", "closed": true, "duration": 6, "points": [[0,0,0],[2,0,0],[2,0,2],[0,0,2]]})";
+    const std::string saved = pf::Resources::root();
+    pf::Resources::setRoot(root.string());
+    auto loop = Path::load("Loop");
+    EXPECT_FALSE(loop->empty());
+    EXPECT_TRUE(loop->closed());
+    EXPECT_FLOAT_EQ(loop->length(), 8);
+    EXPECT_FLOAT_EQ(loop->duration, 6);
     h.log().clear();
     EXPECT_TRUE(Path::load("NoSuchPath")->empty());
     EXPECT_TRUE(h.log().contains("paths/NoSuchPath.json could not be read"));
-    EXPECT_TRUE(Path::load("../anim/PlayerAnimator")->empty());
+    EXPECT_TRUE(Path::load("../paths/Loop")->empty());
     EXPECT_TRUE(h.log().contains("not a path name"));
+    pf::Resources::setRoot(saved);
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

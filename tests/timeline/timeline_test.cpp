@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/anim/anim.h"
 #include "platform/audio/audio.h"
+#include "platform/scene/resources.h"
 #include "tests/support/headless.h"
 
 namespace {
@@ -146,14 +149,35 @@ TEST_F(TimelineTest, AnEmptyOrMissingTimelineStopsAtOnceWithAWarning) {
     EXPECT_DOUBLE_EQ(director.duration(), 0);
 }
 
-TEST_F(TimelineTest, TheShippedTimelineLoadsWithItsSounds) {
-    auto tl = pf::Timeline::load("PetShow");
+TEST_F(TimelineTest, AnAssetLoadsByNameWithItsSounds) {
+    // An assets root of the test's own: one timeline and the sound it plays.
+    const std::filesystem::path root = testing_support::makeTempDir("timelines");
+    std::filesystem::create_directories(root / "timelines");
+    std::filesystem::create_directories(root / "audio");
+    std::filesystem::copy_file(std::filesystem::path(PET_SOURCE_DIR) / "assets/audio/greeting.wav",
+                               root / "audio/greeting.wav");
+    std::ofstream(root / "timelines" / "Show.json") << R"({"name": "Show", "duration": 4, "tracks": [
+        {"kind": "animation", "name": "Bubble", "binding": "Bubble", "clips": [{"start": 0, "trigger": "Open"}]},
+        {"kind": "audio", "name": "Sounds", "binding": "Speaker",
+         "clips": [{"start": 0.2, "clip": "audio/greeting.wav"}, {"start": 1, "clip": "audio/missing.wav"}]}]})";
+    const std::string saved = pf::Resources::root();
+    pf::Resources::setRoot(root.string());
+    auto tl = pf::Timeline::load("Show");
+    pf::Resources::setRoot(saved);
+    std::filesystem::remove_all(root);
     ASSERT_FALSE(tl->empty());
-    EXPECT_EQ(tl->name, "PetShow");
+    EXPECT_EQ(tl->name, "Show");
     EXPECT_DOUBLE_EQ(tl->duration(), 4);
     ASSERT_EQ(tl->tracks.size(), 2u);
-    for (const auto& cue : tl->tracks[1].sounds) EXPECT_TRUE(cue.clip) << cue.clipPath;
-    EXPECT_FALSE(h.log().contains("error"));
+    ASSERT_EQ(tl->tracks[1].sounds.size(), 2u);
+    EXPECT_TRUE(tl->tracks[1].sounds[0].clip);
+    EXPECT_FALSE(tl->tracks[1].sounds[1].clip);  // logged and left silent; the rest plays
+    EXPECT_TRUE(h.log().contains("audio/missing.wav could not be read"));
+    auto& director = stage();
+    director.play(tl);
+    seconds(0.3);
+    EXPECT_TRUE(speaker_->isPlaying());
+    EXPECT_TRUE(anim_->isInTransition() || anim_->getCurrentStateInfo().name != "Closed");
 }
 
 TEST(TimelineAsset, EveryMalformedFileGivesAnEmptyTimelineAndSaysWhere) {
