@@ -304,6 +304,8 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     panel.ActionButtons.push_back(ballButton.gameObject());
     for (size_t i = 6; i < actions.size(); ++i) panel.ActionButtons.push_back(*actions[i]);
     panel.ActionButtons.push_back(offer.gameObject());
+    // Carrying the pet off in the middle of a game would fight the toy for it.
+    panel.ActionButtons.push_back(dragButton.gameObject());
     offer.onClick.bind(panel, "ClickButton");
     parts.dragPanel = &panel;
 
@@ -380,7 +382,7 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
 
     // Dance (5): a disco ball, a cheer on cue and the camera swooping in from the side.
     pf::GameObject& danceShow = scene.create("DanceShow");
-    pf::GameObject& disco = modelObject(scene, &danceShow, "DiscoBall", "toys/DiscoBall", {0, 1.75f, 0.15f});
+    pf::GameObject& disco = modelObject(scene, &danceShow, "DiscoBall", "toys/DiscoBall", {0, 1.5f, 0.15f});
     disco.setActive(false);
     auto& dance = danceShow.add<pet::MoveItems2>();
     dance.CurrentAniType = 5;
