@@ -110,6 +110,9 @@ std::shared_ptr<Path> Path::fromJson(std::string_view text, std::string_view sou
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) return fail("not JSON");
     if (!j.is_object()) return fail("not a JSON object");
+    for (const auto& [key, value] : j.items())
+        if (key != "kind" && key != "closed" && key != "duration" && key != "points")
+            log::warning("Path '{}': unknown key \"{}\" is ignored", source, key);
     Kind kind = Kind::CatmullRom;
     if (j.contains("kind")) {
         if (!j["kind"].is_string()) return fail("\"kind\" is not text");

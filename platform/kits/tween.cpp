@@ -194,31 +194,31 @@ using detail::TweenState;
 // ---- handle
 
 bool TweenHandle::active() const {
-    auto s = state_.lock();
+    auto s = state_;
     return s && !s->killed && !s->complete && s->alive();
 }
 bool TweenHandle::isPlaying() const {
-    auto s = state_.lock();
+    auto s = state_;
     return active() && !s->paused;
 }
 bool TweenHandle::isComplete() const {
-    auto s = state_.lock();
+    auto s = state_;
     return s && s->complete;
 }
 void TweenHandle::kill(bool complete) {
-    if (auto s = state_.lock()) s->kill(complete);
+    if (auto& s = state_) s->kill(complete);
 }
 void TweenHandle::pause() {
-    if (auto s = state_.lock()) s->paused = true;
+    if (auto& s = state_) s->paused = true;
 }
 void TweenHandle::play() {
-    if (auto s = state_.lock()) s->paused = false;
+    if (auto& s = state_) s->paused = false;
 }
 void TweenHandle::togglePause() {
-    if (auto s = state_.lock()) s->paused = !s->paused;
+    if (auto& s = state_) s->paused = !s->paused;
 }
 void TweenHandle::restart(bool includeDelay) {
-    auto s = state_.lock();
+    auto s = state_;
     if (!s || s->killed || s->complete || !s->alive()) return;
     if (s->started) {
         s->completedLoops = 0;
@@ -231,56 +231,56 @@ void TweenHandle::restart(bool includeDelay) {
     s->paused = false;
 }
 double TweenHandle::duration(bool includeLoops) const {
-    auto s = state_.lock();
+    auto s = state_;
     if (!s) return 0;
     if (!includeLoops) return s->duration;
     if (s->loops < 0) return std::numeric_limits<double>::infinity();
     return s->duration * s->loops;
 }
 double TweenHandle::elapsed() const {
-    auto s = state_.lock();
+    auto s = state_;
     return s ? s->elapsed : 0;
 }
 int TweenHandle::completedLoops() const {
-    auto s = state_.lock();
+    auto s = state_;
     return s ? s->completedLoops : 0;
 }
 TweenHandle& TweenHandle::setEase(Ease e) {
-    if (auto s = state_.lock()) s->easeCurve = e;
+    if (auto& s = state_) s->easeCurve = e;
     return *this;
 }
 TweenHandle& TweenHandle::setDelay(double seconds) {
-    if (auto s = state_.lock()) {
+    if (auto& s = state_) {
         s->delay = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
         if (!s->started) s->delayLeft = s->delay;
     }
     return *this;
 }
 TweenHandle& TweenHandle::setLoops(int loops, LoopType type) {
-    if (auto s = state_.lock()) {
+    if (auto& s = state_) {
         s->loops = loops < 0 ? -1 : std::max(loops, 1);
         s->loopType = type;
     }
     return *this;
 }
 TweenHandle& TweenHandle::setUnscaled(bool unscaled) {
-    if (auto s = state_.lock()) s->unscaled = unscaled;
+    if (auto& s = state_) s->unscaled = unscaled;
     return *this;
 }
 TweenHandle& TweenHandle::setRelative(bool relative) {
-    if (auto s = state_.lock()) s->relative = relative;
+    if (auto& s = state_) s->relative = relative;
     return *this;
 }
 TweenHandle& TweenHandle::onComplete(std::function<void()> fn) {
-    if (auto s = state_.lock()) s->completeFn = std::move(fn);
+    if (auto& s = state_) s->completeFn = std::move(fn);
     return *this;
 }
 TweenHandle& TweenHandle::onStepComplete(std::function<void()> fn) {
-    if (auto s = state_.lock()) s->stepFn = std::move(fn);
+    if (auto& s = state_) s->stepFn = std::move(fn);
     return *this;
 }
 TweenHandle& TweenHandle::setTarget(const Object& target) {
-    if (auto s = state_.lock()) {
+    if (auto& s = state_) {
         s->target = &target;
         s->life = target.weak_from_this();
         s->linked = true;
@@ -292,6 +292,7 @@ TweenHandle& TweenHandle::setTarget(const Object& target) {
 
 struct TweenSystem::Impl {
     std::vector<std::shared_ptr<TweenState>> tweens;
+    bool updating = false;  // ended tweens leave the list only when no update walks it
 };
 
 TweenSystem::TweenSystem() : impl_(std::make_unique<Impl>()) {}
@@ -325,8 +326,8 @@ int TweenSystem::count() const {
 
 void TweenSystem::killAll(bool complete) {
     auto all = impl_->tweens;
-    for (auto& t : all) TweenHandle(t).kill(complete);
-    std::erase_if(impl_->tweens, [](const auto& t) { return t->killed || t->complete; });
+    for (auto& t : all) t->kill(complete);
+    if (!impl_->updating) std::erase_if(impl_->tweens, [](const auto& t) { return t->killed || t->complete; });
 }
 
 bool TweenSystem::contains(const TweenState* tween) const {
@@ -351,6 +352,7 @@ void TweenSystem::update(double deltaTime, double unscaledDeltaTime) {
     const int64_t frame = world_ ? world_->clock().frameCount() : -1;
     // Callbacks may make tweens; those join at the end and wait for the next frame.
     const size_t n = impl_->tweens.size();
+    impl_->updating = true;
     for (size_t i = 0; i < n; ++i) {
         std::shared_ptr<TweenState> s = impl_->tweens[i];
         if (s->killed || s->complete) continue;
@@ -395,6 +397,7 @@ void TweenSystem::update(double deltaTime, double unscaledDeltaTime) {
         }
         if (!s->complete && !s->killed && s->alive()) s->applyAt(s->elapsed / s->duration);
     }
+    impl_->updating = false;
     std::erase_if(impl_->tweens, [](const auto& t) { return t->killed || t->complete; });
 }
 
@@ -473,7 +476,7 @@ TweenHandle rotateTween(Transform& t, Vec3 euler, double duration, RotateMode mo
         Quat q;
         switch (mode) {
             case RotateMode::Fast:
-                // slerp clamps its fraction; back and elastic overshoot through the same arc.
+                // glm's slerp goes on past 1 (and before 0), so back and elastic overshoot along the arc.
                 q = glm::slerp(span->from, span->to, f);
                 break;
             case RotateMode::Beyond360:
@@ -628,6 +631,8 @@ TweenHandle moveAlongPath(Transform& t, std::shared_ptr<const Path> path, double
         else
             tr.setRotation(q);
     };
+    // A path starts at its first point: go there now, so a restart shows no step from the old place.
+    if (!options.relative) s->apply(0);
     return tweens().add(s);
 }
 

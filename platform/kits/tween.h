@@ -91,12 +91,12 @@ namespace detail {
 struct TweenState;
 }
 
-// What a caller keeps to control or ask about a tween. An empty or stale handle (the tween ended
-// or was killed) answers false or 0 and ignores what it is told.
+// What a caller keeps to control or ask about a tween. An empty handle, or one whose tween ended,
+// was killed or lost its object, answers false or 0 and ignores what it is told.
 class TweenHandle {
 public:
     TweenHandle() = default;
-    explicit TweenHandle(std::weak_ptr<detail::TweenState> s) : state_(std::move(s)) {}
+    explicit TweenHandle(std::shared_ptr<detail::TweenState> s) : state_(std::move(s)) {}
 
     // Not ended nor killed (a paused or delayed tween is active).
     bool active() const;
@@ -133,10 +133,11 @@ public:
     // The tween also ends quietly when `target` is destroyed; killTweensOf(target) reaches it.
     TweenHandle& setTarget(const Object& target);
 
-    bool operator==(const TweenHandle& o) const { return state_.lock() == o.state_.lock(); }
+    bool operator==(const TweenHandle& o) const { return state_ == o.state_; }
 
 private:
-    std::weak_ptr<detail::TweenState> state_;
+    // Shared, so a handle can still tell that its tween completed after the system let it go.
+    std::shared_ptr<detail::TweenState> state_;
 };
 
 // ---- tweens of objects

@@ -384,8 +384,13 @@ bool Navigation::bakeMesh(const std::vector<Vec3>& vertices, const std::vector<i
     params.walkableHeight = s.agentHeight;
     params.walkableRadius = s.agentRadius;
     params.walkableClimb = s.agentClimb;
+    // Recast reports a floor up to one cell height above where it is (a span's top is rounded up
+    // and always a cell thick): lower the mesh by that cell, so agents stand on a flat floor, not over it.
+    for (int i = 0; i < dmesh->nverts; ++i) dmesh->verts[i * 3 + 1] -= cfg.ch;
     rcVcopy(params.bmin, pmesh->bmin);
     rcVcopy(params.bmax, pmesh->bmax);
+    params.bmin[1] -= cfg.ch;
+    params.bmax[1] -= cfg.ch;
     params.cs = cfg.cs;
     params.ch = cfg.ch;
     params.buildBvTree = true;
@@ -418,7 +423,8 @@ bool Navigation::bakeMesh(const std::vector<Vec3>& vertices, const std::vector<i
     impl_->crowd.reset(crowd.p);
     crowd.p = nullptr;
     impl_->polys = pmesh->npolys;
-    log::info("Navigation: baked {} polygons over {:.1f} x {:.1f} units", impl_->polys, spanX, spanZ);
+    log::info("Navigation: baked {} polygon{} over {:.1f} x {:.1f} units", impl_->polys, impl_->polys == 1 ? "" : "s",
+              spanX, spanZ);
 
     // Agents already enabled go on the new mesh where they stand.
     for (auto& m : impl_->members) {
@@ -446,8 +452,8 @@ void Navigation::bakeIfDirty() {
 }
 
 void Navigation::addSurface(NavMeshSurface& s) {
-    if (std::find(impl_->surfaces.begin(), impl_->surfaces.end(), &s) == impl_->surfaces.end())
-        impl_->surfaces.push_back(&s);
+    if (std::find(impl_->surfaces.begin(), impl_->surfaces.end(), &s) != impl_->surfaces.end()) return;
+    impl_->surfaces.push_back(&s);
     if (impl_->surfaces.size() > 1)
         log::warning("Navigation: surface '{}' is not the first on; the mesh is baked from '{}'", s.gameObject().name,
                      impl_->surfaces.front()->gameObject().name);
@@ -520,7 +526,9 @@ bool Navigation::calculatePath(Vec3 from, Vec3 to, NavMeshPath& path) {
 
 namespace {
 
-dtCrowdAgentParams paramsOf(const NavMeshAgent& a, bool stopped) {
+// Avoidance samples velocities round the wanted one and so bends a lone agent's walk by a few
+// degrees; it is on only while another agent is near.
+dtCrowdAgentParams paramsOf(const NavMeshAgent& a, bool stopped, bool crowded) {
     dtCrowdAgentParams p{};
     p.radius = std::max(0.01f, std::isfinite(a.radius) ? a.radius : 0.3f);
     p.height = std::max(0.01f, std::isfinite(a.height) ? a.height : 1.0f);
@@ -528,8 +536,8 @@ dtCrowdAgentParams paramsOf(const NavMeshAgent& a, bool stopped) {
     p.maxSpeed = stopped || !std::isfinite(a.speed) ? 0 : std::max(0.0f, a.speed);
     p.collisionQueryRange = p.radius * 12;
     p.pathOptimizationRange = p.radius * 30;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
+    if (crowded) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
     p.obstacleAvoidanceType = 0;
     p.separationWeight = 2;
     return p;
@@ -544,7 +552,7 @@ int Navigation::addAgent(NavMeshAgent& a, Vec3 position) {
     if (!impl_->nearest(position, ref, p)) return -1;
     float pos[3];
     toDt(p, pos);
-    dtCrowdAgentParams params = paramsOf(a, a.stopped_);
+    dtCrowdAgentParams params = paramsOf(a, a.stopped_, false);
     const int idx = impl_->crowd->addAgent(pos, &params);
     if (idx < 0) {
         log::warning("NavMeshAgent '{}': the crowd is full ({} agents); it stays off the mesh", a.gameObject().name,
@@ -567,6 +575,7 @@ void Navigation::removeAgent(NavMeshAgent& a) {
 }
 
 void Navigation::update(float dt) {
+    bakeIfDirty();  // a surface enabled since the last frame
     if (!impl_->crowd || !(dt > 0) || impl_->members.empty()) return;
     dtCrowd& crowd = *impl_->crowd;
     for (auto& m : impl_->members) {
@@ -593,7 +602,18 @@ void Navigation::update(float dt) {
                 }
             }
         }
-        dtCrowdAgentParams p = paramsOf(a, a.stopped_ || a.arrived_);
+        dtCrowdAgentParams p = paramsOf(a, a.stopped_ || a.arrived_, crowd.getAgent(m.idx)->nneis > 0);
+        // The crowd slows down into the destination itself; an agent that stops short of it brakes
+        // into its stopping distance instead, so it does not halt there at half speed.
+        if (a.autoBraking && a.stoppingDistance > 0 && a.hasDestination_ && !a.arrived_) {
+            const float left = a.remainingDistance();
+            if (std::isfinite(left) && p.maxSpeed > 0) {
+                // The speed from which the agent's own deceleration stops it just in time.
+                const float room = std::max(left - a.stoppingDistance, 0.0f);
+                const float canStop = std::sqrt(2 * 0.9f * p.maxAcceleration * room);
+                p.maxSpeed = std::clamp(canStop, 0.1f * p.maxSpeed, p.maxSpeed);
+            }
+        }
         if (std::memcmp(&p, &m.params, sizeof p) != 0) {
             crowd.updateAgentParameters(m.idx, &p);
             m.params = p;
@@ -680,6 +700,13 @@ void NavMeshAgent::onEnable() {
         rb->setVelocity(Vec3{0});
         member_.madeKinematic = true;
     }
+    // At scene load an agent may wake before the surface it stands on: bake from that surface now.
+    if (!nav->hasMesh())
+        for (NavMeshSurface* s : world().findObjectsOfType<NavMeshSurface>())
+            if (s->enabled() && s->bakeOnEnable && !s->registeredWith_) {
+                s->registeredWith_ = nav;
+                nav->addSurface(*s);
+            }
     nav->bakeIfDirty();
     Navigation::Impl::Member m;
     m.agent = this;
@@ -719,16 +746,17 @@ int Navigation::crowdIndex(const NavMeshAgent& a) const {
     return -1;
 }
 
-// The agent's crowd record, or nullptr off the mesh.
-#define PF_AGENT_VIEW() const dtCrowdAgent* ag = member_.nav ? member_.nav->crowdAgent(*this) : nullptr
+const dtCrowdAgent* NavMeshAgent::crowdAgent() const {
+    return member_.nav ? member_.nav->crowdAgent(*this) : nullptr;
+}
 
 bool NavMeshAgent::isOnNavMesh() const {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     return ag != nullptr;
 }
 
 bool NavMeshAgent::setDestination(Vec3 target) {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     if (!ag) {
         log::warning("NavMeshAgent '{}': setDestination {} while the agent is not on the mesh; ignored",
                      gameObject().name, math::toString(target));
@@ -760,7 +788,7 @@ void NavMeshAgent::setIsStopped(bool stopped) {
 }
 
 bool NavMeshAgent::pathPending() const {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     if (!ag || !hasDestination_ || arrived_) return false;
     return ag->targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
            ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
@@ -768,12 +796,12 @@ bool NavMeshAgent::pathPending() const {
 }
 
 bool NavMeshAgent::hasPath() const {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     return ag && hasDestination_ && !pathPending();
 }
 
 std::vector<Vec3> NavMeshAgent::pathCorners() const {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     std::vector<Vec3> out;
     if (!ag || !hasDestination_) return out;
     out.push_back(fromDt(ag->npos));
@@ -793,7 +821,7 @@ std::vector<Vec3> NavMeshAgent::pathCorners() const {
 }
 
 float NavMeshAgent::remainingDistance() const {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     if (!ag || !hasDestination_) return 0;
     if (arrived_) return horizontalDistance(fromDt(ag->npos), destination_);
     if (pathPending()) return std::numeric_limits<float>::infinity();
@@ -835,19 +863,19 @@ bool NavMeshAgent::warp(Vec3 position) {
 }
 
 Vec3 NavMeshAgent::velocity() const {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     return ag ? fromDt(ag->vel) : Vec3{0};
 }
 
 void NavMeshAgent::setVelocity(Vec3 v) {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     if (!ag || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return;
     dtCrowdAgent* e = member_.nav->impl_->crowd->getEditableAgent(member_.nav->crowdIndex(*this));
     toDt(v, e->vel);
 }
 
 void NavMeshAgent::resetPath() {
-    PF_AGENT_VIEW();
+    const dtCrowdAgent* ag = crowdAgent();
     hasDestination_ = false;
     arrived_ = false;
     if (ag) member_.nav->impl_->crowd->resetMoveTarget(member_.nav->crowdIndex(*this));
@@ -869,7 +897,5 @@ std::string NavMeshAgent::dumpState() const {
     j["isStopped"] = stopped_;
     return j.dump();
 }
-
-#undef PF_AGENT_VIEW
 
 }  // namespace pf

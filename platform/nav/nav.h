@@ -2,7 +2,7 @@
 // Navigation: a mesh baked with Recast from the colliders a scene marks walkable, queries on it
 // with Detour, and agents that walk it as one Detour crowd.
 //
-//   auto& surface = floor.add<pf::NavMeshSurface>();     // bakes its layers at the first query
+//   auto& surface = floor.add<pf::NavMeshSurface>();     // bakes its layers once the scene is up
 //   surface.settings.walkableMask = pf::Layers::mask({"MoveLand"});
 //   auto& agent = pet.add<pf::NavMeshAgent>();            // placed on the mesh when enabled
 //   if (agent.isOnNavMesh()) agent.setDestination({2, 0, 3});
@@ -37,7 +37,7 @@ struct NavMeshBuildSettings {
     float agentClimb = 0.3f;     // highest step walked up
     float agentMaxSlope = 45;    // degrees
     float cellSize = 0.1f;       // voxel size across; smaller is finer and slower to bake
-    float cellHeight = 0.05f;    // voxel size up
+    float cellHeight = 0.02f;    // voxel size up; a floor is found to within this
     float minRegionArea = 0.5f;  // square units: islands smaller than this are dropped
     // Part of the world to bake; empty (zero extents) means the bounds of the colliders.
     Bounds bounds{};
@@ -128,8 +128,10 @@ private:
 // queries find nothing and agents stay off the mesh.
 Navigation& navigation();
 
-// Marks which colliders make the walkable ground and bakes them when the scene has loaded (at
-// the first query or agent placement after it was enabled), or when asked.
+// Marks which colliders make the walkable ground and bakes them when the scene has loaded: at the
+// first query, agent placement or frame after it was enabled (an agent that wakes before it in
+// the same scene gets it baked first), or when asked. One mesh per world: a second enabled
+// surface is ignored with a warning while the first is on.
 class NavMeshSurface : public Component {
 public:
     NavMeshBuildSettings settings{};
@@ -142,6 +144,7 @@ private:
     void onEnable() override;
     void onDisable() override;
     friend class Navigation;
+    friend class NavMeshAgent;
     Navigation* registeredWith_ = nullptr;
 };
 
@@ -161,7 +164,7 @@ public:
     float baseOffset = 0;  // the object stands this high above the mesh
     bool updatePosition = true;
     bool updateRotation = true;
-    bool autoBraking = true;  // slow down into the destination
+    bool autoBraking = true;  // brake into the stopping distance (the last two radii to the destination always slow)
 
     // Sends the agent toward `target` (the nearest mesh point within 1 unit across and 2 up or
     // down). False, with a warning, when the agent is not on the mesh or `target` is off it; the
@@ -195,6 +198,8 @@ private:
     friend class Navigation;
     void onEnable() override;
     void onDisable() override;
+    // Its crowd record, or nullptr off the mesh.
+    const dtCrowdAgent* crowdAgent() const;
 
     // Membership in the crowd; a copied agent starts outside it.
     struct Membership {

@@ -20,6 +20,13 @@ constexpr double kMaxSeconds = 24 * 3600;
 constexpr size_t kMaxTracks = 256;
 constexpr size_t kMaxClips = 4096;
 
+void warnUnknown(const nlohmann::json& o, std::initializer_list<std::string_view> known, std::string_view source,
+                 std::string_view where) {
+    for (const auto& [key, value] : o.items())
+        if (std::find(known.begin(), known.end(), key) == known.end())
+            log::warning("Timeline '{}': {}unknown key \"{}\" is ignored", source, where, key);
+}
+
 bool safeAssetPath(std::string_view p) {
     return !p.empty() && p.front() != '/' && p.find("..") == std::string_view::npos &&
            p.find('\\') == std::string_view::npos;
@@ -83,6 +90,7 @@ std::shared_ptr<Timeline> Timeline::fromJson(std::string_view text, std::string_
         out = o[key].get<std::string>();
         return true;
     };
+    warnUnknown(j, {"name", "duration", "tracks"}, source, "");
     auto tl = std::make_shared<Timeline>();
     tl->name = std::string(source);
     if (!text_(j, "name", tl->name)) return fail("\"name\" is not text");
@@ -93,6 +101,7 @@ std::shared_ptr<Timeline> Timeline::fromJson(std::string_view text, std::string_
         const json& jt = j["tracks"][ti];
         const std::string at = fmt::format("track {}", ti);
         if (!jt.is_object()) return fail(at + " is not an object");
+        warnUnknown(jt, {"kind", "name", "binding", "postPlayback", "clips"}, source, at + ": ");
         std::string kind, name, binding, post = "Revert";
         if (!text_(jt, "kind", kind) || !text_(jt, "name", name) || !text_(jt, "binding", binding) ||
             !text_(jt, "postPlayback", post))
@@ -124,6 +133,7 @@ std::shared_ptr<Timeline> Timeline::fromJson(std::string_view text, std::string_
             const json& jc = jt["clips"][ci];
             const std::string cat = fmt::format("{}, clip {}", at, ci);
             if (!jc.is_object()) return fail(cat + " is not an object");
+            warnUnknown(jc, {"start", "end", "state", "trigger", "layer", "clip", "volume"}, source, cat + ": ");
             double start = 0;
             if (!seconds(jc, "start", start, true)) return fail(cat + ": \"start\" is not seconds from 0 to 86400");
             switch (t.kind) {

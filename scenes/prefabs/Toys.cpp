@@ -351,9 +351,9 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     sit.DelayStart = 0.4f;
     sit.MoveTime = 2.6f;
 
-    // Paw (2): a walk round the rug along the path "HomeWalk".
+    // Paw (2): a walk round the rug along the path "PawWalk".
     auto& walkPath = petObj.add<pf::kits::PathMotion>();
-    walkPath.path = pf::kits::Path::load("HomeWalk");
+    walkPath.path = pf::kits::Path::load("PawWalk");
     walkPath.options.orientToPath = true;
     pf::GameObject& pathObj = scene.create("PawWalk");
     auto& pathShow = pathObj.add<pet::MoveItemPath>();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
+#include "app/runner.h"
 #include "platform/physics/physics.h"
 #include "tests/support/headless.h"
 
@@ -50,12 +52,282 @@ TEST_F(NavTest, AgentWalksToAReachablePointAndStopsWithinTheStoppingDistance) {
     ASSERT_TRUE(a.isOnNavMesh());
     ASSERT_TRUE(a.setDestination({3, 0, 2}));
     EXPECT_TRUE(a.pathPending() || a.hasPath());
-    ASSERT_TRUE(h.runUntil([&] { return !a.pathPending() && a.remainingDistance() <= a.stoppingDistance; }, 10));
+    float top = 0, atStop = 0;
+    ASSERT_TRUE(h.runUntil(
+        [&] {
+            const float v = pf::math::magnitude(a.velocity());
+            top = std::max(top, v);
+            if (!a.pathPending() && a.remainingDistance() < a.stoppingDistance + 0.1f && atStop == 0) atStop = v;
+            return !a.pathPending() && a.remainingDistance() <= a.stoppingDistance;
+        },
+        10));
+    EXPECT_NEAR(top, a.speed, 0.1f);
+    EXPECT_LT(atStop, top * 0.5f);  // it braked into the stopping distance
     h.seconds(1);
     pf::Vec3 p = a.transform().position();
     EXPECT_LE(flatDistance(p, {3, 0, 2}), 0.25f + 0.02f);
     EXPECT_NEAR(p.y, 0, 0.1f);
     EXPECT_LT(pf::math::magnitude(a.velocity()), 0.01f);
+}
+
+TEST_F(NavTest, ADestinationOffTheMeshIsRefusedAndTheOldOneKept) {
+    floor();
+    surface();
+    auto& a = agent("Pet", {0, 0, 0});
+    ASSERT_TRUE(a.setDestination({2, 0, 2}));
+    h.log().clear();
+    for (pf::Vec3 off : {pf::Vec3{30, 0, 0}, pf::Vec3{0, 9, 0}, pf::Vec3{NAN, 0, 0}}) {
+        EXPECT_FALSE(a.setDestination(off)) << pf::math::toString(off);
+        EXPECT_NEAR(a.destination().x, 2, 0.05f);
+        EXPECT_NEAR(a.destination().z, 2, 0.05f);
+    }
+    EXPECT_EQ(h.log().count("is off the navigation mesh"), 3);
+    ASSERT_TRUE(h.runUntil([&] { return flatDistance(a.transform().position(), {2, 0, 2}) < 0.1f; }, 5));
+}
+
+TEST_F(NavTest, AnAgentEnabledOffTheMeshWarnsAndStaysWhereItIs) {
+    floor();
+    surface();
+    auto& a = agent("Stray", {40, 0, 40});
+    EXPECT_TRUE(h.log().contains("no navigation mesh within reach"));
+    EXPECT_FALSE(a.isOnNavMesh());
+    EXPECT_FALSE(a.setDestination({0, 0, 0}));
+    EXPECT_FALSE(a.hasPath());
+    EXPECT_EQ(a.remainingDistance(), 0);
+    h.seconds(1);
+    EXPECT_EQ(a.transform().position(), pf::Vec3(40, 0, 40));
+    // Warped back within reach, it is on the mesh.
+    EXPECT_TRUE(a.warp({1, 0, 1}));
+    EXPECT_TRUE(a.isOnNavMesh());
+    EXPECT_LT(flatDistance(a.transform().position(), {1, 0, 1}), 0.01f);
+}
+
+TEST_F(NavTest, WithoutAnyMeshAgentsStayOffAndQueriesFindNothing) {
+    auto& a = agent("Pet", {0, 0, 0});
+    EXPECT_FALSE(a.isOnNavMesh());
+    EXPECT_FALSE(pf::navigation().hasMesh());
+    EXPECT_FALSE(pf::navigation().samplePosition({0, 0, 0}, 5).has_value());
+    pf::NavMeshPath path;
+    EXPECT_FALSE(pf::navigation().calculatePath({0, 0, 0}, {1, 0, 1}, path));
+    EXPECT_EQ(path.status, pf::NavMeshPath::Status::Invalid);
+    // A surface with no collider on its layers bakes nothing, and says so.
+    auto& s = surface();
+    s.settings.walkableMask = pf::Layers::mask({"Tree"});
+    EXPECT_FALSE(s.buildNavMesh());
+    EXPECT_TRUE(h.log().contains("no enabled collider on the walkable layers"));
+}
+
+TEST_F(NavTest, WarpMovesTheAgentAndDropsItsPath) {
+    floor();
+    surface();
+    auto& a = agent("Pet", {-3, 0, 0});
+    ASSERT_TRUE(a.setDestination({3, 0, 0}));
+    h.seconds(0.5);
+    EXPECT_TRUE(a.warp({0, 0, 3}));
+    EXPECT_FALSE(a.hasPath());
+    h.seconds(1);
+    EXPECT_LT(flatDistance(a.transform().position(), {0, 0, 3}), 0.01f);
+    EXPECT_FALSE(a.warp({0, 0, 50}));
+    EXPECT_FALSE(a.isOnNavMesh());
+}
+
+TEST_F(NavTest, StopHoldsTheAgentOnItsPathAndResumeGoesOn) {
+    floor();
+    surface();
+    auto& a = agent("Pet", {-3, 0, 0});
+    a.speed = 2;
+    ASSERT_TRUE(a.setDestination({3, 0, 0}));
+    h.seconds(1);
+    a.setIsStopped(true);
+    EXPECT_TRUE(a.isStopped());
+    h.seconds(1);  // decelerates to a stand
+    const pf::Vec3 held = a.transform().position();
+    h.seconds(1);
+    EXPECT_LT(flatDistance(a.transform().position(), held), 0.001f);
+    EXPECT_TRUE(a.hasPath());
+    EXPECT_NEAR(a.remainingDistance(), 3 - held.x, 0.05f);
+    a.setIsStopped(false);
+    ASSERT_TRUE(h.runUntil([&] { return flatDistance(a.transform().position(), {3, 0, 0}) < 0.1f; }, 5));
+    a.resetPath();
+    EXPECT_FALSE(a.hasPath());
+    EXPECT_EQ(a.remainingDistance(), 0);
+}
+
+TEST_F(NavTest, TwoAgentsCrossWithoutWalkingThroughEachOther) {
+    floor();
+    surface();
+    auto& a = agent("A", {-3, 0, 0});
+    auto& b = agent("B", {3, 0, 0});
+    a.radius = b.radius = 0.3f;
+    ASSERT_TRUE(a.setDestination({3, 0, 0}));
+    ASSERT_TRUE(b.setDestination({-3, 0, 0}));
+    float closest = 100;
+    const bool arrived = h.runUntil(
+        [&] {
+            closest = std::min(closest, flatDistance(a.transform().position(), b.transform().position()));
+            return flatDistance(a.transform().position(), {3, 0, 0}) < 0.15f &&
+                   flatDistance(b.transform().position(), {-3, 0, 0}) < 0.15f;
+        },
+        15);
+    EXPECT_TRUE(arrived);
+    EXPECT_GT(closest, 0.4f);  // they stepped aside (radii 0.3 each)
+}
+
+TEST_F(NavTest, AgentsWalkRoundAnObstacleAndTheQueriesSeeIt) {
+    floor();
+    pf::GameObject& wall = world().create("Wall");
+    wall.transform().setPosition({0, 0.5f, 0});
+    wall.add<pf::BoxCollider>().size = {0.5f, 1, 6};
+    surface(pf::Layers::mask({"Default"}));
+    pf::Navigation& nav = pf::navigation();
+    EXPECT_TRUE(nav.isOnMesh({-2, 0, 0}));
+    EXPECT_FALSE(nav.isOnMesh({0, 0, 0}));     // under the wall
+    EXPECT_FALSE(nav.isOnMesh({0, 1, 0}));     // on its top
+    EXPECT_FALSE(nav.isOnMesh({3.9f, 0, 0}));  // the agent radius off the floor's edge
+    auto near = nav.samplePosition({0, 0, 0}, 1);
+    ASSERT_TRUE(near.has_value());
+    EXPECT_GE(std::abs(near->x), 0.25f + 0.3f - 0.11f);
+    pf::NavMeshPath path;
+    ASSERT_TRUE(nav.calculatePath({-2, 0, 0}, {2, 0, 0}, path));
+    EXPECT_EQ(path.status, pf::NavMeshPath::Status::Complete);
+    EXPECT_GT(path.corners.size(), 2u);  // round an end of the wall
+    EXPECT_GT(path.length(), 6.0f);
+    auto& a = agent("Pet", {-2, 0, 0});
+    ASSERT_TRUE(a.setDestination({2, 0, 0}));
+    h.frames(1);
+    EXPECT_NEAR(a.remainingDistance(), path.length(), 0.3f);
+    float maxAbsZ = 0;
+    ASSERT_TRUE(h.runUntil(
+        [&] {
+            maxAbsZ = std::max(maxAbsZ, std::abs(a.transform().position().z));
+            return flatDistance(a.transform().position(), {2, 0, 0}) < 0.1f;
+        },
+        10));
+    EXPECT_GT(maxAbsZ, 3.0f);
+}
+
+TEST_F(NavTest, TheAgentTurnsAtItsAngularSpeedAndNotAtZero) {
+    floor();
+    surface();
+    auto& turner = agent("Turner", {-3, 0, -2});
+    auto& fixed = agent("Fixed", {-3, 0, 2});
+    turner.angularSpeed = 120;
+    fixed.angularSpeed = 0;
+    ASSERT_TRUE(turner.setDestination({3, 0, -2}));  // along +x: yaw 90
+    ASSERT_TRUE(fixed.setDestination({3, 0, 2}));
+    h.seconds(0.5);
+    const float partway = turner.transform().eulerAngles().y;
+    EXPECT_GT(partway, 10);
+    EXPECT_LT(partway, 75);  // 120°/s has not turned it a quarter yet
+    h.seconds(1);
+    EXPECT_NEAR(turner.transform().eulerAngles().y, 90, 2);
+    EXPECT_NEAR(pf::math::angle(fixed.transform().rotation(), pf::math::identity()), 0, 0.01f);
+}
+
+TEST_F(NavTest, ABodyOnTheAgentIsHeldKinematicWhileItWalksAndFreedAfter) {
+    floor();
+    surface();
+    auto& a = agent("Pet", {0, 0, 0});
+    a.setEnabled(false);
+    auto& body = a.gameObject().add<pf::Rigidbody>();
+    a.gameObject().add<pf::BoxCollider>().center = {0, 0.5f, 0};
+    a.setEnabled(true);
+    EXPECT_TRUE(body.isKinematic);
+    ASSERT_TRUE(a.setDestination({2, 0, 2}));
+    ASSERT_TRUE(h.runUntil([&] { return flatDistance(a.transform().position(), {2, 0, 2}) < 0.1f; }, 5));
+    EXPECT_NEAR(a.transform().position().y, 0, 0.05f);  // gravity did not pull it through the floor
+    a.setEnabled(false);
+    EXPECT_FALSE(body.isKinematic);
+}
+
+TEST_F(NavTest, MovingTheObjectMovesTheAgentWithIt) {
+    floor();
+    surface();
+    auto& a = agent("Pet", {-2, 0, 0});
+    ASSERT_TRUE(a.setDestination({2, 0, 0}));
+    h.seconds(0.2);
+    a.transform().setPosition({0, 0, 3});  // dropped somewhere else by a script
+    ASSERT_TRUE(h.runUntil([&] { return flatDistance(a.transform().position(), {2, 0, 0}) < 0.1f; }, 5));
+}
+
+TEST(NavSceneLoad, AnAgentWakingBeforeItsSurfaceIsPlacedOnTheMesh) {
+    testing_support::HeadlessOptions o;
+    o.scene = "NavOrder";
+    o.extraScenes = [](pf::SceneRegistry& reg) {
+        reg.add("NavOrder", [](pf::Scene& scene) {
+            pf::GameObject& pet = scene.create("Pet");  // before the floor, so it wakes first
+            pet.transform().setPosition({1, 0, 1});
+            pet.add<pf::NavMeshAgent>();
+            pf::GameObject& f = scene.create("Floor");
+            f.layer = pf::Layers::nameToLayer("MoveLand");
+            f.transform().setPosition({0, -0.05f, 0});
+            f.add<pf::BoxCollider>().size = {8, 0.1f, 8};
+            f.add<pf::NavMeshSurface>().settings.walkableMask = pf::Layers::mask({"MoveLand"});
+        });
+    };
+    Headless h(o);
+    auto* agent = h.find<pf::NavMeshAgent>();
+    ASSERT_NE(agent, nullptr);
+    EXPECT_TRUE(agent->isOnNavMesh());
+    EXPECT_FALSE(h.log().contains("stays off the mesh"));
+    EXPECT_EQ(h.log().count("Navigation: baked"), 1);
+    EXPECT_TRUE(agent->setDestination({-2, 0, -2}));
+}
+
+// The scene dump shows each agent: enabled, destination, distance left and the stop flag.
+TEST_F(NavTest, TheSceneDumpShowsEachAgent) {
+    floor();
+    surface();
+    auto& walker = agent("Walker", {-2, 0, 0});
+    auto& idle = agent("Idle", {2, 0, 2});
+    idle.setIsStopped(true);
+    ASSERT_TRUE(walker.setDestination({2, 0, -2}));
+    h.frames(3);
+    auto dump = nlohmann::json::parse(petapp::dumpScene(h.engine()));
+    auto stateOf = [&](const std::string& name) {
+        for (auto& o : dump["objects"])
+            if (o["name"] == name)
+                for (auto& c : o["components"])
+                    if (c["type"] == "NavMeshAgent") return c["state"];
+        return nlohmann::json();
+    };
+    nlohmann::json w = stateOf("Walker"), i = stateOf("Idle");
+    ASSERT_TRUE(w.is_object()) << dump.dump();
+    EXPECT_EQ(w["enabled"], true);
+    EXPECT_EQ(w["onNavMesh"], true);
+    EXPECT_NEAR(w["destination"][0].get<float>(), 2, 0.05f);
+    EXPECT_NEAR(w["destination"][2].get<float>(), -2, 0.05f);
+    EXPECT_GT(w["remainingDistance"].get<float>(), 4);
+    EXPECT_EQ(w["isStopped"], false);
+    EXPECT_TRUE(i["destination"].is_null());
+    EXPECT_EQ(i["remainingDistance"], 0);
+    EXPECT_EQ(i["isStopped"], true);
+    idle.setEnabled(false);
+    dump = nlohmann::json::parse(petapp::dumpScene(h.engine()));
+    EXPECT_EQ(stateOf("Idle")["enabled"], false);
+}
+
+TEST_F(NavTest, TheSameWalkIsTheSameEveryRun) {
+    auto walk = [] {
+        Headless run;
+        pf::GameObject& f = run.world().create("Floor");
+        f.layer = pf::Layers::nameToLayer("MoveLand");
+        f.transform().setPosition({0, -0.05f, 0});
+        f.add<pf::BoxCollider>().size = {8, 0.1f, 8};
+        run.world().create("Surface").add<pf::NavMeshSurface>().settings.walkableMask = pf::Layers::mask({"MoveLand"});
+        std::vector<pf::NavMeshAgent*> agents;
+        for (int i = 0; i < 4; ++i) {
+            pf::GameObject& go = run.world().create("A" + std::to_string(i));
+            go.transform().setPosition({-3.0f + i * 0.5f, 0, -3});
+            agents.push_back(&go.add<pf::NavMeshAgent>());
+            agents.back()->setDestination({3.0f - i * 0.5f, 0, 3});
+        }
+        run.seconds(2);
+        std::vector<pf::Vec3> out;
+        for (auto* a : agents) out.push_back(a->transform().position());
+        return out;
+    };
+    EXPECT_EQ(walk(), walk());
 }
 
 }  // namespace
