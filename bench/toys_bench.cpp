@@ -36,7 +36,8 @@ void BM_HomeSceneToyFrame(benchmark::State& st) {
     for (int i = 0; i < kIdleFrames; ++i) engine.frame(1.0f / 30);
     const double idleSeconds = std::chrono::duration<double>(Clock::now() - idleStart).count() / kIdleFrames;
 
-    int64_t throws = 0;
+    int64_t throws = 0, timed = 0;
+    double toySeconds = 0;
     for (auto _ : st) {
         if (!toys->playing()) {
             st.PauseTiming();
@@ -49,12 +50,14 @@ void BM_HomeSceneToyFrame(benchmark::State& st) {
                 break;
             }
         }
+        const auto frameStart = Clock::now();
         engine.frame(1.0f / 30);
+        toySeconds += std::chrono::duration<double>(Clock::now() - frameStart).count();
+        ++timed;
     }
     st.counters["throws"] = static_cast<double>(throws);
     st.counters["idle_us"] = idleSeconds * 1e6;
-    st.counters["vs_idle_x"] = benchmark::Counter(idleSeconds * static_cast<double>(st.iterations()),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (timed > 0 && idleSeconds > 0) st.counters["vs_idle_x"] = toySeconds / static_cast<double>(timed) / idleSeconds;
 }
 BENCHMARK(BM_HomeSceneToyFrame);
 

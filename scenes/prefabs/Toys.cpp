@@ -304,6 +304,8 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     panel.ActionButtons.push_back(ballButton.gameObject());
     for (size_t i = 6; i < actions.size(); ++i) panel.ActionButtons.push_back(*actions[i]);
     panel.ActionButtons.push_back(offer.gameObject());
+    // Carrying the pet off in the middle of a game would fight the toy for it.
+    panel.ActionButtons.push_back(dragButton.gameObject());
     offer.onClick.bind(panel, "ClickButton");
     parts.dragPanel = &panel;
 
@@ -349,9 +351,9 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     sit.DelayStart = 0.4f;
     sit.MoveTime = 2.6f;
 
-    // Paw (2): a walk round the rug along the path "HomeWalk".
+    // Paw (2): a walk round the rug along the path "PawWalk".
     auto& walkPath = petObj.add<pf::kits::PathMotion>();
-    walkPath.path = pf::kits::Path::load("HomeWalk");
+    walkPath.path = pf::kits::Path::load("PawWalk");
     walkPath.options.orientToPath = true;
     pf::GameObject& pathObj = scene.create("PawWalk");
     auto& pathShow = pathObj.add<pet::MoveItemPath>();
@@ -380,7 +382,7 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
 
     // Dance (5): a disco ball, a cheer on cue and the camera swooping in from the side.
     pf::GameObject& danceShow = scene.create("DanceShow");
-    pf::GameObject& disco = modelObject(scene, &danceShow, "DiscoBall", "toys/DiscoBall", {0, 1.75f, 0.15f});
+    pf::GameObject& disco = modelObject(scene, &danceShow, "DiscoBall", "toys/DiscoBall", {0, 1.5f, 0.15f});
     disco.setActive(false);
     auto& dance = danceShow.add<pet::MoveItems2>();
     dance.CurrentAniType = 5;

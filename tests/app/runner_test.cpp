@@ -62,6 +62,13 @@ TEST(ScriptTest, ErrorsNameTheLine) {
         {"screenshot\n", "line 1: screenshot takes one FILE.png"},
         {"screenshot out.jpg\n", "line 1: screenshot takes one FILE.png"},
         {"screenshot out/home.png\n", ""},
+        {"tapworld 0 0\n", "line 1: tapworld takes 3 number(s)"},
+        {"tapworld 0.6 0 -0.9\n", ""},
+        {"drag 1 10 20\n", "line 1: drag takes SECONDS and two or more points (X Y, ui:NAME or object:NAME)"},
+        {"drag 1 10 20 30\n", "line 1: drag: \"30\" is not a point (X Y, ui:NAME or object:NAME)"},
+        {"drag 1 ui: object:Husky\n", "line 1: drag: \"ui:\" is not a point (X Y, ui:NAME or object:NAME)"},
+        {"drag 5000 1 2 3 4\n", "line 1: drag: 5000 seconds is out of range (0 to 3600)"},
+        {"drag 1.5 ui:DragButton object:Husky 380 900\n", ""},
     };
     for (const Case& c : cases) {
         auto r = parseScript(c.text);

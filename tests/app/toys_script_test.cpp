@@ -59,7 +59,9 @@ TEST(ToysScriptTest, EveryToyAndTheDragPlayToTheirEnds) {
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(stateOf(dumps[i], "MoveItemDog")["playing"], false);
-        for (const json& shown : stateOf(dumps[i], "CanDragPlayer")["ActionButtons"]) EXPECT_EQ(shown, true);
+        const json panel = stateOf(dumps[i], "CanDragPlayer");
+        ASSERT_TRUE(panel.contains("ActionButtons"));
+        for (const json& shown : panel["ActionButtons"]) EXPECT_EQ(shown, true);
     }
     EXPECT_EQ(stateOf(dumps[0], "MoveItemBall")["IsBackIdle"], true) << "the ball game ended with a miss";
     EXPECT_EQ(stateOf(dumps[1], "MoveItemFrisBee")["IsFrisBeeBack"], true);

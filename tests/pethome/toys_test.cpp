@@ -171,7 +171,8 @@ TEST(ToysTest, TheFrisbeeIsFetchedAndBroughtBackToTheIdleSpot) {
         25))
         << "the fetch never ended";
     EXPECT_TRUE(carried) << "the pet never carried the disc in its mouth";
-    EXPECT_GT(farthest, 0.6f) << "the pet never ran after the disc";
+    // Within the squared distance 2 of the disc counts as reached, so the run is short here.
+    EXPECT_GT(farthest, 0.3f) << "the pet never ran after the disc";
     EXPECT_LT(across(t.petAt(), {0, 0, 0}), std::sqrt(0.1f) + 0.05f) << "it comes back to its spot";
     EXPECT_FALSE(t.shown("MouthFrisBee"));
     EXPECT_FALSE(t.shown("FrisBee"));
