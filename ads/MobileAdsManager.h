@@ -90,6 +90,8 @@ public:
     float BannerHight() const;
     // From "PlayerBirthday"; true when none is stored.
     bool IsAdult() const;
+    // The secondary SDK's start-date gate (screens test it before offering its video).
+    bool IsCanRequestVideoAds() const;
 
     // The manager's own video listener.
     void OnVideoAdsShowFailure(const std::string& adUnitId, pf::ads::ShowError error,
@@ -105,7 +107,6 @@ private:
 
     bool IsCanRequestAds() const;
     bool IsCanRequestAdsBanner() const;
-    bool IsCanRequestVideoAds() const;
     bool gateOpenAfter(int32_t days) const;  // the three gates; shut while today is unreadable
     void InitVideoAds();
     void requestBanner(bool top);

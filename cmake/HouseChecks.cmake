@@ -14,6 +14,10 @@ set(PET_HOUSE_PROBES
   "pethome   homemenu/UIMixer.h"
   "pethome   scenes/BuildList.h"
   "homemenu  scenes/BuildList.h"
+  "frame     collection/Swapper.h"
+  "pethome   collection/LoadDogs.h"
+  "homemenu  collection/UISelectBG.h"
+  "collection scenes/BuildList.h"
   "scenes    app/runner.h"
 )
 

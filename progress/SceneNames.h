@@ -9,6 +9,8 @@ inline const pf::SceneName LoadScreen{"LoadScreen"};
 inline const pf::SceneName GameScene{"GameScene"};
 inline const pf::SceneName OutDoor{"OutDoor"};
 inline const pf::SceneName PlayerStore{"PlayerStore"};
+inline const pf::SceneName DressScene{"DressScene"};
+inline const pf::SceneName Game{"Game"};
 inline const pf::SceneName Games{"Games"};
 inline const pf::SceneName PuzzleMenu{"PuzzleMenu"};
 inline const pf::SceneName MainMenu{"MainMenu"};

@@ -115,11 +115,12 @@ float WheelList::pixelsPerUnit() const {
     auto px = ui::screenRectOf(gameObject());
     float units = 0;
     if (const auto* r = gameObject().get<ui::UIRect>())
-        units = r->size().y;
+        units = horizontal ? r->size().x : r->size().y;
     else if (const auto* k = gameObject().get<ui::KitWidget>())
-        units = k->height;
-    if (!px || units <= 0 || px->height <= 0) return 1;
-    return px->height / units;
+        units = horizontal ? k->width : k->height;
+    const float pixels = px ? (horizontal ? px->width : px->height) : 0;
+    if (units <= 0 || pixels <= 0) return 1;
+    return pixels / units;
 }
 
 bool WheelList::pointerInside(Vec2 p) const {
@@ -141,16 +142,19 @@ void WheelList::handlePointer() {
                 pressPoint_ = e.position;
                 pressPosition_ = position_;
                 break;
-            case PointerEventType::Move:
+            case PointerEventType::Move: {
                 if (!pressed_) break;
-                if (!dragging_ && std::fabs(e.position.y - pressPoint_.y) > dragThreshold) dragging_ = true;
+                const float moved = horizontal ? pressPoint_.x - e.position.x : e.position.y - pressPoint_.y;
+                if (!dragging_ && std::fabs(moved) > dragThreshold) dragging_ = true;
                 if (dragging_) {
-                    // Dragging up brings later items to the centre; the list follows one to one.
-                    float items = (e.position.y - pressPoint_.y) / (pixelsPerUnit() * itemSpacing);
+                    // Dragging up (a row: left) brings later items to the centre; the list
+                    // follows one to one.
+                    float items = moved / (pixelsPerUnit() * itemSpacing);
                     float last = static_cast<float>(std::max(0, count() - 1));
                     position_ = target_ = std::clamp(pressPosition_ + items, 0.0f, last);
                 }
                 break;
+            }
             case PointerEventType::Release:
                 if (!pressed_) break;
                 pressed_ = false;
@@ -198,12 +202,13 @@ void WheelList::layout() {
         if (!it) continue;
         float d = position_ - static_cast<float>(i);
         it->linearValue_ = std::min(1.0f, std::fabs(d));
-        float y = d * itemSpacing;
+        // A column runs downwards from item 0, a row to the right.
+        const float at = horizontal ? -d * itemSpacing : d * itemSpacing;
         if (auto* r = it->gameObject().get<ui::UIRect>()) {
-            r->anchoredPosition.y = y;
+            (horizontal ? r->anchoredPosition.x : r->anchoredPosition.y) = at;
         } else {
             Vec3 p = it->transform().localPosition();
-            it->transform().setLocalPosition({p.x, y, p.z});
+            it->transform().setLocalPosition(horizontal ? Vec3{at, p.y, p.z} : Vec3{p.x, at, p.z});
         }
     }
 }

@@ -1,11 +1,11 @@
 #pragma once
-// A vertical wheel selector: a column of items that scrolls under the pointer and settles
-// with one item in the centre. Each item learns how far it is from the centre (its linear
+// A wheel selector: a column (or, `horizontal`, a row) of items that scrolls under the
+// pointer and settles with one item in the centre. Each item learns how far it is from the centre (its linear
 // value) every frame, which is how picker items report themselves when they arrive there.
 //
 // The wheel sits on an object with a rect of either UI kit (a UIRect or a KitWidget); the
 // items are objects below it with a WheelItem (or a class derived from it). Items are laid
-// out around the wheel's centre, item 0 at the top: on screen-UI items through their
+// out around the wheel's centre, item 0 at the top (at the left in a row): on screen-UI items through their
 // UIRect's anchored position (anchor them at the wheel's centre), on kit items through the
 // object's local position. Items show, and take the pointer, only inside the wheel's rect.
 //
@@ -44,6 +44,7 @@ private:
 
 class WheelList : public ui::ClipsContent {
 public:
+    bool horizontal = false;        // a row, item 0 at the left, instead of a column
     float itemSpacing = 80;         // between two items' centres, in the units of the wheel's rect
     float snapTime = 0.08f;         // time constant of settling on an item, unscaled seconds
     float dragThreshold = 10;       // pixels a press moves before it drags rather than taps

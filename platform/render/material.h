@@ -55,6 +55,15 @@ public:
     // A copy that can be changed without touching the original ("<name> (Instance)").
     std::shared_ptr<Material> clone() const;
 
+    // The material asset materials/<name>.json under the resources root (format in
+    // platform/render/FORMAT.md), shared by every caller: clone it before changing it. Null,
+    // with one error naming the file and the fault, when it is missing or malformed; loads
+    // are cached by name (successful ones only).
+    static std::shared_ptr<Material> load(const std::string& name);
+    // Parses the text of a material asset; null and `error` set when it is malformed.
+    static std::shared_ptr<Material> parse(std::string_view jsonText, std::string_view assetName, std::string* error);
+    static void clearCache();
+
     bool hasProperty(std::string_view property) const;
     // Unknown colours read white, unknown floats 0; both are set by their first write.
     Color getColor(std::string_view property) const;
