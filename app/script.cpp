@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -177,6 +178,18 @@ std::string check(const Command& c) {
     return fmt::format("unknown command \"{}\"", v);
 }
 
+// A comment is a '#' that starts the line or a word and is not followed by a digit, so that
+// a button's second binding ("SelectDog #2") is a name and not the start of a comment.
+size_t commentStart(const std::string& line) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '#') continue;
+        const bool wordStart = i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1]));
+        const bool number = i + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[i + 1]));
+        if (wordStart && !number) return i;
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 ParseResult parseScript(const std::string& text) {
@@ -186,7 +199,7 @@ ParseResult parseScript(const std::string& text) {
     int n = 0;
     while (std::getline(in, raw)) {
         ++n;
-        std::string line = raw.substr(0, raw.find('#'));
+        std::string line = raw.substr(0, commentStart(raw));
         auto w = wordSpans(line);
         if (w.empty()) continue;
         auto word = [&](size_t i) { return line.substr(w[i].begin, w[i].end - w[i].begin); };

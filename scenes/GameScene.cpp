@@ -5,9 +5,9 @@
 #include "pethome/PlayerStateManager.h"
 #include "platform/ui/follower.h"
 #include "scenes/BuildList.h"
+#include "scenes/prefabs/Collection.h"
 #include "scenes/prefabs/HomeMenu.h"
 #include "scenes/prefabs/Pets.h"
-#include "scenes/prefabs/Rooms.h"
 #include "scenes/prefabs/Widgets.h"
 
 namespace scenes {
@@ -26,7 +26,8 @@ void buildGameScene(pf::Scene& scene) {
     cam.clearFlags = pf::Camera::ClearFlags::SolidColor;
     cam.backgroundColor = {0.88f, 0.79f, 0.7f, 1};
 
-    prefabs::livingRoom(scene);
+    // The chosen surroundings ("SelectBG"; the living room by default).
+    prefabs::homeSurroundings(scene);
     scene.create("TakeScreenshot").add<pet::TakeScreenshot>();
 
     pf::GameObject& floor = scene.create("Floor");
@@ -81,7 +82,8 @@ void buildGameScene(pf::Scene& scene) {
     auto& state = w::label(scene, menu, "StateLabel", {0.5f, 1}, {0, -90}, {600, 80}, "", 48);
     state.raycastTarget = false;
     pet.voice->statelbl = state;
-    prefabs::homeMenu(scene, menu, pet);
+    const prefabs::HomeMenuParts homeMenu = prefabs::homeMenu(scene, menu, pet);
+    prefabs::homeCollection(scene, menu, pet, homeMenu);
 }
 
 }  // namespace scenes

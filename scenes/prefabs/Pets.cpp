@@ -56,7 +56,8 @@ PetParts husky(pf::Scene& scene, pf::Vec3 position, pet::PlayerAniController::Sc
     std::vector<pf::GameObject*> zoneObjects;
     for (const Zone& z : zones) zoneObjects.push_back(&zone(scene, pet, z.name, z.at, z.size));
     auto asset = pf::ModelAsset::load("Husky");
-    pf::BuiltModel model = pf::buildModel(*asset, pet);
+    // "player_skin": the skin the variant loader gives its material.
+    pf::BuiltModel model = pf::buildModel(*asset, pet, "player_skin");
     for (pf::GameObject* z : zoneObjects) {
         auto it = model.zones.find(z->name);
         if (it == model.zones.end()) continue;
@@ -97,6 +98,7 @@ PetParts husky(pf::Scene& scene, pf::Vec3 position, pet::PlayerAniController::Sc
     pose.animator = animator;
     pose.face = face;
     pose.voice = voicePlayer;
+    pose.modelRoot = "player_skin";
     c.PlayerPos = idleSpot;
     c.playerRigidbody = rb;
     for (const char* n : {"action1", "action2", "action3", "action4", "action5"}) c.BigActions.push_back(sound(n));
