@@ -232,6 +232,9 @@ void DogStoreItem::SelectDog() {
             if (auto* item = sibling->gameObject().get<DogStoreItem>()) item->UpdataUIState();
     prefs.setInt(keys::StateDog(dogId), 2);
     prefs.setInt(keys::CurrentDog, dogId);
+    // With no current variant stored the entry refreshed above was this one, which would
+    // then offer itself for selection while it is the selected one.
+    if (previous == dogId) UpdataUIState();
 }
 
 std::string DogStoreItem::dumpState() const {

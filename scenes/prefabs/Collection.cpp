@@ -61,17 +61,30 @@ struct Category {
     std::vector<int32_t> showCloth;
 };
 
-// The husky's wardrobe: a scarf takes the collar off, a cape hangs from the collar.
+// The husky's wardrobe. A category that takes nothing off cannot be left bare (taking it off
+// wears its item 0), so the hat, the glasses and the cape start with "none"; a scarf takes the
+// collar off, and a cape hangs from the collar.
 const std::vector<Category>& huskyWardrobe() {
+    const Piece none{nullptr, nullptr, {}, {}, {{nullptr, "None", 0}}};
+    auto withNone = [&](const char* clothName) {
+        Piece p = none;
+        p.variants.front().clothName = clothName;
+        return p;
+    };
     static const std::vector<Category> c{
         {"Hat",
          false,
-         {{"Beanie",
+         {withNone("No hat"),
+          {"Beanie",
            "Head",
            {0, 0.275f, -0.02f},
            {-6, 0, 0},
            {{"Red", "Red Beanie", 0}, {"Blue", "Blue Beanie", 100}, {"Yellow", "Yellow Beanie", 100}}},
-          {"TopHat", "Head", {0, 0.29f, -0.03f}, {-6, 0, 0}, {{"Black", "Black Top Hat", 200}, {"Purple", "Purple Top Hat", 250}}}},
+          {"TopHat",
+           "Head",
+           {0, 0.29f, -0.03f},
+           {-6, 0, 0},
+           {{"Black", "Black Top Hat", 200}, {"Purple", "Purple Top Hat", 250}}}},
          {},
          {}},
         {"Collar",
@@ -85,7 +98,8 @@ const std::vector<Category>& huskyWardrobe() {
          {}},
         {"Glasses",
          false,
-         {{"Glasses", "Head", {0, 0.152f, 0.205f}, {0, 0, 0}, {{"Black", "Black Glasses", 150}, {"Pink", "Pink Glasses", 150}}}},
+         {withNone("No glasses"),
+          {"Glasses", "Head", {0, 0.152f, 0.205f}, {0, 0, 0}, {{"Black", "Black Glasses", 150}, {"Pink", "Pink Glasses", 150}}}},
          {},
          {}},
         {"Scarf",
@@ -97,7 +111,12 @@ const std::vector<Category>& huskyWardrobe() {
            {{"Orange", "Orange Scarf", 120}, {"Green", "Green Scarf", 120}, {"Purple", "Purple Scarf", 120}}}},
          {1},
          {}},
-        {"Cape", false, {{"Cape", "Body", {0, 0.25f, -0.13f}, {-28, 0, 0}, {{"Red", "Red Cape", 300}, {"Blue", "Blue Cape", 300}}}}, {}, {1}},
+        {"Cape",
+         false,
+         {withNone("No cape"),
+          {"Cape", "Body", {0, 0.25f, -0.13f}, {-28, 0, 0}, {{"Red", "Red Cape", 300}, {"Blue", "Blue Cape", 300}}}},
+         {},
+         {1}},
     };
     return c;
 }
@@ -247,6 +266,13 @@ pet::Swapper& wardrobe(pf::Scene& scene, pf::GameObject& pet, std::string savePa
         system.showCloth = c.showCloth;
         for (const Piece& p : c.pieces) {
             pet::ClothItem item;
+            if (!p.model) {
+                // Wearing it shows nothing of the category.
+                for (const Variant& v : p.variants) item.clothInfos.push_back({nullptr, v.clothName, v.price});
+                system.allNum += static_cast<int32_t>(item.clothInfos.size());
+                system.clothItems.push_back(std::move(item));
+                continue;
+            }
             pf::GameObject* at = skin ? descendant(*skin, p.attach) : nullptr;
             if (!at) {
                 pf::log::error("wardrobe {}: the model has no part \"{}\" for {}", pet.name, p.attach, p.model);
