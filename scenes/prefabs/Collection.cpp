@@ -402,21 +402,23 @@ void homeCollection(pf::Scene& scene, pf::GameObject& canvas, const PetParts& pe
         .onClick.bind(*bg, "HideNoCoinPanel");
     bg->NoEnoughCoinPanel = noCoins;
 
-    // The menu's way to the dress-up screen and to the background panel, above the action row.
+    // The menu's ways to the dress-up screen and to the background panel: at the top, either
+    // side of the centre, where the menu's columns leave room on every screen.
     if (pf::GameObject* kit = menu.kitRoot)
         if (pf::Transform* main = kit->transform().find("MainPanel")) {
-            pf::GameObject& column = scene.create("CollectionColumn", &main->gameObject());
-            column.layer = main->gameObject().layer;
-            auto& place = column.add<pet::UIPosition>();
-            place.ContainerWidget = column;
+            constexpr float kEdge = 34, kApart = 110;
+            pf::GameObject& top = scene.create("CollectionRow", &main->gameObject());
+            top.layer = main->gameObject().layer;
+            auto& place = top.add<pet::UIPosition>();
+            place.ContainerWidget = top;
             place.anchored = true;
-            place.anchor = {1, 0};
+            place.anchor = {0.5f, 1};
             place.bannerAdapt = true;
-            auto& dress = scene.create("GoDressScene", &column).add<pet::BackToMainMenu>();
+            auto& dress = scene.create("GoDressScene", &top).add<pet::BackToMainMenu>();
             dress.sceneName = pet::sceneNames::DressScene;
-            kitButton(scene, column, "OnButtonClick", {-34, 170}, {48, 48}, "Dress", "StoreScene")
+            kitButton(scene, top, "OnButtonClick", {-kApart, -kEdge}, {48, 48}, "Dress", "StoreScene")
                 .onClick.bind(dress, "OnButtonClick");
-            kitButton(scene, column, "ShowBGPanel", {-34, 236}, {48, 48}, "Scenery", "OutDoorScene")
+            kitButton(scene, top, "ShowBGPanel", {kApart, -kEdge}, {48, 48}, "Scenery", "OutDoorScene")
                 .onClick.bind(*bg, "ShowBGPanel");
         }
 }

@@ -312,8 +312,13 @@ TEST_F(HomeMenuTest, SceneButtonsGoTheirWay) {
         } else {
             EXPECT_EQ(PlayerPrefsKey::_sceneToLoad, "GameScene");
             EXPECT_FALSE(PlayerPrefsKey::IsShowLoadingAds);
-            // None of these scenes is in the build yet: the load is refused and the home scene stays.
             h->frames(2);
+            if (c.direct == "PlayerStore") {
+                // Built: no ad manager here, so the store opens at once.
+                EXPECT_EQ(h->engine().scenes().activeSceneName(), c.direct);
+                continue;
+            }
+            // The other scenes are not in the build yet: the load is refused and the home scene stays.
             EXPECT_EQ(h->log().count("Scene '" + c.direct + "' couldn't be loaded"), 1);
             EXPECT_EQ(h->engine().scenes().activeSceneName(), "GameScene");
         }
@@ -328,8 +333,9 @@ TEST_F(HomeMenuTest, AButtonToASceneNotBuiltShowsNoAdAndKeepsTheBanner) {
         std::string scene;
     };
     const Case cases[] = {
-        {"SmallGames", Kind::Husky, "Games"},           {"StoreScene", Kind::Husky, "PlayerStore"},
-        {"PuzzleGameScene", Kind::Husky, "PuzzleMenu"}, {"FlyGameScene", Kind::Husky, "MainMenu"},
+        {"SmallGames", Kind::Husky, "Games"},
+        {"PuzzleGameScene", Kind::Husky, "PuzzleMenu"},
+        {"FlyGameScene", Kind::Husky, "MainMenu"},
         {"OutDoorScene", Kind::Cat, "OutDoor"},
     };
     for (const Case& c : cases) {

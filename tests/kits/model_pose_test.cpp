@@ -76,7 +76,7 @@ struct Home {
     testing_support::Headless h{home()};
     pet::PlayerAniController& pet = *h.find<pet::PlayerAniController>();
     Animator& anim = *pet.playerAni.get();
-    GameObject& model = pet.transform().find("Model")->gameObject();
+    GameObject& model = pet.transform().find("player_skin")->gameObject();
     SkinnedMeshRenderer& face = *pet.BlendShapes.get();
 };
 

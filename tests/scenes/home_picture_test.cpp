@@ -54,7 +54,7 @@ TEST(HomePictureTest, ThePetIsDrawnWhereTheCameraShowsIt) {
     auto h = home();
     const auto withPet = cameraPicture(*h);
     ASSERT_EQ(withPet.size(), static_cast<size_t>(kW * kH * 3)) << "no picture: is there an off-screen context?";
-    pf::GameObject* model = h->world().find("Husky/Model");
+    pf::GameObject* model = h->world().find("Husky/player_skin");
     ASSERT_NE(model, nullptr);
     model->setActive(false);
     const auto withoutPet = cameraPicture(*h);
