@@ -68,8 +68,9 @@ pf::GameObject& stage(pf::Scene& scene) {
 void buildDressScene(pf::Scene& scene) {
     pf::GameObject& camera = scene.create("Main Camera");
     camera.tag = "MainCamera";
-    camera.transform().setPosition({0, 0.95f, -2.5f});
-    camera.transform().lookAt({0, 0.55f, 0});
+    // The pet stands high in the picture, clear of the dress-up panels below it.
+    camera.transform().setPosition({0, 0.85f, -3.7f});
+    camera.transform().lookAt({0, 0.0f, 0});
     auto& cam = camera.add<pf::Camera>();
     cam.fieldOfView = 45;
     cam.clearFlags = pf::Camera::ClearFlags::SolidColor;
@@ -100,8 +101,9 @@ void buildDressScene(pf::Scene& scene) {
     back.onClick.bind(screen, "GoMenuScene");
     screen.BackButton = back.gameObject();
 
+    // The panels stand clear of a banner at the foot of the screen.
     // The main panel: one button per pet with its highlight, and the way to dress-up.
-    pf::GameObject& main = w::rect(scene, canvas, "MainPanel", {0.5f, 0}, {0, 300}, {1040, 520});
+    pf::GameObject& main = w::rect(scene, canvas, "MainPanel", {0.5f, 0}, {0, 480}, {1040, 520});
     screen.MainPanelAnim = animated(main);
     const char* names[] = {"Grey", "Copper", "Black", "Snow"};
     for (int i = 0; i < prefabs::kHuskyVariants; ++i) {
@@ -129,7 +131,7 @@ void buildDressScene(pf::Scene& scene) {
     screen.dressButton = dress.gameObject();
 
     // The dress-up categories, then the item list of the open one.
-    pf::GameObject& clothes = w::rect(scene, canvas, "ClothesPanel", {0.5f, 0}, {0, 300}, {1040, 520});
+    pf::GameObject& clothes = w::rect(scene, canvas, "ClothesPanel", {0.5f, 0}, {0, 480}, {1040, 520});
     screen.ClothesPanelAnim = animated(clothes);
     const char* categories[] = {"Hat", "Collar", "Glasses", "Scarf", "Cape"};
     for (int i = 0; i < 5; ++i) {
@@ -141,7 +143,7 @@ void buildDressScene(pf::Scene& scene) {
         .onClick.bind(screen, "HideClothPanel");
     clothes.setActive(false);
 
-    pf::GameObject& list = w::rect(scene, canvas, "ClotheListPanel", {0.5f, 0}, {0, 700}, {1040, 240});
+    pf::GameObject& list = w::rect(scene, canvas, "ClotheListPanel", {0.5f, 0}, {0, 880}, {1040, 240});
     screen.ClotheListPanelAnim = animated(list);
     list.add<pf::ui::Image>().sprite = "panel";
     w::button(scene, list, "ChangePrevious", {0, 0.5f}, {90, 0}, {140, 180}, "<").onClick.bind(screen, "ChangePrevious");

@@ -9,7 +9,8 @@
 
 namespace pf::kits {
 
-static const Methods<Carousel> kCarouselMethods{"Carousel", {{"centerOn", &Carousel::centerOn}}};
+static const Methods<Carousel> kCarouselMethods{"Carousel",
+                                                {{"centerOn", &Carousel::centerOn}, {"step", &Carousel::step}}};
 static const Methods<ScrollList> kScrollListMethods{"ScrollList",
                                                     {{"layout", &ScrollList::layout},
                                                      {"scrollToItem", &ScrollList::scrollToItem}}};
@@ -34,6 +35,10 @@ GameObject* Carousel::centeredObject() const {
 
 void Carousel::centerOn(int index) {
     if (WheelList* w = wheel_.get()) w->scrollTo(index);
+}
+
+void Carousel::step(int delta) {
+    if (WheelList* w = wheel_.get()) w->step(delta);
 }
 
 // After the wheel's own update, so that positions are this frame's.

@@ -39,6 +39,8 @@ public:
 
     // By item index (clamped), as a button passes it: the row settles there.
     void centerOn(int index);
+    // So many items further right (negative: left), from where the row is heading.
+    void step(int delta);
 
 private:
     void awake() override;

@@ -160,7 +160,7 @@ pf::GameObject& garden(pf::World& world, pf::GameObject* parent) {
     using pf::Mesh;
     pf::GameObject& g = world.create("Garden", parent);
     block(world, g, "Sky", Mesh::box({30, 14, 0.2f}), rgb(150, 208, 250), {0, 5, 9});
-    block(world, g, "Hills", Mesh::sphere(1), rgb(130, 196, 110), {0, -2.5f, 8.5f}, {0, 0, 0}, {26, 7, 2});
+    block(world, g, "Hills", Mesh::sphere(1), rgb(130, 196, 110), {0, -3.4f, 8.5f}, {0, 0, 0}, {26, 4.6f, 2});
     block(world, g, "Lawn", Mesh::box({30, 0.1f, 20}), rgb(122, 190, 96), {0, -0.05f, 4});
     block(world, g, "Path", Mesh::cylinder(1.0f, 0.02f, 40), rgb(214, 196, 160), {0, 0.012f, 0.1f});
     pf::GameObject& fence = world.create("Fence", &g);
@@ -192,12 +192,12 @@ pf::GameObject& beach(pf::World& world, pf::GameObject* parent) {
     block(world, b, "Sky", Mesh::box({30, 14, 0.2f}), rgb(126, 200, 246), {0, 5, 12});
     block(world, b, "Sea", Mesh::box({30, 0.1f, 10}), rgb(40, 140, 200), {0, -0.04f, 7.5f});
     block(world, b, "Surf", Mesh::box({30, 0.1f, 0.3f}), rgb(236, 248, 252), {0, -0.03f, 2.6f});
-    block(world, b, "Sand", Mesh::box({30, 0.1f, 6}), rgb(242, 214, 160), {0, -0.05f, -0.4f});
+    block(world, b, "Sand", Mesh::box({30, 0.1f, 6}), rgb(222, 186, 128), {0, -0.05f, -0.4f});
     block(world, b, "SunDisc", Mesh::sphere(0.9f), rgb(255, 236, 140), {3.5f, 4.2f, 11.5f});
     pf::GameObject& parasol = world.create("Parasol", &b);
-    parasol.transform().setLocalPosition({-1.6f, 0, 1.5f});
-    block(world, parasol, "Pole", Mesh::cylinder(0.03f, 2.0f), rgb(250, 250, 250), {0, 1.0f, 0});
-    block(world, parasol, "Canopy", Mesh::sphere(1.0f), rgb(240, 90, 90), {0, 2.0f, 0}, {0, 0, 0}, {1.6f, 0.5f, 1.6f});
+    parasol.transform().setLocalPosition({-2.1f, 0, 3.2f});
+    block(world, parasol, "Pole", Mesh::cylinder(0.03f, 1.8f), rgb(250, 250, 250), {0, 0.9f, 0});
+    block(world, parasol, "Canopy", Mesh::sphere(1.0f), rgb(240, 90, 90), {0, 1.8f, 0}, {0, 0, 0}, {1.2f, 0.35f, 1.2f});
     block(world, b, "Towel", Mesh::box({0.9f, 0.02f, 1.5f}), rgb(90, 170, 230), {1.4f, 0.01f, 0.8f}, {0, 20, 0});
     block(world, b, "BeachBall", Mesh::sphere(0.3f), rgb(250, 200, 60), {1.6f, 0.15f, 1.9f});
     block(world, b, "Shell", Mesh::sphere(0.08f), rgb(250, 190, 200), {-0.8f, 0.03f, -0.6f}, {0, 0, 0}, {1, 0.4f, 1});
@@ -333,21 +333,13 @@ void homeCollection(pf::Scene& scene, pf::GameObject& canvas, const PetParts& pe
     }
 
     // The background panel along the bottom: the carousel, the price, buy or select.
-    pf::GameObject& panel = w::rect(scene, canvas, "BGPanel", {0.5f, 0}, {0, 420}, {1040, 760});
+    // Above a banner at the foot of the screen.
+    pf::GameObject& panel = w::rect(scene, canvas, "BGPanel", {0.5f, 0}, {0, 640}, {1040, 760});
     panel.add<pf::ui::Image>().sprite = "panel";
     w::label(scene, panel, "Title", {0.5f, 1}, {0, -70}, {800, 100}, "Backgrounds", 56).raycastTarget = false;
     bg->coinsLbl = &w::label(scene, panel, "Coins", {0, 1}, {170, -70}, {260, 80}, "", 44);
     bg->coinsLbl->raycastTarget = false;
     w::button(scene, panel, "HideBGPanel", {1, 1}, {-70, -70}, {110, 110}, "X").onClick.bind(*bg, "HideBGPanel");
-    auto& fold = w::button(scene, panel, "ChangeState", {0, 1}, {70, -170}, {110, 90}, "");
-    fold.onClick.bind(*bg, "ChangeState");
-    fold.targetGraphic->sprite = "Unfold";
-    bg->DownButton = fold.targetGraphic;
-    bg->TextureSet = {"Unfold", "Fold"};
-    auto& move = panel.add<pf::Animator>();
-    move.setController(pf::AnimatorController::loadResource("BGPanelMove"));
-    bg->UIMove = move;
-
     pf::GameObject& row = w::rect(scene, panel, "Carousel", {0.5f, 0.5f}, {0, 40}, {1000, 360});
     auto& wheel = row.add<pf::kits::WheelList>();
     wheel.horizontal = true;
@@ -374,9 +366,8 @@ void homeCollection(pf::Scene& scene, pf::GameObject& canvas, const PetParts& pe
     centre.selectBg = bg;
     centre.listenTo(carousel);
     bg->centerEnter = centre;
-    w::button(scene, panel, "Prev", {0, 0.5f}, {60, 40}, {90, 160}, "<").onClick.bind(carousel, "centerOn", 0);
-    w::button(scene, panel, "Next", {1, 0.5f}, {-60, 40}, {90, 160}, ">")
-        .onClick.bind(carousel, "centerOn", kBackgrounds - 1);
+    w::button(scene, panel, "step -1", {0, 0.5f}, {60, 40}, {90, 160}, "<").onClick.bind(carousel, "step", -1);
+    w::button(scene, panel, "step 1", {1, 0.5f}, {-60, 40}, {90, 160}, ">").onClick.bind(carousel, "step", 1);
 
     bg->pricelbl = &w::label(scene, panel, "Price", {0.5f, 0}, {-230, 110}, {360, 100}, "", 48);
     bg->pricelbl->raycastTarget = false;
