@@ -71,6 +71,13 @@ TEST(ScriptTest, NamesAndTextValuesKeepTheirSpaces) {
     EXPECT_EQ(r.commands[0].args, std::vector<std::string>{"AnimalAniSet 13"});
     EXPECT_EQ(r.commands[1].args, (std::vector<std::string>{"set", "PlayerBirthday", "text", "a b  c"}));
 
+    // A button's second binding keeps its number; a comment starts at a '#' that begins a word.
+    r = parseScript("click SelectDog #2   # the second entry\n# a line of its own\nwait 1 #after\n");
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.commands.size(), 2u);
+    EXPECT_EQ(r.commands[0].args, std::vector<std::string>{"SelectDog #2"});
+    EXPECT_EQ(r.commands[1].args, std::vector<std::string>{"1"});
+
     // Tabs separate words as spaces do, and inside a text value they stay.
     r = parseScript("prefs\tset\tPlayerBirthday\ttext\ta\tb \nclick\tAnimalAniSet 13\t\n");
     ASSERT_TRUE(r.ok()) << r.error;
