@@ -71,19 +71,45 @@ bool applySkinMaterial(pf::GameObject& skinRoot, const std::string& materialName
 void LoadDogs::awake() {
     const int32_t n = currentDog();
     switch (CurrentPlayerType) {
-        case PlayerType::Husky: skin({{"player_skin", "Husky"}}, n); break;
-        case PlayerType::Wolf: skin({{"WolfMesh", "lang_"}}, n); break;
-        case PlayerType::Horse: skin({{"Horse2 LOD", "Horse"}, {"Hair LOD1", "HorseHair"}}, n); break;
-        case PlayerType::RealDog: create("Dog", n); break;
-        case PlayerType::BigCats: create("BigCats", n); break;
-        case PlayerType::Rabbits: create("Rabbits", n); break;
-        case PlayerType::Lion: create("Lion", n); break;
-        case PlayerType::Tiger: create("Tiger", n); break;
-        case PlayerType::Cat: create("Cat", n); break;
-        case PlayerType::Goat: create("Goat", n); break;
-        case PlayerType::Fox: create("Fox", n); break;
-        case PlayerType::Kids: create("Kid", n); break;
-        default: create("Animal", n); break;
+        case PlayerType::Husky:
+            skin({{"player_skin", "Husky"}}, n);
+            break;
+        case PlayerType::Wolf:
+            skin({{"WolfMesh", "lang_"}}, n);
+            break;
+        case PlayerType::Horse:
+            skin({{"Horse2 LOD", "Horse"}, {"Hair LOD1", "HorseHair"}}, n);
+            break;
+        case PlayerType::RealDog:
+            create("Dog", n);
+            break;
+        case PlayerType::BigCats:
+            create("BigCats", n);
+            break;
+        case PlayerType::Rabbits:
+            create("Rabbits", n);
+            break;
+        case PlayerType::Lion:
+            create("Lion", n);
+            break;
+        case PlayerType::Tiger:
+            create("Tiger", n);
+            break;
+        case PlayerType::Cat:
+            create("Cat", n);
+            break;
+        case PlayerType::Goat:
+            create("Goat", n);
+            break;
+        case PlayerType::Fox:
+            create("Fox", n);
+            break;
+        case PlayerType::Kids:
+            create("Kid", n);
+            break;
+        default:
+            create("Animal", n);
+            break;
     }
 }
 
@@ -156,7 +182,8 @@ void OutDoorLoadDogs::awake() {
         if (auto* weather = collaborator<IPetPlayerObject>(sky, "OutDoorLoadDogs", "sky"))
             weather->setPlayerObject(*model);
         for (auto& c : model->components())
-            if (auto* markers = dynamic_cast<INavIndicatorSystem*>(c.get())) markers->setIndicatorCamera(playerCamera.get());
+            if (auto* markers = dynamic_cast<INavIndicatorSystem*>(c.get()))
+                markers->setIndicatorCamera(playerCamera.get());
         if (auto* ambient = collaborator<IPetPlayerObject>(am, "OutDoorLoadDogs", "am")) {
             ambient->setPlayerObject(*model);
             am->setEnabled(true);

@@ -19,7 +19,8 @@ bool Ledger::showSecondary(IVideoAdsShowListener* listener) {
 
 bool Ledger::settleSecondary(pf::ads::ShowCompletionState state) {
     const bool pays = secondaryPending_ && state == pf::ads::ShowCompletionState::COMPLETED;
-    if (!secondaryPending_) pf::log::warning("rewarded video: a report for a video this screen did not start; no coins");
+    if (!secondaryPending_)
+        pf::log::warning("rewarded video: a report for a video this screen did not start; no coins");
     secondaryPending_ = false;
     if (MobileAdsManager* ads = MobileAdsManager::Instance) {
         ads->_RewardAdReady = false;

@@ -66,7 +66,8 @@ void SelectPlayer::start() {
 }
 
 void SelectPlayer::onDestroy() {
-    if (MobileAdsManager* ads = MobileAdsManager::Instance) ads->RewardAdClosed.remove(this, &SelectPlayer::RewardAdClose);
+    if (MobileAdsManager* ads = MobileAdsManager::Instance)
+        ads->RewardAdClosed.remove(this, &SelectPlayer::RewardAdClose);
 }
 
 void SelectPlayer::InitPlayer() {
@@ -83,8 +84,8 @@ void SelectPlayer::SetPlayer(int32_t playerNumber) {
     const int32_t count = static_cast<int32_t>(Players.size());
     if (playerNumber < 0 || playerNumber >= count || SelectSprite.size() != Players.size() ||
         playerSwappers.size() != Players.size()) {
-        pf::log::warning("SelectPlayer: no pet {} (the screen holds {} pets, {} highlights, {} swappers)",
-                         playerNumber, count, SelectSprite.size(), playerSwappers.size());
+        pf::log::warning("SelectPlayer: no pet {} (the screen holds {} pets, {} highlights, {} swappers)", playerNumber,
+                         count, SelectSprite.size(), playerSwappers.size());
         return;
     }
     CurrentBuyPlayer = playerNumber;
@@ -251,7 +252,8 @@ void SelectPlayer::ClickClothes(std::string ClothesType) {
     }
     CurrentClothesType = type;
     s->Init(type);
-    if (PanelAnim* list = ClotheListPanelAnim.get(); list && !list->gameObject().activeSelf()) list->SetVisible(true, false);
+    if (PanelAnim* list = ClotheListPanelAnim.get(); list && !list->gameObject().activeSelf())
+        list->SetVisible(true, false);
 }
 
 void SelectPlayer::ChangePrevious() {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ads/MobileAdsManager.h"
-#include "collection/Swapper.h"
 #include "collection/RewardedVideo.h"
+#include "collection/Swapper.h"
 #include "frame/PanelAnim.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"

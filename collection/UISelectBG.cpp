@@ -125,8 +125,7 @@ void UISelectBG::UpdateLockObj() {
 
 bool UISelectBG::centred(int32_t& index) const {
     const CenterEnter* centre = centerEnter.get();
-    if (!centre || !parseNumber(centre->centerId, index) || index < 0 ||
-        index >= static_cast<int32_t>(prices.size())) {
+    if (!centre || !parseNumber(centre->centerId, index) || index < 0 || index >= static_cast<int32_t>(prices.size())) {
         pf::log::warning("UISelectBG: the carousel's centre holds no background (\"{}\")",
                          centre ? centre->centerId : std::string());
         return false;

@@ -108,8 +108,8 @@ void buildDressScene(pf::Scene& scene) {
     const char* names[] = {"Grey", "Copper", "Black", "Snow"};
     for (int i = 0; i < prefabs::kHuskyVariants; ++i) {
         const float x = -390 + 260 * static_cast<float>(i);
-        auto& b = w::button(scene, main, "ClickPlayer " + std::to_string(i), {0.5f, 1}, {x, -120}, {230, 200},
-                            names[i]);
+        auto& b =
+            w::button(scene, main, "ClickPlayer " + std::to_string(i), {0.5f, 1}, {x, -120}, {230, 200}, names[i]);
         b.onClick.bind(screen, "ClickPlayer", std::to_string(i));
         pf::GameObject& mark = w::rect(scene, b.gameObject(), "Selected", {0.5f, 0}, {0, -14}, {200, 18});
         auto& markImage = mark.add<pf::ui::Image>();
@@ -146,7 +146,8 @@ void buildDressScene(pf::Scene& scene) {
     pf::GameObject& list = w::rect(scene, canvas, "ClotheListPanel", {0.5f, 0}, {0, 880}, {1040, 240});
     screen.ClotheListPanelAnim = animated(list);
     list.add<pf::ui::Image>().sprite = "panel";
-    w::button(scene, list, "ChangePrevious", {0, 0.5f}, {90, 0}, {140, 180}, "<").onClick.bind(screen, "ChangePrevious");
+    w::button(scene, list, "ChangePrevious", {0, 0.5f}, {90, 0}, {140, 180}, "<")
+        .onClick.bind(screen, "ChangePrevious");
     w::button(scene, list, "ChangeNext", {1, 0.5f}, {-90, 0}, {140, 180}, ">").onClick.bind(screen, "ChangeNext");
     auto& price = w::label(scene, list, "Price", {0.5f, 0.5f}, {-190, 0}, {300, 120}, "", 56);
     price.raycastTarget = false;
@@ -180,12 +181,14 @@ void buildDressScene(pf::Scene& scene) {
         .onClick.bind(screen, "CloseNoCoinPanel");
     pf::GameObject& tv = modal(scene, canvas, "WatchTvPanel", "Watch a video for 50 coins?", screen.WatchTvPanelAnim);
     w::button(scene, tv, "WatchTv", {0.5f, 0}, {-200, 110}, {340, 130}, "Watch").onClick.bind(screen, "WatchTv");
-    w::button(scene, tv, "CancelWatchTV", {0.5f, 0}, {200, 110}, {340, 130}, "No").onClick.bind(screen, "CancelWatchTV");
+    w::button(scene, tv, "CancelWatchTV", {0.5f, 0}, {200, 110}, {340, 130}, "No")
+        .onClick.bind(screen, "CancelWatchTV");
     pf::GameObject& unlock =
         modal(scene, canvas, "UnlockPlayerPanel", "Unlock this pet for 500 coins?", screen.UnlockPlayerPanelAnim);
     // The offer is its own buy confirmation.
     screen.BuyPlayerPanelAnim = screen.UnlockPlayerPanelAnim;
-    w::button(scene, unlock, "BuyPlayer", {0.5f, 0}, {-200, 110}, {340, 130}, "Unlock").onClick.bind(screen, "BuyPlayer");
+    w::button(scene, unlock, "BuyPlayer", {0.5f, 0}, {-200, 110}, {340, 130}, "Unlock")
+        .onClick.bind(screen, "BuyPlayer");
     w::button(scene, unlock, "CloseUnlockPlayerPanel", {0.5f, 0}, {200, 110}, {340, 130}, "No")
         .onClick.bind(screen, "CloseUnlockPlayerPanel");
 }

@@ -109,7 +109,8 @@ void buildPlayerStore(pf::Scene& scene) {
 
     pf::GameObject& video = storeModal(scene, canvas, "VideoPanel", "Watch a video for 50 coins?");
     pf::GameObject& videoBox = video.transform().find("Box")->gameObject();
-    w::button(scene, videoBox, "ShowVideo", {0.5f, 0}, {-200, 110}, {340, 130}, "Watch").onClick.bind(store, "ShowVideo");
+    w::button(scene, videoBox, "ShowVideo", {0.5f, 0}, {-200, 110}, {340, 130}, "Watch")
+        .onClick.bind(store, "ShowVideo");
     w::button(scene, videoBox, "HideVideoPanel", {0.5f, 0}, {200, 110}, {340, 130}, "Close")
         .onClick.bind(store, "HideVideoPanel");
     store.VideoPanel = video;

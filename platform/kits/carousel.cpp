@@ -11,9 +11,8 @@ namespace pf::kits {
 
 static const Methods<Carousel> kCarouselMethods{"Carousel",
                                                 {{"centerOn", &Carousel::centerOn}, {"step", &Carousel::step}}};
-static const Methods<ScrollList> kScrollListMethods{"ScrollList",
-                                                    {{"layout", &ScrollList::layout},
-                                                     {"scrollToItem", &ScrollList::scrollToItem}}};
+static const Methods<ScrollList> kScrollListMethods{
+    "ScrollList", {{"layout", &ScrollList::layout}, {"scrollToItem", &ScrollList::scrollToItem}}};
 
 // ---- Carousel
 

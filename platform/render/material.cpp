@@ -18,7 +18,7 @@ bool hexColor(const std::string& s, Color& out) {
         int v = 0;
         for (int k = 1; k <= 2; ++k) {
             const char ch = s[static_cast<size_t>(i * 2 + k)];
-            const int d = ch >= '0' && ch <= '9' ? ch - '0'
+            const int d = ch >= '0' && ch <= '9'   ? ch - '0'
                           : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
                           : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
                                                    : -1;
@@ -129,8 +129,7 @@ Color Material::color() const {
     return getColor("_TintColor");
 }
 
-std::shared_ptr<Material> Material::parse(std::string_view jsonText, std::string_view assetName,
-                                          std::string* error) {
+std::shared_ptr<Material> Material::parse(std::string_view jsonText, std::string_view assetName, std::string* error) {
     auto fail = [&](std::string why) -> std::shared_ptr<Material> {
         if (error) *error = std::move(why);
         return nullptr;

@@ -99,7 +99,11 @@ const std::vector<Category>& huskyWardrobe() {
         {"Glasses",
          false,
          {withNone("No glasses"),
-          {"Glasses", "Head", {0, 0.152f, 0.205f}, {0, 0, 0}, {{"Black", "Black Glasses", 150}, {"Pink", "Pink Glasses", 150}}}},
+          {"Glasses",
+           "Head",
+           {0, 0.152f, 0.205f},
+           {0, 0, 0},
+           {{"Black", "Black Glasses", 150}, {"Pink", "Pink Glasses", 150}}}},
          {},
          {}},
         {"Scarf",
@@ -278,7 +282,8 @@ pet::Swapper& wardrobe(pf::Scene& scene, pf::GameObject& pet, std::string savePa
                 pf::log::error("wardrobe {}: the model has no part \"{}\" for {}", pet.name, p.attach, p.model);
                 continue;
             }
-            pf::BuiltModel built = pf::buildModel(*pf::ModelAsset::load(std::string("clothes/") + p.model), *at, p.model);
+            pf::BuiltModel built =
+                pf::buildModel(*pf::ModelAsset::load(std::string("clothes/") + p.model), *at, p.model);
             pf::GameObject& piece = *built.root;
             piece.transform().setLocalPosition(p.at);
             piece.transform().setLocalRotation(pf::math::euler(p.euler.x, p.euler.y, p.euler.z));

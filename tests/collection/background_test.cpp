@@ -36,8 +36,8 @@ TEST_F(BackgroundTest, TheStoredBackgroundLoadsAndAMissingOneFallsBackToTheFirst
         const char* loaded;
         int32_t after;
     };
-    const Case cases[] = {{0, "LivingRoom(Clone)", 0}, {2, "Beach(Clone)", 2}, {7, "LivingRoom(Clone)", 0},
-                          {-3, "LivingRoom(Clone)", 0}};
+    const Case cases[] = {
+        {0, "LivingRoom(Clone)", 0}, {2, "Beach(Clone)", 2}, {7, "LivingRoom(Clone)", 0}, {-3, "LivingRoom(Clone)", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         boot("GameScene", {{"SelectBG", c.stored}});

@@ -95,8 +95,7 @@ TEST_F(SelectPlayerTest, VideosPayFiftyCoinsOnlyWhenWatchedToTheEnd) {
                           {AdKind::Rewarded, UserAction::Complete, 50},
                           {AdKind::Rewarded, UserAction::Close, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(pf::ads::adKindName(c.network)) + " " +
-                     std::string(pf::ads::userActionName(c.user)));
+        SCOPED_TRACE(std::string(pf::ads::adKindName(c.network)) + " " + std::string(pf::ads::userActionName(c.user)));
         boot("DressScene", {{"GameCoins", 10}});
         net().setFill(false);
         net().setFill(true, c.network);

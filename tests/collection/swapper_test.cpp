@@ -1,6 +1,8 @@
 // Dress-up: the first start, wearing, replacing and taking off items per category with the
 // exclusions and pull-ins between categories, buying, the per-pet wardrobe across a restart,
 // and the faults of older saves and contradictory content.
+#include "collection/Swapper.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "collection/SelectPlayer.h"
-#include "collection/Swapper.h"
 #include "platform/render/render.h"
 #include "tests/collection/collection_fixture.h"
 
@@ -124,14 +125,22 @@ TEST_F(SwapperTest, WearingReplacingAndTakingOffFollowTheRelations) {
          open(2, takeOff),
          {{"Scarf", -1}, {"Collar", 0}},
          {"C"}},
-        {"the cape pulls a bare collar in", {{"Collar", -1}}, open(3, confirm), {{"Cape", 0}, {"Collar", 0}}, {"K", "C"}},
+        {"the cape pulls a bare collar in",
+         {{"Collar", -1}},
+         open(3, confirm),
+         {{"Cape", 0}, {"Collar", 0}},
+         {"K", "C"}},
         // Stored bare, the collar still shows: the scarf, not worn, puts what it excludes back on.
         {"taking the cape off takes the collar with it, and the cape (excluding nothing) falls back to item 0",
          {{"Cape", 0}, {"Collar", 1}},
          open(3, takeOff),
          {{"Cape", 0}, {"Collar", -1}},
          {"K", "C"}},
-        {"taking off a hat, which excludes nothing, leaves item 0", {{"Hat", 1}}, open(0, takeOff), {{"Hat", 0}}, {"A", "C"}},
+        {"taking off a hat, which excludes nothing, leaves item 0",
+         {{"Hat", 1}},
+         open(0, takeOff),
+         {{"Hat", 0}},
+         {"A", "C"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,10 +225,10 @@ TEST_F(SwapperTest, FaultsAreMendedWithAWarning) {
     pf::prefs().setInt("FirstLoadP", 1);
     pf::prefs().setInt("PHat", 9);
     Swapper& s = make("P", [](std::vector<ClothSystem>& c) {
-        c[0].allNum = 7;                 // disagrees with the pieces
-        c[2].showCloth = {1, 5, 2};      // the collar is taken off and pulled in; 5 and itself do not exist
-        c[3].hideCloth.clear();          // (the cape pulls the collar in)
-        c[1].hideCloth = {3};            // the collar takes the cape off, which pulls the collar in
+        c[0].allNum = 7;             // disagrees with the pieces
+        c[2].showCloth = {1, 5, 2};  // the collar is taken off and pulled in; 5 and itself do not exist
+        c[3].hideCloth.clear();      // (the cape pulls the collar in)
+        c[1].hideCloth = {3};        // the collar takes the cape off, which pulls the collar in
         c[0].clothItems[0].clothInfos[1].price = -40;
     });
     EXPECT_EQ(s.Cloths[0].allNum, 3);
@@ -273,7 +282,8 @@ TEST_F(DressSceneTest, TheSwitchWearsAndTakesOffAndEachPetKeepsItsWardrobeAcross
     boot("DressScene", {}, true);
     EXPECT_EQ(pref("Dog2Glasses"), 1);
     EXPECT_EQ(pref("Dog0Glasses"), -1) << "another pet's wardrobe is its own";
-    EXPECT_NE(swapper(2).dumpState().find("\"Glasses\":\"Black Glasses\""), std::string::npos) << swapper(2).dumpState();
+    EXPECT_NE(swapper(2).dumpState().find("\"Glasses\":\"Black Glasses\""), std::string::npos)
+        << swapper(2).dumpState();
 }
 
 TEST_F(DressSceneTest, AnItemNotOwnedCannotBeWornThroughTheSwitch) {

@@ -1,12 +1,13 @@
 // The carousel (a horizontal wheel list with a centre zone) and the scrolling list: items
 // entering, staying in and leaving the centre, the settled report, dragging a row, and laying
 // out and scrolling a list.
+#include "platform/kits/carousel.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/kits/carousel.h"
 #include "platform/kits/wheel_list.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -118,7 +119,8 @@ TEST_F(ScrollListTest, LaysOutItsItemsAndScrollsOneIntoView) {
     frame();
     EXPECT_EQ(list.count(), 3) << "a switched-off item takes no place";
     EXPECT_FLOAT_EQ(cr.sizeDelta.y, 5 + 100 + 10 + 100 + 10 + 100 + 5);
-    EXPECT_FLOAT_EQ(world.find("Canvas/List/Content/Item1")->get<ui::UIRect>()->anchoredPosition.y, -(5 + 100 + 10 + 50));
+    EXPECT_FLOAT_EQ(world.find("Canvas/List/Content/Item1")->get<ui::UIRect>()->anchoredPosition.y,
+                    -(5 + 100 + 10 + 50));
     auto inView = [&](const char* name) {
         auto r = ui::screenRectOf(*world.find(name));
         return r && r->y >= 100 - 0.5f && r->y + r->height <= 400 + 0.5f;

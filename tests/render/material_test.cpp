@@ -1,8 +1,9 @@
 // Material assets: what a file may say, and what a bad one or a bad name gives.
+#include "platform/render/material.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/log/log.h"
-#include "platform/render/material.h"
 #include "platform/scene/resources.h"
 
 namespace {
