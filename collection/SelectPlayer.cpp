@@ -50,8 +50,29 @@ void setPanel(const pf::Ref<PanelAnim>& panel, bool visible) {
     if (PanelAnim* p = panel.get()) p->SetVisible(visible, false);
 }
 
+// The pets on this screen are the store's variants ("CurrentDog" is one number for both), so
+// a pet is locked until it is owned in either: pet 1 by "PlayerBoyState" or the store, every
+// other one but the first by the store. Coins are then paid once for one pet.
+bool storeOwns(int32_t n) {
+    return pf::prefs().getInt(keys::StateDog(n), keys::StateDogDefault) != 0;
+}
+
 bool boyUnlocked() {
-    return pf::prefs().getInt(keys::PlayerBoyState, keys::PlayerBoyStateDefault) == 1;
+    return pf::prefs().getInt(keys::PlayerBoyState, keys::PlayerBoyStateDefault) == 1 ||
+           storeOwns(SelectPlayer::kLockedPlayer);
+}
+
+bool locked(int32_t n) {
+    if (n == SelectPlayer::kLockedPlayer) return !boyUnlocked();
+    return n != 0 && !storeOwns(n);
+}
+
+// The store marks the current variant as selected (2) and the one before as owned (1).
+void markCurrent(int32_t previous, int32_t n) {
+    auto& prefs = pf::prefs();
+    if (previous != n && prefs.getInt(keys::StateDog(previous), keys::StateDogDefault) == 2)
+        prefs.setInt(keys::StateDog(previous), 1);
+    if (!locked(n)) prefs.setInt(keys::StateDog(n), 2);
 }
 
 }  // namespace
@@ -89,7 +110,7 @@ void SelectPlayer::SetPlayer(int32_t playerNumber) {
         return;
     }
     CurrentBuyPlayer = playerNumber;
-    if (playerNumber == kLockedPlayer && !boyUnlocked()) {
+    if (locked(playerNumber)) {
         setPanel(UnlockPlayerPanelAnim, true);
         return;
     }
@@ -109,6 +130,7 @@ void SelectPlayer::SetPlayer(int32_t playerNumber) {
             if (mark) mark->setActive(false);
         }
     }
+    markCurrent(pf::prefs().getInt(keys::CurrentDog, keys::CurrentDogDefault), playerNumber);
     pf::prefs().setInt(keys::CurrentDog, playerNumber);
     if (Swapper* s = playerSwappers[static_cast<size_t>(playerNumber)].get()) {
         s->Begin();
@@ -129,12 +151,21 @@ void SelectPlayer::ClickPlayer(std::string player) {
 // ---- buying the locked pet
 
 void SelectPlayer::BuyPlayer() {
+    if (!locked(CurrentBuyPlayer)) {
+        // Nothing is on offer: a second press, or a pet bought in the store meanwhile.
+        pf::log::warning("SelectPlayer: pet {} is owned already; nothing bought", CurrentBuyPlayer);
+        setPanel(BuyPlayerPanelAnim, false);
+        return;
+    }
     if (PlayerPrefsKey::GetGameCoins() >= kPlayerPrice) {
         PlayerPrefsKey::AddGameCoins(-kPlayerPrice);
         if (CurrentBuyPlayer == kLockedPlayer) {
             pf::prefs().setInt(keys::PlayerBoyState, 1);
             if (pf::GameObject* lock = LockBoy.get()) lock->setActive(false);
         }
+        // Bought here, owned in the store too.
+        if (CurrentBuyPlayer != 0 && !storeOwns(CurrentBuyPlayer))
+            pf::prefs().setInt(keys::StateDog(CurrentBuyPlayer), 1);
         SetCoinLabel();
         setPanel(MainPanelAnim, true);
         setPanel(UnlockPlayerPanelAnim, false);

@@ -20,7 +20,7 @@ protected:
 };
 
 TEST_F(SelectPlayerTest, ShowsTheStoredPetAndStoresEveryOtherChoice) {
-    boot("DressScene", {{"CurrentDog", 3}});
+    boot("DressScene", {{"CurrentDog", 3}, {"StateDog_2", 1}, {"StateDog_3", 2}});
     EXPECT_TRUE(petShown(3));
     for (int i : {0, 1, 2}) EXPECT_FALSE(petShown(i)) << i;
     h->clickUi("ClickPlayer 2");
@@ -30,6 +30,41 @@ TEST_F(SelectPlayerTest, ShowsTheStoredPetAndStoresEveryOtherChoice) {
     EXPECT_FALSE(screen().SelectSprite[3]->activeSelf());
     EXPECT_EQ(pref("CurrentDog"), 2);
     EXPECT_TRUE(screen().dressButton->activeSelf());
+    // The store's marks follow: the pet on show is its selected variant.
+    EXPECT_EQ(pref("StateDog_2"), 2);
+    EXPECT_EQ(pref("StateDog_3"), 1);
+}
+
+TEST_F(SelectPlayerTest, APetIsBoughtOnceWhereverItIsBought) {
+    struct Case {
+        const char* what;
+        std::map<std::string, int32_t> store;
+        int pet;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"pet 1, owned nowhere", {}, 1, true},
+        {"pet 1, bought in the store", {{"StateDog_1", 1}}, 1, false},
+        {"pet 1, unlocked here before", {{"PlayerBoyState", 1}}, 1, false},
+        {"a store variant not bought", {}, 3, true},
+        {"a store variant bought", {{"StateDog_3", 1}}, 3, false},
+        {"the first pet", {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ints = c.store;
+        ints["GameCoins"] = 800;
+        ints["CurrentDog"] = c.pet == 0 ? 2 : 0;
+        ints["StateDog_2"] = 1;
+        boot("DressScene", ints);
+        screen().ClickPlayer(std::to_string(c.pet));
+        EXPECT_EQ(shown("UnlockPlayerPanel"), c.offered);
+        EXPECT_EQ(petShown(c.pet), !c.offered);
+        screen().BuyPlayer();
+        EXPECT_EQ(coins(), c.offered ? 300 : 800) << "a pet owned already is not sold again";
+        EXPECT_TRUE(petShown(c.pet));
+        EXPECT_NE(pref("StateDog_" + std::to_string(c.pet), 0), c.pet == 0 ? -1 : 0) << "owned in the store too";
+    }
 }
 
 TEST_F(SelectPlayerTest, TheLockedPetOffersItselfAndChangesNothing) {
@@ -60,6 +95,7 @@ TEST_F(SelectPlayerTest, UnlockingThePetCostsFiveHundredCoinsOrOffersMore) {
         int32_t after;
     };
     const Case cases[] = {{500, true, 0}, {1200, true, 700}, {499, false, 499}};
+    // (Pet 1 also opens when the store owns it; see APetIsBoughtOnceWhereverItIsBought.)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.coins);
         boot("DressScene", {{"GameCoins", c.coins}, {"CurrentDog", 0}});

@@ -257,7 +257,7 @@ protected:
 };
 
 TEST_F(DressSceneTest, TheSwitchWearsAndTakesOffAndEachPetKeepsItsWardrobeAcrossARestart) {
-    boot("DressScene", {{"GameCoins", 1000}, {"CurrentDog", 2}});
+    boot("DressScene", {{"GameCoins", 1000}, {"CurrentDog", 2}, {"StateDog_2", 1}});
     h->clickUi("ShowClothPanel");
     h->clickUi("ClickClothes 2");  // glasses: "None" first
     h->clickUi("ChangeNext");
