@@ -133,9 +133,13 @@ public:
     void up(const float* left, const float* right, int m, float* outLeft, float* outRight, int n) {
         const size_t history = kTapsPerPhase - 1;
         const size_t made = static_cast<size_t>(m) * static_cast<size_t>(factor_);
-        // A voice the stages left the same on both sides goes up once; the right side takes
-        // the left's history with it, as it would have made the same.
-        const bool same = left == right || std::equal(left, left + m, right);
+        // A voice the stages left the same on both sides, after the same history, goes up
+        // once; the right side takes the left's new history with it, as it would have made
+        // the same.
+        const auto hist = static_cast<ptrdiff_t>(history), ahead = static_cast<ptrdiff_t>(pending_);
+        const bool same = (left == right || std::equal(left, left + m, right)) &&
+                          std::equal(upLeft_.begin(), upLeft_.begin() + hist, upRight_.begin()) &&
+                          std::equal(pendingLeft_.begin(), pendingLeft_.begin() + ahead, pendingRight_.begin());
         for (int side = 0; side < 2; ++side) {
             if (side == 1 && same) {
                 std::copy_n(outLeft, n, outRight);

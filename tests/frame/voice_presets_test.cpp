@@ -249,6 +249,45 @@ TEST(VoicePresetsTest, OnTheMicrophonesBandAChainSoundsAsAtTheFullRate) {
     }
 }
 
+// On the microphone's band the rate changes keep their place across blocks: any block size
+// gives the same voice (not sample for sample: a pitch shifter is not, at any rate, and where
+// the first sounding block starts sets the phase the voice is sampled at), a tone keeps its
+// interval, and a tail still ends in silence.
+TEST(VoicePresetsTest, OnTheMicrophonesBandAnyBlockSizeGivesTheSameVoice) {
+    voice::ChainOptions band;
+    band.bandHz = 5000;
+    Sound in = micVoice();
+    for (Effect e : {Deep, Echo, Cave, Chipmunk}) {
+        SCOPED_TRACE(name(e));
+        auto reference = voice::makeChain(preset(e), band);
+        const Sound want = run(*reference, in, 512);
+        for (int block : {1, 37, 480, 4096}) {
+            SCOPED_TRACE(testing::Message() << "block " << block);
+            auto chain = voice::makeChain(preset(e), band);
+            const Sound got = run(*chain, in, block);
+            ASSERT_EQ(got.data.size(), want.data.size());
+            for (double t = 0.25; t < 2; t += 0.25) {
+                const double a = energy(want, t, t + 0.25), b = energy(got, t, t + 0.25);
+                if (a > 1e-3 * energy(want, 0, 3)) {
+                    EXPECT_NEAR(10 * std::log10(b / a), 0, 1.0) << t << " s";
+                }
+            }
+            const int last = lastSound(got);
+            EXPECT_GT(last, int(1.2 * kRate));
+            EXPECT_LT(last, int(1.2 * kRate + 5.5 * kRate));
+        }
+    }
+    for (Effect e : {Child, Deep, Giant, Chipmunk}) {
+        SCOPED_TRACE(name(e));
+        double semitones = 0;
+        for (const auto& stage : preset(e).stages)
+            if (const auto* p = std::get_if<voice::PitchSpec>(&stage)) semitones += p->semitones;
+        auto chain = voice::makeChain(preset(e), band);
+        const Sound out = run(*chain, tone(300, 0.4f, 1.6), 333);
+        EXPECT_NEAR(std::log2(dominantHz(out, kRate / 2) / 300) * 12, semitones, 0.25);
+    }
+}
+
 // Through the mixer: a 10 kHz voice clip on "Common" is exactly the dry mix; on "Chipmunk" it
 // comes out higher.
 class VoicePresetsMixTest : public ::testing::Test {
