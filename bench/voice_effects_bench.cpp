@@ -1,9 +1,11 @@
 // What each voice chain costs: one second of 48 kHz stereo voice-like sound in the mixer's
-// 512-frame blocks. The "cpu_per_audio_s" counter is seconds of CPU per second of audio
-// (goal: at most 0.010); "x_bare_pitch" is the chain's cost over that of a chain holding only
-// the preset's pitch shift (0 semitones for a preset without one), timed in the same
-// iterations so that a busy machine skews both alike (goal: at most 2). The silent case is
-// what the nine idle groups cost every frame.
+// 512-frame blocks, for the whole band (second argument 0) and for the game's 5 kHz voice band
+// (its 10 kHz microphone), where the chain runs at a fraction of the mix rate. The
+// "cpu_per_audio_s" counter is seconds of CPU per second of audio (goal: at most 0.010);
+// "x_bare_pitch" is the chain's cost over that of a chain holding only the preset's pitch
+// shift (0 semitones for a preset without one) on the same band, timed in the same iterations
+// so that a busy machine skews both alike (goal: at most 2). The silent case is what the nine
+// idle groups cost every frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -57,8 +59,10 @@ double secondThrough(pf::AudioEffect& chain, std::vector<float>& work) {
 void BM_VoiceChainSecond(benchmark::State& state) {
     const int index = static_cast<int>(state.range(0));
     const pf::voice::Preset& preset = pet::VoicePresets()[static_cast<size_t>(index)];
-    auto chain = pf::voice::makeChain(preset);
-    auto bare = pf::voice::makeChain(barePitch(preset));
+    pf::voice::ChainOptions options;
+    options.bandHz = static_cast<int>(state.range(1));
+    auto chain = pf::voice::makeChain(preset, options);
+    auto bare = pf::voice::makeChain(barePitch(preset), options);
     const std::vector<float> input = voiceLike();
     std::vector<float> work(input.size());
     double chainSeconds = 0, bareSeconds = 0;
@@ -66,13 +70,13 @@ void BM_VoiceChainSecond(benchmark::State& state) {
         // Only the chain's second counts as the iteration's time; the copies are untimed, as
         // they would be all that a preset without effects measures.
         work = input;
-        const double t = chain ? secondThrough(*chain, work) : 0;
+        const double t = secondThrough(*chain, work);
         work = input;
         bareSeconds += secondThrough(*bare, work);
         chainSeconds += t;
         state.SetIterationTime(t);
     }
-    state.SetLabel(chain ? preset.name : preset.name + " (no effects)");
+    state.SetLabel(preset.name + (options.bandHz > 0 ? ", voice band" : ", whole band"));
     state.counters["cpu_per_audio_s"] =
         benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["x_bare_pitch"] = bareSeconds > 0 ? chainSeconds / bareSeconds : 0;
@@ -81,8 +85,12 @@ void BM_VoiceChainSecond(benchmark::State& state) {
 void BM_VoiceChainSilentSecond(benchmark::State& state) {
     const pf::voice::Preset& preset = pet::VoicePresets()[static_cast<size_t>(state.range(0))];
     auto chain = pf::voice::makeChain(preset);
-    std::vector<float> work(2 * kRate, 0.0f);
+    const std::vector<float> silence(2 * kRate, 0.0f);
+    std::vector<float> work;
     for (auto _ : state) {
+        state.PauseTiming();
+        work = silence;
+        state.ResumeTiming();
         if (chain)
             for (int at = 0; at < kRate; at += kBlock)
                 chain->process(work.data() + 2 * static_cast<size_t>(at), std::min(kBlock, kRate - at), 2, kRate);
@@ -95,8 +103,9 @@ void BM_VoiceChainSilentSecond(benchmark::State& state) {
 
 }  // namespace
 
+// From 1: the first voice ("Common") has no chain to time.
 BENCHMARK(BM_VoiceChainSecond)
-    ->DenseRange(0, static_cast<int>(pet::VoicePresets().size()) - 1)
+    ->ArgsProduct({benchmark::CreateDenseRange(1, static_cast<int>(pet::VoicePresets().size()) - 1, 1), {0, 5000}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VoiceChainSilentSecond)->Arg(8)->Unit(benchmark::kMicrosecond);

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/audio/mix_kernels_internal.h"
 
@@ -141,6 +143,115 @@ bool allZero(const float* in, size_t count) {
     for (; at < count; ++at)
         if (in[at] != 0.0f) return false;
     return true;
+}
+
+float peak(const float* in, size_t count, bool* finite) {
+    // On their bits with the sign cleared, floats order as integers do, infinities and NaN
+    // above every finite one: one integer maximum gives both answers.
+    int32_t top = 0;
+    for (size_t i = 0; i < count; ++i) {
+        int32_t bits;
+        std::memcpy(&bits, in + i, sizeof bits);
+        bits &= 0x7fffffff;
+        top = bits > top ? bits : top;
+    }
+    if (finite) *finite = top < 0x7f800000;
+    float value;
+    std::memcpy(&value, &top, sizeof value);
+    return value;
+}
+
+namespace {
+
+// Four floats as one value (GCC's and clang's vector extension): the loops below want a shape
+// the vectoriser does not find by itself.
+using Float4 = float __attribute__((vector_size(16)));
+
+inline Float4 load4(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// out[i × outStride] = Σ_q c[q] × x[i + q] for i < count: eight outputs at a time, held in two
+// registers across all the taps, so that only the input goes through memory.
+void correlate(const float* __restrict x, const float* __restrict c, int taps, int count, float* __restrict out,
+               ptrdiff_t outStride) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Float4 a = {0, 0, 0, 0}, b = {0, 0, 0, 0};
+        for (int q = 0; q < taps; ++q) {
+            const Float4 k = {c[q], c[q], c[q], c[q]};
+            a += k * load4(x + i + q);
+            b += k * load4(x + i + q + 4);
+        }
+        for (int u = 0; u < 4; ++u) {
+            out[(i + u) * outStride] = a[u];
+            out[(i + 4 + u) * outStride] = b[u];
+        }
+    }
+    for (; i < count; ++i) {
+        float acc = 0;
+        for (int q = 0; q < taps; ++q) acc += c[q] * x[i + q];
+        out[i * outStride] = acc;
+    }
+}
+
+}  // namespace
+
+void firStrided(const float* x, const float* h, int taps, int stride, int count, float* out) {
+    // Phase p of the input (every stride-th sample from p) meets taps p, p + stride, …: each
+    // phase is a short filter on a contiguous copy of that phase, and the phases add up.
+    constexpr int kMax = 1024 + 64;
+    float phase[kMax], taps1[64], part[1024];
+    const int perPhase = taps / stride;
+    for (int m = 0; m < count; ++m) out[m] = 0;
+    for (int p = 0; p < stride; ++p) {
+        const int n = std::min(count + perPhase - 1, kMax);
+        for (int i = 0; i < n; ++i) phase[i] = x[static_cast<ptrdiff_t>(i) * stride + p];
+        for (int q = 0; q < perPhase && q < 64; ++q) taps1[q] = h[q * stride + p];
+        correlate(phase, taps1, perPhase, count, part, 1);
+        for (int m = 0; m < count; ++m) out[m] += part[m];
+    }
+}
+
+void firInterpolate(const float* x, const float* phases, int taps, int factor, int count, float* out) {
+    for (int p = 0; p < factor; ++p) correlate(x, phases + p * taps, taps, count, out + p, factor);
+}
+
+void monoSum(const float* in, int channels, int frames, float* out) {
+    const float inv = 1.0f / static_cast<float>(channels);
+    auto clean = [](float v) { return v - v == 0 ? v : 0.0f; };  // NaN and infinities as silence
+    if (channels == 2) {
+        for (int f = 0; f < frames; ++f) out[f] = (clean(in[2 * f]) + clean(in[2 * f + 1])) * inv;
+        return;
+    }
+    for (int f = 0; f < frames; ++f) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c) sum += clean(in[f * channels + c]);
+        out[f] = sum * inv;
+    }
+}
+
+void interleave(const float* left, const float* right, int frames, float* out, int channels) {
+    if (channels == 2) {
+        for (int f = 0; f < frames; ++f) {
+            out[2 * f] = left[f];
+            out[2 * f + 1] = right[f];
+        }
+        return;
+    }
+    for (int f = 0; f < frames; ++f) {
+        const float mid = 0.5f * (left[f] + right[f]);
+        float* o = out + static_cast<ptrdiff_t>(f) * channels;
+        if (channels == 1) {
+            o[0] = mid;
+            continue;
+        }
+        o[0] = left[f];
+        o[1] = right[f];
+        for (int c = 2; c < channels; ++c) o[c] = mid;
+    }
 }
 
 }  // namespace pf::audio_detail

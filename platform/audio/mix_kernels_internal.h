@@ -26,4 +26,21 @@ void scale(float* acc, float gain, size_t count);
 // True when every value is exactly zero (either sign).
 bool allZero(const float* in, size_t count);
 
+// The largest magnitude, and whether every value is finite.
+float peak(const float* in, size_t count, bool* finite);
+
+// FIR filters for the voice chains' rate changes, `count` at most 1024.
+// out[m] = Σ_j h[j] × x[m × stride + j], m < count, with `taps` a multiple of `stride`: a
+// filter whose output is kept every `stride` inputs (h reversed, which a symmetric filter is).
+void firStrided(const float* x, const float* h, int taps, int stride, int count, float* out);
+// out[i × factor + p] = Σ_j phases[p × taps + j] × x[i + j], i < count, p < factor: a
+// polyphase interpolator by `factor`, each phase reversed.
+void firInterpolate(const float* x, const float* phases, int taps, int factor, int count, float* out);
+
+// The channels' mean per frame, a non-finite sample counted as silence.
+void monoSum(const float* in, int channels, int frames, float* out);
+// Left and right into `channels` interleaved: as they are on two, their mean on one and on any
+// past the second.
+void interleave(const float* left, const float* right, int frames, float* out, int channels);
+
 }  // namespace pf::audio_detail

@@ -2,12 +2,18 @@
 
 #include <soundtouch/SoundTouch.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <vector>
 
 #include "platform/audio/ladspa_host_internal.h"
+#include "platform/audio/mix_kernels_internal.h"
 #include "platform/log/log.h"
 
 namespace pf::voice {
@@ -23,6 +29,145 @@ constexpr double kQuietHoldSeconds = 0.5;
 // However a tail behaves, it is cut this long after the input fell silent.
 constexpr double kMaxTailSeconds = 5.0;
 
+// A chain told its voices' band runs at a whole fraction of the mix rate whose half is at
+// least this many times the band (after the chain's pitch shifts): the rate changes' filters
+// pass the band flat and fold nothing back into it.
+constexpr double kBandHeadroom = 1.25;
+// Taps per phase of the rate changes' filters (each phase of the interpolator, each sample
+// the decimator keeps, costs that many multiply-adds).
+constexpr int kTapsPerPhase = 12;
+
+// Tails and silence make the plugins' filters and feedback loops decay into subnormal
+// numbers, which x86 works out a hundred times slower than normal ones; while a chain runs
+// they are flushed to zero (far below anything a 16-bit output can hold).
+class FlushSubnormals {
+public:
+#if defined(__x86_64__) || defined(__i386__)
+    FlushSubnormals() : saved_(_mm_getcsr()) {
+        _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero);
+    }
+    ~FlushSubnormals() {
+        _mm_setcsr(saved_);
+    }
+
+private:
+    static constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040;
+    unsigned saved_;
+#endif
+};
+
+// A lowpass of `taps` taps for changing rate by `factor` (a Kaiser-windowed sinc cut at the
+// low rate's half), with a gain of `gain`.
+std::vector<float> lowpass(int factor, int taps, double gain) {
+    constexpr double kBeta = 6.0;  // about 63 dB of stopband
+    auto bessel0 = [](double x) {
+        double sum = 1, term = 1;
+        for (int k = 1; k < 30; ++k) {
+            term *= (x / (2 * k)) * (x / (2 * k));
+            sum += term;
+        }
+        return sum;
+    };
+    std::vector<float> h(static_cast<size_t>(taps));
+    const double mid = (taps - 1) / 2.0, cutoff = 0.5 / factor;  // in cycles per high-rate sample
+    double sum = 0;
+    std::vector<double> v(static_cast<size_t>(taps));
+    for (int j = 0; j < taps; ++j) {
+        const double t = j - mid, r = t / (mid + 0.5);
+        const double sinc = t == 0 ? 2 * cutoff : std::sin(2 * std::numbers::pi * cutoff * t) / (std::numbers::pi * t);
+        v[static_cast<size_t>(j)] = sinc * bessel0(kBeta * std::sqrt(std::max(0.0, 1 - r * r))) / bessel0(kBeta);
+        sum += v[static_cast<size_t>(j)];
+    }
+    for (int j = 0; j < taps; ++j)
+        h[static_cast<size_t>(j)] = static_cast<float>(v[static_cast<size_t>(j)] * gain / sum);
+    return h;
+}
+
+// The chain's way down to its own rate and back: the mono voice is filtered and kept every
+// `factor` samples; the stages' left and right come back up through a polyphase filter. Up
+// produces whole groups of `factor` frames, so what runs ahead waits in `pending` for the
+// next block; the voice leaves the chain a few milliseconds late (the filters' length).
+class RateChange {
+public:
+    int factor() const { return factor_; }
+
+    void prepare(int factor) {
+        factor_ = factor;
+        down_ = lowpass(factor, kTapsPerPhase * factor, 1.0);
+        const std::vector<float> up = lowpass(factor, kTapsPerPhase * factor, factor);
+        // Phase p takes taps p, p + factor, …, reversed to run forward over the history.
+        phases_.assign(up.size(), 0.0f);
+        for (int p = 0; p < factor; ++p)
+            for (int q = 0; q < kTapsPerPhase; ++q)
+                phases_[static_cast<size_t>(p * kTapsPerPhase + q)] =
+                    up[static_cast<size_t>((kTapsPerPhase - 1 - q) * factor + p)];
+        const size_t history = down_.size() - 1;
+        downIn_.assign(history + kChunk, 0.0f);
+        for (auto* v : {&upLeft_, &upRight_}) v->assign(kTapsPerPhase - 1 + kChunk, 0.0f);
+        for (auto* v : {&pendingLeft_, &pendingRight_}) v->assign(2 * static_cast<size_t>(factor) + kChunk, 0.0f);
+        reset();
+    }
+
+    void reset() {
+        std::fill(downIn_.begin(), downIn_.end(), 0.0f);
+        std::fill(upLeft_.begin(), upLeft_.end(), 0.0f);
+        std::fill(upRight_.begin(), upRight_.end(), 0.0f);
+        skip_ = 0;
+        pending_ = 0;
+    }
+
+    // `n` mono samples at the mix rate in; their low-rate samples out (returns how many).
+    int down(const float* in, int n, float* out) {
+        const size_t history = down_.size() - 1;
+        std::copy_n(in, n, downIn_.begin() + static_cast<ptrdiff_t>(history));
+        // The first sample kept is input `skip_`; then every factor-th.
+        const int count = skip_ < n ? (n - 1 - skip_) / factor_ + 1 : 0;
+        audio_detail::firStrided(downIn_.data() + skip_, down_.data(), static_cast<int>(down_.size()), factor_, count,
+                                 out);
+        skip_ = skip_ + count * factor_ - n;
+        std::copy(downIn_.begin() + n, downIn_.begin() + n + static_cast<ptrdiff_t>(history), downIn_.begin());
+        return count;
+    }
+
+    // `m` low-rate frames of left and right in; `n` mix-rate frames of each out.
+    void up(const float* left, const float* right, int m, float* outLeft, float* outRight, int n) {
+        const size_t history = kTapsPerPhase - 1;
+        const size_t made = static_cast<size_t>(m) * static_cast<size_t>(factor_);
+        // A voice the stages left the same on both sides, after the same history, goes up
+        // once; the right side takes the left's new history with it, as it would have made
+        // the same.
+        const auto hist = static_cast<ptrdiff_t>(history), ahead = static_cast<ptrdiff_t>(pending_);
+        const bool same = (left == right || std::equal(left, left + m, right)) &&
+                          std::equal(upLeft_.begin(), upLeft_.begin() + hist, upRight_.begin()) &&
+                          std::equal(pendingLeft_.begin(), pendingLeft_.begin() + ahead, pendingRight_.begin());
+        for (int side = 0; side < 2; ++side) {
+            if (side == 1 && same) {
+                std::copy_n(outLeft, n, outRight);
+                std::copy_n(upLeft_.begin(), history, upRight_.begin());
+                std::copy_n(pendingLeft_.begin(), pending_ + made - static_cast<size_t>(n), pendingRight_.begin());
+                continue;
+            }
+            std::vector<float>& in = side ? upRight_ : upLeft_;
+            std::vector<float>& pending = side ? pendingRight_ : pendingLeft_;
+            std::copy_n(side ? right : left, m, in.begin() + static_cast<ptrdiff_t>(history));
+            audio_detail::firInterpolate(in.data(), phases_.data(), kTapsPerPhase, factor_, m,
+                                         pending.data() + pending_);
+            std::copy(in.begin() + m, in.begin() + m + static_cast<ptrdiff_t>(history), in.begin());
+            std::copy_n(pending.begin(), n, side ? outRight : outLeft);
+            std::copy(pending.begin() + n, pending.begin() + static_cast<ptrdiff_t>(pending_ + made), pending.begin());
+        }
+        pending_ = pending_ + made - static_cast<size_t>(n);
+    }
+
+private:
+    int factor_ = 1;
+    std::vector<float> down_, phases_;
+    std::vector<float> downIn_, upLeft_, upRight_;  // history, then the block
+    std::vector<float> pendingLeft_, pendingRight_;
+    int skip_ = 0;        // inputs to pass before the next kept one
+    size_t pending_ = 0;  // frames made ahead of the mix
+};
+
 struct Buffers {
     float* mono;
     float* left;
@@ -33,7 +178,8 @@ class Stage {
 public:
     virtual ~Stage() = default;
     // Builds the stage for `sampleRate` on the chain's buffers (which never move); starts silent.
-    virtual void prepare(int sampleRate, Buffers b) = 0;
+    // The chain runs at 1/`reduction` of the mix rate its settings were made for.
+    virtual void prepare(int sampleRate, int reduction, Buffers b) = 0;
     virtual void run(int frames) = 0;
     virtual void reset() = 0;
     virtual bool stereo() const { return false; }  // runs on left/right rather than the mono voice
@@ -48,7 +194,7 @@ class PitchStage final : public Stage {
 public:
     explicit PitchStage(float semitones) : semitones_(semitones) {}
 
-    void prepare(int sampleRate, Buffers b) override {
+    void prepare(int sampleRate, int reduction, Buffers b) override {
         b_ = b;
         st_.setSampleRate(static_cast<unsigned>(sampleRate));
         st_.setChannels(1);
@@ -60,7 +206,9 @@ public:
         st_.setSetting(SETTING_SEEKWINDOW_MS, 15);
         st_.setSetting(SETTING_OVERLAP_MS, 8);
         st_.setSetting(SETTING_USE_QUICKSEEK, 1);
-        latency_ = st_.getSetting(SETTING_INITIAL_LATENCY) + st_.getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE) + kChunk;
+        // A chunk at the chain's own rate: the mix's chunk over the reduction, rounded up.
+        latency_ = st_.getSetting(SETTING_INITIAL_LATENCY) + st_.getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE) +
+                   (kChunk + reduction - 1) / reduction;
         reset();
     }
 
@@ -104,6 +252,39 @@ private:
     int64_t fed_ = 0, latency_ = 0;  // frames
 };
 
+// Controls that are per-sample coefficients rather than times or frequencies: the pole of a
+// one-pole lowpass (or one minus it). At 1/k of the rate the settings were made for, a pole p
+// becomes p^k, so the filter keeps its corner frequency. Every other control of the plugins
+// the chains use is in seconds, hertz or decibels, which the plugins carry to any rate.
+struct PerSampleControl {
+    std::string_view label, port;
+    bool oneMinusPole;
+};
+constexpr PerSampleControl kPerSampleControls[] = {
+    {"gverb", "Damping", false},
+    {"gverb", "Input bandwidth", true},
+};
+
+// Plugins that do not sound the same at another rate whatever their controls say: with the
+// comb, a chain at 16 or 24 kHz moves an octave's share of the voice by 4 to 5 dB (measured
+// against the mix rate; the others stay within 1 to 3). A chain with one runs at the mix rate.
+constexpr std::string_view kFullRateOnly[] = {"comb"};
+
+bool fullRateOnly(const PluginSpec& spec) {
+    return std::find(std::begin(kFullRateOnly), std::end(kFullRateOnly), spec.label) != std::end(kFullRateOnly);
+}
+
+float atRate(std::string_view label, const Control& c, int reduction) {
+    if (reduction <= 1) return c.value;
+    for (const PerSampleControl& p : kPerSampleControls)
+        if (p.label == label && p.port == c.port) {
+            const double pole = std::clamp(p.oneMinusPole ? 1.0 - c.value : double(c.value), 0.0, 1.0);
+            const double moved = std::pow(pole, reduction);
+            return static_cast<float>(p.oneMinusPole ? 1.0 - moved : moved);
+        }
+    return c.value;
+}
+
 // A LADSPA plugin on the chain's buffers. Missing, it passes the voice through (a widening
 // stage then puts the mono voice on both sides).
 class PluginStage final : public Stage {
@@ -117,7 +298,7 @@ public:
                        chain);
     }
 
-    void prepare(int sampleRate, Buffers b) override {
+    void prepare(int sampleRate, int reduction, Buffers b) override {
         b_ = b;
         in_.reset();
         if (!d_) return;
@@ -130,7 +311,7 @@ public:
             in_.reset();
             return;
         }
-        for (const Control& c : controls_) in_->setControl(c.port, c.value);
+        for (const Control& c : controls_) in_->setControl(c.port, atRate(in_->label(), c, reduction));
         // Outputs go to scratch: some plugins cannot work in place.
         outL_.assign(kChunk, 0.0f);
         outR_.assign(outs == 2 ? kChunk : 0, 0.0f);
@@ -181,8 +362,8 @@ private:
 };
 
 // Below the knee as is; above it bends smoothly towards, and never reaches, 1.
+constexpr float kKnee = 0.9f;
 float softClip(float x) {
-    constexpr float kKnee = 0.9f;
     const float a = std::fabs(x);
     if (a <= kKnee) return x;
     const float y = kKnee + (1 - kKnee) * std::tanh((a - kKnee) / (1 - kKnee));
@@ -191,17 +372,19 @@ float softClip(float x) {
 
 class VoiceChain final : public AudioEffect {
 public:
-    VoiceChain(std::string name, std::vector<std::unique_ptr<Stage>> stages)
-        : name_(std::move(name)), stages_(std::move(stages)) {}
+    // `band` is the highest frequency the chain must carry anywhere along it (0 = all of it).
+    VoiceChain(std::string name, std::vector<std::unique_ptr<Stage>> stages, double band)
+        : name_(std::move(name)), stages_(std::move(stages)), band_(band) {}
 
     bool idle() const override { return idle_; }
 
     void process(float* io, int frames, int channels, int sampleRate) override {
         if (!io || frames <= 0 || channels <= 0 || sampleRate <= 0) return;
-        if (sampleRate != rate_) prepare(sampleRate);
         const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels);
-        const bool silent = std::all_of(io, io + count, [](float v) { return v == 0.0f; });
+        if (sampleRate != rate_) prepare(sampleRate);
+        const bool silent = audio_detail::allZero(io, count);
         if (idle_ && silent) return;  // already exact silence
+        FlushSubnormals flush;
         if (!silent) {
             idle_ = false;
             silentFor_ = quietFor_ = 0;
@@ -238,67 +421,82 @@ public:
     }
 
     void reset() override {
+        FlushSubnormals flush;
         for (auto& s : stages_) s->reset();
+        rates_.reset();
         idle_ = true;
         silentFor_ = quietFor_ = 0;
     }
 
 private:
+    // The lowest whole fraction of the mix rate that still carries the band.
+    int factorFor(int sampleRate) const {
+        if (band_ <= 0) return 1;
+        int factor = 1;
+        for (int k = 2; sampleRate / k >= 2 * kBandHeadroom * band_; ++k)
+            if (sampleRate % k == 0) factor = k;
+        return factor;
+    }
+
     void prepare(int sampleRate) {
+        FlushSubnormals flush;
         rate_ = sampleRate;
-        mono_.assign(kChunk, 0.0f);
-        left_.assign(kChunk, 0.0f);
-        right_.assign(kChunk, 0.0f);
+        const int factor = factorFor(sampleRate);
+        rates_.prepare(factor);
+        for (auto* v : {&in_, &mono_, &left_, &right_, &outLeft_, &outRight_}) v->assign(kChunk, 0.0f);
         const Buffers b{mono_.data(), left_.data(), right_.data()};
-        for (auto& s : stages_) s->prepare(sampleRate, b);
+        for (auto& s : stages_) s->prepare(sampleRate / factor, factor, b);
         reset();
     }
 
     // Returns the chunk's output peak (NaN when something went non-finite).
     float runChunk(float* io, int n, int channels) {
-        const float inv = 1.0f / static_cast<float>(channels);
-        for (int f = 0; f < n; ++f) {
-            float sum = 0;
-            for (int c = 0; c < channels; ++c) {
-                const float v = io[static_cast<size_t>(f) * channels + c];
-                sum += std::isfinite(v) ? v : 0.0f;
-            }
-            mono_[static_cast<size_t>(f)] = sum * inv;
-        }
+        const size_t frames = static_cast<size_t>(n);
+        // The voice in mono, non-finite samples as silence.
+        audio_detail::monoSum(io, channels, n, in_.data());
+        const bool reduced = rates_.factor() > 1;
+        const int m = reduced ? rates_.down(in_.data(), n, mono_.data()) : n;
+        if (!reduced) std::copy_n(in_.data(), n, mono_.data());
         bool spread = false;
-        for (auto& s : stages_) {
-            if (s->stereo() && !spread) {
-                std::copy_n(mono_.data(), n, left_.data());
-                std::copy_n(mono_.data(), n, right_.data());
+        if (m > 0)
+            for (auto& s : stages_) {
+                if (s->stereo() && !spread) {
+                    std::copy_n(mono_.data(), m, left_.data());
+                    std::copy_n(mono_.data(), m, right_.data());
+                }
+                s->run(m);
+                spread = spread || s->widens() || s->stereo();
             }
-            s->run(n);
-            spread = spread || s->widens() || s->stereo();
+        const float* l = spread ? left_.data() : mono_.data();
+        const float* r = spread ? right_.data() : mono_.data();
+        if (reduced) {
+            rates_.up(l, r, m, outLeft_.data(), outRight_.data(), n);
+            l = outLeft_.data();
+            r = outRight_.data();
         }
-        if (!spread) {
-            std::copy_n(mono_.data(), n, left_.data());
-            std::copy_n(mono_.data(), n, right_.data());
+        bool finiteL = true, finiteR = true;
+        const float peakL = audio_detail::peak(l, frames, &finiteL), peakR = audio_detail::peak(r, frames, &finiteR);
+        if (!finiteL || !finiteR) return NAN;
+        if (std::max(peakL, peakR) <= kKnee) {
+            audio_detail::interleave(l, r, n, io, channels);
+            return std::max(peakL, peakR);
         }
         float peak = 0;
-        for (int f = 0; f < n; ++f) {
-            const float l = softClip(left_[static_cast<size_t>(f)]), r = softClip(right_[static_cast<size_t>(f)]);
-            if (!std::isfinite(l) || !std::isfinite(r)) return NAN;
-            peak = std::max({peak, std::fabs(l), std::fabs(r)});
-            float* o = io + static_cast<size_t>(f) * channels;
-            if (channels == 1) {
-                o[0] = 0.5f * (l + r);
-                continue;
-            }
-            o[0] = l;
-            o[1] = r;
-            for (int c = 2; c < channels; ++c) o[c] = 0.5f * (l + r);
+        for (size_t f = 0; f < frames; ++f) {
+            outLeft_[f] = softClip(l[f]);
+            outRight_[f] = softClip(r[f]);
+            peak = std::max({peak, std::fabs(outLeft_[f]), std::fabs(outRight_[f])});
         }
+        audio_detail::interleave(outLeft_.data(), outRight_.data(), n, io, channels);
         return peak;
     }
 
     std::string name_;
     std::vector<std::unique_ptr<Stage>> stages_;
+    double band_;
     int rate_ = 0;
-    std::vector<float> mono_, left_, right_;
+    RateChange rates_;
+    std::vector<float> in_, mono_, left_, right_, outLeft_, outRight_;
     bool idle_ = true;
     bool warnedNonFinite_ = false;
     int64_t silentFor_ = 0, quietFor_ = 0;  // frames
@@ -315,13 +513,22 @@ std::unique_ptr<AudioEffect> makeChain(const Preset& preset, const ChainOptions&
     if (preset.stages.empty()) return nullptr;
     const std::string path = options.pluginPath.empty() ? ladspa::defaultSearchPath() : options.pluginPath;
     std::vector<std::unique_ptr<Stage>> stages;
+    // The band the chain carries is the voices' band as far up as its pitch shifts take it.
+    double ratio = 1, widest = 1;
+    bool anyRate = true;
     for (const StageSpec& spec : preset.stages) {
-        if (const auto* pitch = std::get_if<PitchSpec>(&spec))
+        if (const auto* pitch = std::get_if<PitchSpec>(&spec)) {
             stages.push_back(std::make_unique<PitchStage>(pitch->semitones));
-        else
-            stages.push_back(std::make_unique<PluginStage>(std::get<PluginSpec>(spec), preset.name, path));
+            ratio *= std::exp2(pitch->semitones / 12.0);
+            widest = std::max(widest, ratio);
+        } else {
+            const auto& plugin = std::get<PluginSpec>(spec);
+            stages.push_back(std::make_unique<PluginStage>(plugin, preset.name, path));
+            anyRate = anyRate && !fullRateOnly(plugin);
+        }
     }
-    return std::make_unique<VoiceChain>(preset.name, std::move(stages));
+    const double band = options.bandHz > 0 && anyRate ? options.bandHz * widest : 0;
+    return std::make_unique<VoiceChain>(preset.name, std::move(stages), band);
 }
 
 bool registerPresets(std::vector<Preset> presets) {

@@ -48,6 +48,11 @@ struct Preset {
 
 struct ChainOptions {
     std::string pluginPath;  // LADSPA search path, ':'-separated; "" = $LADSPA_PATH or the standard directories
+    // The highest frequency the voices sent to the chain hold (a microphone at F Hz holds F/2);
+    // 0 = anything up to the mix rate's half. Given a band, a chain runs its stages at the
+    // lowest whole fraction of the mix rate that still carries it, moved by the chain's pitch
+    // shifts, and costs that much less; the voice keeps its band.
+    int bandHz = 0;
 };
 
 // The chain of `preset`; nullptr for one without stages. A missing plugin logs one error

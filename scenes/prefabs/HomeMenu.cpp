@@ -119,7 +119,10 @@ HomeMenuParts homeMenu(pf::Scene& scene, pf::GameObject& screenCanvas, const Pet
     pf::GameObject& mixerObj = scene.create("UIMixer");
     auto& mixer = mixerObj.add<pet::UIMixer>();
     mixer.UseScreenToggles = true;
-    const std::vector<int> groups = pf::voice::installGroups(pf::AudioSystem::current().mixer());
+    // The chains carry what the pet's microphone hears: half its capture rate.
+    pf::voice::ChainOptions chains;
+    chains.bandHz = pet.voice->_Mic_Rec_Freq / 2;
+    const std::vector<int> groups = pf::voice::installGroups(pf::AudioSystem::current().mixer(), chains);
     std::copy_n(groups.begin(), std::min(groups.size(), mixer.Group.size()), mixer.Group.begin());
     menu.MixerSet = mixer;
     parts.mixer = &mixer;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 #include <numbers>
+#include <variant>
 #include <vector>
 
 #include "frame/GameContent.h"
@@ -180,6 +181,111 @@ TEST(VoicePresetsTest, ResetSilencesATailAtOnce) {
     chain->reset();
     const Sound after = run(*chain, tone(0, 0, 0.1));
     EXPECT_EQ(lastSound(after), -1);
+}
+
+// What the pet's 10 kHz microphone can hold: a gliding 150 Hz voice with its harmonics up to
+// 4.8 kHz, two short words with a pause, then silence for the tail.
+Sound micVoice() {
+    Sound s{{}, 2, kRate};
+    double phase = 0;
+    for (int f = 0; f < 3 * kRate; ++f) {
+        const double t = static_cast<double>(f) / kRate;
+        const double hz = 150 + 30 * std::sin(2 * std::numbers::pi * 0.7 * t);
+        phase += hz / kRate;
+        const bool voiced = (t > 0.1 && t < 0.6) || (t > 0.8 && t < 1.2);
+        double v = 0;
+        if (voiced)
+            for (int h = 1; h * hz < 4800; ++h) v += std::sin(2 * std::numbers::pi * h * phase) / (h + 2);
+        s.data.push_back(0.3f * static_cast<float>(v));
+        s.data.push_back(s.data.back());
+    }
+    return s;
+}
+
+// Energy of channel `c` in [lo, hi) Hz over the whole sound, from 2^15-frame Hann windows.
+double bandEnergy(const Sound& s, double lo, double hi) {
+    double sum = 0;
+    for (int from = 0; from + (1 << 15) <= s.frames(); from += 1 << 14) {
+        const auto p = spectrum(s, from);
+        const double bin = binHz(s);
+        for (size_t k = static_cast<size_t>(lo / bin); k < p.size() && static_cast<double>(k) * bin < hi; ++k)
+            sum += p[k];
+    }
+    return sum;
+}
+
+// Told that its voices come from a 10 kHz microphone, a chain runs at a fraction of the mix
+// rate; it must sound as it does at the full rate: the same loudness, the same spectrum up to
+// the voice's band (moved by the chain's pitch), the same tail. A pitch shifter and a reverb
+// do not repeat themselves sample for sample at another rate, so what is compared is energy.
+TEST(VoicePresetsTest, OnTheMicrophonesBandAChainSoundsAsAtTheFullRate) {
+    // Modulated and pitch-shifted voices do not line up sample for sample at two rates, so an
+    // octave's share of the energy moves a little either way: most by under 1 dB, the warbling
+    // plate of "Ghost" and the top octave of the two halls by up to 3.
+    constexpr double kLoudnessDb = 1.5, kTailDb = 1.5, kBandDb = 3.5;
+    const Sound in = micVoice();
+    voice::ChainOptions band;
+    band.bandHz = 5000;
+    auto db = [](double a, double b) { return 10 * std::log10(a / b); };
+    for (int e = 1; e < static_cast<int>(pet::VoicePresets().size()); ++e) {
+        SCOPED_TRACE(name(e));
+        auto full = voice::makeChain(preset(e)), reduced = voice::makeChain(preset(e), band);
+        const Sound a = run(*full, in), b = run(*reduced, in);
+        EXPECT_NEAR(db(energy(b, 0, 3), energy(a, 0, 3)), 0, kLoudnessDb) << "loudness";
+        // The tail after the second word, where rooms and echoes ring (the dry voices have none).
+        if (energy(a, 1.5, 2.5) > 1e-3 * energy(a, 0, 3)) {
+            EXPECT_NEAR(db(energy(b, 1.5, 2.5), energy(a, 1.5, 2.5)), 0, kTailDb) << "tail";
+        }
+        double shift = 1;
+        for (const auto& stage : preset(e).stages)
+            if (const auto* p = std::get_if<voice::PitchSpec>(&stage)) shift *= std::exp2(p->semitones / 12.0);
+        const double top = 4800 * std::max(1.0, shift);
+        for (double lo = 100; lo < top; lo *= 2) {
+            const double hi = std::min(lo * 2, top);
+            SCOPED_TRACE(testing::Message() << lo << "–" << hi << " Hz");
+            const double d = db(bandEnergy(b, lo, hi), bandEnergy(a, lo, hi));
+            EXPECT_NEAR(d, 0, kBandDb);
+        }
+    }
+}
+
+// On the microphone's band the rate changes keep their place across blocks: any block size
+// gives the same voice (not sample for sample: a pitch shifter is not, at any rate, and where
+// the first sounding block starts sets the phase the voice is sampled at), a tone keeps its
+// interval, and a tail still ends in silence.
+TEST(VoicePresetsTest, OnTheMicrophonesBandAnyBlockSizeGivesTheSameVoice) {
+    voice::ChainOptions band;
+    band.bandHz = 5000;
+    Sound in = micVoice();
+    for (Effect e : {Deep, Echo, Cave, Chipmunk}) {
+        SCOPED_TRACE(name(e));
+        auto reference = voice::makeChain(preset(e), band);
+        const Sound want = run(*reference, in, 512);
+        for (int block : {1, 37, 480, 4096}) {
+            SCOPED_TRACE(testing::Message() << "block " << block);
+            auto chain = voice::makeChain(preset(e), band);
+            const Sound got = run(*chain, in, block);
+            ASSERT_EQ(got.data.size(), want.data.size());
+            for (double t = 0.25; t < 2; t += 0.25) {
+                const double a = energy(want, t, t + 0.25), b = energy(got, t, t + 0.25);
+                if (a > 1e-3 * energy(want, 0, 3)) {
+                    EXPECT_NEAR(10 * std::log10(b / a), 0, 1.0) << t << " s";
+                }
+            }
+            const int last = lastSound(got);
+            EXPECT_GT(last, int(1.2 * kRate));
+            EXPECT_LT(last, int(1.2 * kRate + 5.5 * kRate));
+        }
+    }
+    for (Effect e : {Child, Deep, Giant, Chipmunk}) {
+        SCOPED_TRACE(name(e));
+        double semitones = 0;
+        for (const auto& stage : preset(e).stages)
+            if (const auto* p = std::get_if<voice::PitchSpec>(&stage)) semitones += p->semitones;
+        auto chain = voice::makeChain(preset(e), band);
+        const Sound out = run(*chain, tone(300, 0.4f, 1.6), 333);
+        EXPECT_NEAR(std::log2(dominantHz(out, kRate / 2) / 300) * 12, semitones, 0.25);
+    }
 }
 
 // Through the mixer: a 10 kHz voice clip on "Common" is exactly the dry mix; on "Chipmunk" it
