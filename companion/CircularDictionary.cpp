@@ -10,6 +10,8 @@
 namespace pet {
 
 void CircularDictionary::load() {
+    if (loaded_) return;
+    loaded_ = true;
     pf::Prefs& prefs = pf::prefs();
     for (int32_t n = 0; n < Capacity; ++n)
         if (prefs.hasKey(keys::ChatKey(n))) Add(prefs.getString(keys::ChatKey(n)), prefs.getString(keys::ChatValue(n)));

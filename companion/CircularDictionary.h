@@ -26,7 +26,7 @@ public:
     void ToggleCache(bool value);
     int32_t Count() const { return count_; }
 
-    // Loads the stored pairs (the engine calls it at start).
+    // Loads the stored pairs once (at start, or earlier by a caller that needs them at once).
     void load();
     std::string dumpState() const override;
 
@@ -41,6 +41,7 @@ private:
     std::vector<size_t> freeSlots_;           // the last freed is taken first
     std::deque<std::string> queue_;           // keys in eviction order
     int32_t count_ = 0;
+    bool loaded_ = false;
 };
 
 }  // namespace pet

@@ -138,6 +138,14 @@ TEST(ServiceScriptTest, OfflineAScriptTalksSpeaksAndIsHeard) {
     std::filesystem::remove_all(wavDir);
 }
 
+TEST(ServiceScriptTest, TheVoiceRepeatNeverTouchesTheNetwork) {
+    int status = 0;
+    std::string out = runScript("wait 6\nmic noise 0.3 1.5\nmic silence 4\nwait 8\n", "", status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("audio Husky play Microphone"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[trace] web "), std::string::npos) << out;
+}
+
 TEST(ServiceScriptTest, NoneMeansNoNetworkAtAll) {
     int status = 0;
     std::string out = runScript("chat Hello\nwait web\nspeech hello\nwait web\n", "--service none", status);

@@ -44,6 +44,7 @@ struct Answer {
     std::string body;
     std::string contentType = "text/plain";
     int delayMs = 0;
+    size_t hugeBytes = 0;  // instead of body: this many bytes, streamed
 };
 struct Seen {
     std::string path, query, body;
@@ -70,6 +71,14 @@ public:
             }
             if (a.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
             r.status = a.status;
+            if (a.hugeBytes) {
+                auto chunk = std::make_shared<std::string>(1u << 20, '{');
+                r.set_content_provider(a.hugeBytes, a.contentType,
+                                       [chunk](size_t, size_t length, httplib::DataSink& sink) {
+                                           return sink.write(chunk->data(), std::min(length, chunk->size()));
+                                       });
+                return;
+            }
             r.set_content(a.body, a.contentType);
         };
         server_.http().Get(".*", handle);

@@ -119,6 +119,7 @@ TEST_F(AudioClientTest, EveryFailureReachesTheReceiverAsAnError) {
         {{200, R"({"text":5})"}, "no \"text\""},
         {{200, ""}, "DataProcessingError: "},
         {{200, R"({"text":"late"})", "application/json", 1200}, "Request timeout"},
+        {{200, "", "application/json", 0, 100u << 20}, "larger than the limit"},
     };
     audio->timeLimit = 0.3f;
     for (const Case& c : cases) {

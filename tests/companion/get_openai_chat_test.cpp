@@ -84,6 +84,7 @@ TEST_F(ChatTest, OpenAiRouteFailuresBecomeASpokenErrorReply) {
         {{200, "{not json"}, "DataProcessingError: "},
         {{200, ""}, "DataProcessingError: "},
         {{200, R"({"choices":[{"message":{"role":"assistant"}}]})"}, "DataProcessingError: "},
+        {{200, "", "application/json", 0, 100u << 20}, "larger than the limit"},
     };
     for (const Case& c : cases) {
         receiver->chat.clear();
