@@ -1,6 +1,7 @@
 #include "platform/core/transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/gameobject.h"
@@ -8,6 +9,11 @@
 #include "platform/log/log.h"
 
 namespace pf {
+namespace {
+// One count for every transform, so a version names one matrix of one transform: what a copied
+// component kept from its original's transform never matches its own.
+std::atomic<uint64_t> gWorldVersions{0};
+}  // namespace
 
 Transform* Transform::child(int index) const {
     if (index < 0 || index >= childCount()) return nullptr;
@@ -112,6 +118,7 @@ glm::mat4 Transform::localToWorld() const {
     if (worldDirty_) {
         world_ = parent_ ? parent_->localToWorld() * localMatrix() : localMatrix();
         worldDirty_ = false;
+        worldVersion_ = gWorldVersions.fetch_add(1, std::memory_order_relaxed) + 1;
     }
     return world_;
 }
@@ -128,8 +135,7 @@ Vec3 Transform::position() const {
 }
 
 void Transform::setPosition(Vec3 p) {
-    localPos_ = parent_ ? Vec3(parent_->worldToLocal() * Vec4(p, 1)) : p;
-    moved();
+    assign(localPos_, parent_ ? Vec3(parent_->worldToLocal() * Vec4(p, 1)) : p);
 }
 
 Quat Transform::rotation() const {
@@ -137,8 +143,7 @@ Quat Transform::rotation() const {
 }
 
 void Transform::setRotation(Quat q) {
-    localRot_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-    moved();
+    assign(localRot_, glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q));
 }
 
 Vec3 Transform::lossyScale() const {

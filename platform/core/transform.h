@@ -1,5 +1,7 @@
 #pragma once
 // Position, rotation and scale of an object in its parent's frame, and the hierarchy.
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/math/math.h"
@@ -32,26 +34,15 @@ public:
     // Child by name or path "A/B" (inactive children included).
     Transform* find(std::string_view path) const;
 
+    // A write of the value already there (bit for bit) leaves the world matrices as they are.
     Vec3 localPosition() const { return localPos_; }
-    void setLocalPosition(Vec3 p) {
-        localPos_ = p;
-        moved();
-    }
+    void setLocalPosition(Vec3 p) { assign(localPos_, p); }
     Quat localRotation() const { return localRot_; }
-    void setLocalRotation(Quat q) {
-        localRot_ = glm::normalize(q);
-        moved();
-    }
+    void setLocalRotation(Quat q) { assign(localRot_, glm::normalize(q)); }
     Vec3 localEulerAngles() const { return math::eulerAngles(localRot_); }
-    void setLocalEulerAngles(Vec3 e) {
-        localRot_ = math::euler(e);
-        moved();
-    }
+    void setLocalEulerAngles(Vec3 e) { assign(localRot_, math::euler(e)); }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) {
-        localScale_ = s;
-        moved();
-    }
+    void setLocalScale(Vec3 s) { assign(localScale_, s); }
 
     Vec3 position() const;
     void setPosition(Vec3 p);
@@ -81,10 +72,23 @@ public:
 
     glm::mat4 localToWorld() const;
     glm::mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+    // A number that changes whenever the world matrix is computed again: while it reads the same,
+    // so do localToWorld() and the world pose, so callers can keep what they derived from them.
+    // Unique across all transforms.
+    uint64_t worldVersion() const {
+        if (worldDirty_) localToWorld();
+        return worldVersion_;
+    }
 
 private:
     friend class World;
     glm::mat4 localMatrix() const;
+    template <class T>
+    void assign(T& field, const T& value) {
+        if (std::memcmp(&field, &value, sizeof(T)) == 0) return;
+        field = value;
+        moved();
+    }
     // Its world matrix and every descendant's are stale; a dirty transform's descendants are
     // all dirty, so the walk stops at one.
     void moved();
@@ -96,6 +100,7 @@ private:
     Quat localRot_{1, 0, 0, 0};
     Vec3 localScale_{1};
     mutable glm::mat4 world_{1};
+    mutable uint64_t worldVersion_ = 0;
     mutable bool worldDirty_ = true;
 };
 

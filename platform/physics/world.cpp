@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -87,6 +88,11 @@ btVector3 angularFactor(RigidbodyConstraints c) {
 }
 
 template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+template <class T>
 std::shared_ptr<T> keepAlive(T& o) {
     return std::static_pointer_cast<T>(static_cast<Object&>(o).shared_from_this());
 }
@@ -107,6 +113,11 @@ struct ColliderSlot {
     std::unique_ptr<btCollisionShape> btShape;
     std::unique_ptr<btCollisionObject> object;      // own object: static colliders and every trigger
     btTransform pose = btTransform::getIdentity();  // own: world pose; child: relative to the body
+    // What `pose` was last worked out from (transform world versions, centre): while they read
+    // the same, working it out again gives the same pose, so the push skips it.
+    bool poseKnown = false;
+    uint64_t poseVersion = 0, poseBodyVersion = 0;
+    Vec3 poseCenter{0};
     bool isChild() const { return body && !trigger; }
 };
 
@@ -125,7 +136,8 @@ struct BodySlot {
     bool placed = false;
     Vec3 lastPos{0};  // the Transform as last pushed or written back; a difference is a teleport
     Quat lastRot{1, 0, 0, 0};
-    Vec3 stepVelocity{0};  // for relative velocities: before the solver (dynamic), or as moved (kinematic)
+    uint64_t lastVersion = 0;  // the Transform's world version when lastPos and lastRot were read from it
+    Vec3 stepVelocity{0};      // for relative velocities: before the solver (dynamic), or as moved (kinematic)
 };
 
 }  // namespace detail
@@ -166,10 +178,20 @@ struct PhysicsWorld::Impl {
         std::vector<RawContact> contacts;
     };
 
+    // Own objects sleep, so that Bullet's per-step bounds update passes them by (the push updates
+    // the bounds of one that moved); every pair still meets, asleep or not, as before.
+    struct Dispatcher : btCollisionDispatcher {
+        using btCollisionDispatcher::btCollisionDispatcher;
+        bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+            return a->checkCollideWith(b) && b->checkCollideWith(a);
+        }
+    };
+
     explicit Impl(PhysicsWorld& o) : owner(o) {
         filter.impl = this;
         dyn.getPairCache()->setOverlapFilterCallback(&filter);
         dyn.setGravity(btVector3(0, 0, 0));  // each body gets its own, by its gravity flag
+        dyn.setForceUpdateAllAabbs(false);
     }
 
     ~Impl() {
@@ -181,7 +203,7 @@ struct PhysicsWorld::Impl {
 
     PhysicsWorld& owner;
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
@@ -354,11 +376,28 @@ struct PhysicsWorld::Impl {
         int flags = btCollisionObject::CF_STATIC_OBJECT;
         if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         s.object->setCollisionFlags(flags);
-        s.object->forceActivationState(DISABLE_DEACTIVATION);
+        s.object->forceActivationState(ISLAND_SLEEPING);
         s.object->setFriction(kFriction);
         s.pose = colliderPose(*s.col);
+        notePose(s, 0);
         s.object->setWorldTransform(s.pose);
         dyn.addCollisionObject(s.object.get(), -1, -1);
+    }
+
+    static void notePose(ColliderSlot& s, uint64_t bodyVersion) {
+        s.poseKnown = true;
+        s.poseVersion = s.col->transform().worldVersion();
+        s.poseBodyVersion = bodyVersion;
+        s.poseCenter = s.col->center;
+    }
+    static bool poseCurrent(const ColliderSlot& s, uint64_t bodyVersion) {
+        return s.poseKnown && s.poseBodyVersion == bodyVersion && s.poseVersion == s.col->transform().worldVersion() &&
+               sameBits(s.poseCenter, s.col->center);
+    }
+    static void noteBodyPose(BodySlot& b) {
+        b.lastPos = b.rb->transform().position();
+        b.lastRot = b.rb->transform().rotation();
+        b.lastVersion = b.rb->transform().worldVersion();
     }
 
     void readdOwn(ColliderSlot& s) {
@@ -397,9 +436,11 @@ struct PhysicsWorld::Impl {
         if (b.inWorld) dyn.removeRigidBody(b.body.get());
         b.inWorld = false;
         btTransform pose = bodyPose(*b.rb);
+        const uint64_t bodyVersion = b.rb->transform().worldVersion();
         auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
         for (ColliderSlot* s : b.children) {
             s->pose = pose.inverse() * colliderPose(*s->col);
+            notePose(*s, bodyVersion);
             compound->addChildShape(s->pose, s->btShape.get());
         }
         b.body->setCollisionShape(compound.get());
@@ -409,8 +450,7 @@ struct PhysicsWorld::Impl {
         if (!b.placed) {
             b.body->setWorldTransform(pose);
             b.body->setInterpolationWorldTransform(pose);
-            b.lastPos = b.rb->transform().position();
-            b.lastRot = b.rb->transform().rotation();
+            noteBodyPose(b);
             b.placed = true;
         }
         dyn.addRigidBody(b.body.get(), -1, -1);
@@ -419,11 +459,38 @@ struct PhysicsWorld::Impl {
     }
 
     // Colliders follow their component's current kind, shape, trigger flag, body and layer.
+    // Collider::attachedRigidbody for every collider of one step: the bodies that count (alive,
+    // active, enabled; an object's first) are found once from the world's kept list of bodies,
+    // and a collider's object and parents are looked up among them.
+    struct AttachedBodies {
+        const World* world = nullptr;
+        std::vector<std::pair<const GameObject*, Rigidbody*>> live;
+
+        void collect(const World& w) {
+            world = &w;
+            live.clear();
+            for (Component* c : w.componentsWhere(&World::isA<Rigidbody>)) {
+                if (c->isDestroyed() || !c->isActiveAndEnabled()) continue;
+                const GameObject* go = &c->gameObject();
+                if (std::none_of(live.begin(), live.end(), [&](const auto& e) { return e.first == go; }))
+                    live.emplace_back(go, static_cast<Rigidbody*>(c));
+            }
+        }
+        Rigidbody* of(const Collider& c) {
+            if (&c.world() != world) collect(c.world());
+            for (const Transform* t = &c.transform(); t; t = t->parent())
+                for (const auto& [go, rb] : live)
+                    if (go == &t->gameObject()) return rb;
+            return nullptr;
+        }
+    };
+
     void refreshStructure() {
+        AttachedBodies attached;
         for (auto& up : colliders) {
             ColliderSlot& s = *up;
             Collider& c = *s.col;
-            Rigidbody* rb = c.attachedRigidbody();
+            Rigidbody* rb = attached.of(c);
             BodySlot* home = rb && rb->reg_.physics == &owner ? rb->reg_.slot : nullptr;
             ColliderShape shape = c.worldShape();
             bool trigger = c.isTrigger;
@@ -449,27 +516,37 @@ struct PhysicsWorld::Impl {
     }
 
     // Moves Bullet's objects to where the Transforms are now.
+    // Poses are worked out only for transforms whose world version moved on since they last were.
     void pushPoses() {
         for (auto& up : bodies) {
             BodySlot& b = *up;
             Rigidbody& rb = *b.rb;
-            Vec3 p = rb.transform().position();
-            Quat q = rb.transform().rotation();
-            btTransform pose = bodyPose(rb);
+            const uint64_t version = rb.transform().worldVersion();
             bool moved = false;
-            if (p != b.lastPos || q != b.lastRot) {
-                b.body->setWorldTransform(pose);
-                // A driven kinematic body keeps its previous pose so that Bullet derives its velocity.
-                if (!b.kinematic || math::distance(p, b.lastPos) > kKinematicJump)
-                    b.body->setInterpolationWorldTransform(pose);
-                b.lastPos = p;
-                b.lastRot = q;
-                moved = true;
+            if (version != b.lastVersion) {
+                Vec3 p = rb.transform().position();
+                Quat q = rb.transform().rotation();
+                if (p != b.lastPos || q != b.lastRot) {
+                    btTransform pose = bodyPose(rb);
+                    b.body->setWorldTransform(pose);
+                    // A driven kinematic body keeps its previous pose so that Bullet derives its velocity.
+                    if (!b.kinematic || math::distance(p, b.lastPos) > kKinematicJump)
+                        b.body->setInterpolationWorldTransform(pose);
+                    b.lastPos = p;
+                    b.lastRot = q;
+                    moved = true;
+                }
+                b.lastVersion = version;
             }
             bool childMoved = false;
+            bool havePose = false;
+            btTransform inverse;
             for (size_t i = 0; i < b.children.size(); ++i) {
                 ColliderSlot& s = *b.children[i];
-                btTransform rel = pose.inverse() * colliderPose(*s.col);
+                if (poseCurrent(s, version)) continue;
+                if (!havePose) inverse = bodyPose(rb).inverse(), havePose = true;
+                btTransform rel = inverse * colliderPose(*s.col);
+                notePose(s, version);
                 if (rel == s.pose) continue;
                 s.pose = rel;
                 b.compound->updateChildTransform(static_cast<int>(i), rel, false);
@@ -480,8 +557,9 @@ struct PhysicsWorld::Impl {
         }
         for (auto& up : colliders) {
             ColliderSlot& s = *up;
-            if (!s.object) continue;
+            if (!s.object || poseCurrent(s, 0)) continue;
             btTransform pose = colliderPose(*s.col);
+            notePose(s, 0);
             if (pose == s.pose) continue;
             s.pose = pose;
             s.object->setWorldTransform(pose);
@@ -557,8 +635,7 @@ struct PhysicsWorld::Impl {
             if (fix) body.setWorldTransform(btTransform(toBt(q), toBt(p)));
             rb.transform().setPosition(p);
             rb.transform().setRotation(q);
-            b.lastPos = rb.transform().position();
-            b.lastRot = rb.transform().rotation();
+            noteBodyPose(b);
             rb.velocity_ = toVec(body.getLinearVelocity());
             rb.angularVelocity_ = toVec(body.getAngularVelocity());
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/world.h"
@@ -12,11 +13,27 @@ namespace pf {
 
 // ---- Lookup
 
+namespace {
+// Live cameras on active objects, objects in creation order and each object's in its own: the
+// order findAllWithTag and getAll give, from the world's kept list instead of every object.
+template <class F>
+void forEachLiveCamera(const World& world, F&& f) {
+    for (Component* c : world.componentsWhere(&World::isA<Camera>)) {
+        const GameObject& go = c->gameObject();
+        if (c->isDestroyed() || go.isDestroyed() || !go.activeInHierarchy()) continue;
+        if (f(*static_cast<Camera*>(c))) return;
+    }
+}
+}  // namespace
+
 Camera* Camera::mainOf(const World& world) {
-    for (GameObject* go : world.findAllWithTag("MainCamera"))
-        for (Camera* c : go->getAll<Camera>())
-            if (c->enabled()) return c;
-    return nullptr;
+    Camera* found = nullptr;
+    forEachLiveCamera(world, [&](Camera& c) {
+        if (c.gameObject().tag != "MainCamera" || !c.enabled()) return false;
+        found = &c;
+        return true;
+    });
+    return found;
 }
 
 Camera* Camera::main() {
@@ -26,8 +43,10 @@ Camera* Camera::main() {
 
 std::vector<Camera*> Camera::allCameras(const World& world) {
     std::vector<Camera*> out;
-    for (Camera* c : world.findObjectsOfType<Camera>())
-        if (c->enabled()) out.push_back(c);
+    forEachLiveCamera(world, [&](Camera& c) {
+        if (c.enabled()) out.push_back(&c);
+        return false;
+    });
     std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return out;
 }
@@ -101,18 +120,41 @@ Ray Camera::screenPointToRay(Vec3 p) const {
     return viewportPointToRay(screenToViewportPoint(p));
 }
 
+// Both are made again only when what they are made from changed (the transform's world
+// version covers its position and rotation), so a still camera costs a comparison a frame.
 glm::mat4 Camera::viewMatrix() const {
     const Transform& t = transform();
-    glm::mat4 cameraToWorld = glm::translate(glm::mat4(1), t.position()) * glm::mat4_cast(t.rotation());
-    return glm::scale(glm::mat4(1), Vec3{1, 1, -1}) * glm::inverse(cameraToWorld);
+    const uint64_t version = t.worldVersion();
+    if (matrices_.worldVersion != version) {
+        glm::mat4 cameraToWorld = glm::translate(glm::mat4(1), t.position()) * glm::mat4_cast(t.rotation());
+        matrices_.view = glm::scale(glm::mat4(1), Vec3{1, 1, -1}) * glm::inverse(cameraToWorld);
+        matrices_.worldVersion = version;
+    }
+    return matrices_.view;
 }
 
 glm::mat4 Camera::projectionMatrix() const {
+    const float a = aspect();
+    Matrices& m = matrices_;
+    auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    if (m.projectionMade && m.orthographic == orthographic && same(m.orthographicSize, orthographicSize) &&
+        same(m.fieldOfView, fieldOfView) && same(m.nearClipPlane, nearClipPlane) &&
+        same(m.farClipPlane, farClipPlane) && same(m.aspect, a))
+        return m.projection;
     if (orthographic) {
-        float hw = orthographicSize * aspect(), hh = orthographicSize;
-        return glm::ortho(-hw, hw, -hh, hh, nearClipPlane, farClipPlane);
+        float hw = orthographicSize * a, hh = orthographicSize;
+        m.projection = glm::ortho(-hw, hw, -hh, hh, nearClipPlane, farClipPlane);
+    } else {
+        m.projection = glm::perspective(fieldOfView * math::kDeg2Rad, a, nearClipPlane, farClipPlane);
     }
-    return glm::perspective(fieldOfView * math::kDeg2Rad, aspect(), nearClipPlane, farClipPlane);
+    m.projectionMade = true;
+    m.orthographic = orthographic;
+    m.orthographicSize = orthographicSize;
+    m.fieldOfView = fieldOfView;
+    m.nearClipPlane = nearClipPlane;
+    m.farClipPlane = farClipPlane;
+    m.aspect = a;
+    return m.projection;
 }
 
 std::string Camera::dumpState() const {

@@ -6,6 +6,7 @@
 // pixels with the origin bottom-left; a screen point's z is the distance in front of the
 // camera. Viewport points are the same with x, y in 0…1.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,6 +66,17 @@ public:
 private:
     // Camera-local point for viewport (x, y) at distance z in front.
     Vec3 localAt(float vx, float vy, float z) const;
+
+    // The matrices as last made, and what they were made from.
+    struct Matrices {
+        uint64_t worldVersion = 0;
+        glm::mat4 view{1};
+        bool projectionMade = false;
+        bool orthographic = false;
+        float orthographicSize = 0, fieldOfView = 0, nearClipPlane = 0, farClipPlane = 0, aspect = 0;
+        glm::mat4 projection{1};
+    };
+    mutable Matrices matrices_;
 };
 
 // Draws a world. The engine makes one from its host at start-up: a GL renderer when the host
@@ -130,6 +142,19 @@ public:
     static void update(World& world);
 };
 
+namespace detail {
+// What a renderer's last frustum test was made against: the cameras' matrices and masks (a
+// snapshot shared by the renderers tested against it), its object's world matrix version, its
+// box and layer. While all of these stay the same, so does the answer.
+struct VisibilityMemo {
+    std::shared_ptr<const void> views;
+    uint64_t worldVersion = 0;
+    Vec3 lo{0}, hi{0};
+    int layer = 0;
+    bool seen = false;
+};
+}  // namespace detail
+
 // Draws a mesh with one material per slot (a mesh has one slot; extra slots are kept for the
 // game's material lists). Visible: see Visibility.
 class MeshRenderer : public Component {
@@ -149,8 +174,10 @@ protected:
     friend class GlRenderer;
     friend class Visibility;
     bool visible_ = false;
+    detail::VisibilityMemo memo_;
 
 private:
+    const Mesh* boundsRaw_ = nullptr;
     std::weak_ptr<const Mesh> boundsOf_;
     uint64_t boundsVersion_ = 0;
     Bounds bounds_;
@@ -191,6 +218,7 @@ public:
 private:
     friend class Visibility;
     bool visible_ = false;
+    detail::VisibilityMemo memo_;
 };
 
 // The scene's sun: the first enabled directional light lights every mesh; ambient adds the rest.

@@ -1,4 +1,5 @@
 // Which renderers some camera sees, and the callbacks when that changes.
+#include <cstring>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -15,8 +16,22 @@ struct View {
     glm::mat4 viewProjection;
     int cullingMask;
 };
+using Views = std::vector<View>;
 
-bool seen(const std::vector<View>& views, const glm::mat4& model, int layer, Vec3 lo, Vec3 hi) {
+// Bit for bit, so that an equal key means the very same test.
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool sameViews(const Views& a, const Views& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!sameBits(a[i].viewProjection, b[i].viewProjection) || a[i].cullingMask != b[i].cullingMask) return false;
+    return true;
+}
+
+bool seen(const Views& views, const glm::mat4& model, int layer, Vec3 lo, Vec3 hi) {
     for (const View& v : views)
         if (((static_cast<uint32_t>(v.cullingMask) >> (layer & 31)) & 1u) &&
             boxTouchesFrustum(v.viewProjection * model, lo, hi))
@@ -42,23 +57,73 @@ bool isRenderer(const Component& c) {
     return kindOf(c) != Kind::None;
 }
 
+// This frame's cameras, shared with the memos of the renderers tested against them. A memo
+// made against equal views in an earlier frame adopts this frame's snapshot, so that only
+// the first renderer compares the views themselves.
+class ViewSnapshot {
+public:
+    explicit ViewSnapshot(Views views) : views_(std::move(views)) {}
+    const Views& views() const { return views_; }
+
+    bool current(detail::VisibilityMemo& memo) {
+        if (!memo.views) return false;
+        if (shared_ && memo.views == shared_) return true;
+        if (memo.views == stale_) return false;
+        if (!sameViews(*static_cast<const Views*>(memo.views.get()), views_)) {
+            stale_ = memo.views;
+            return false;
+        }
+        if (shared_)
+            memo.views = shared_;
+        else
+            shared_ = memo.views;
+        return true;
+    }
+    std::shared_ptr<const void> shared() {
+        if (!shared_) shared_ = std::make_shared<const Views>(views_);
+        return shared_;
+    }
+
+private:
+    Views views_;
+    std::shared_ptr<const void> shared_;
+    std::shared_ptr<const void> stale_;  // found different already this frame
+};
+
+// The frustum test, or its last answer while nothing it depends on changed.
+bool seenMemo(ViewSnapshot& snap, detail::VisibilityMemo& memo, const Transform& t, int layer, Vec3 lo, Vec3 hi) {
+    const uint64_t version = t.worldVersion();
+    if (memo.worldVersion == version && memo.layer == layer && sameBits(memo.lo, lo) && sameBits(memo.hi, hi) &&
+        snap.current(memo))
+        return memo.seen;
+    memo.seen = seen(snap.views(), t.localToWorld(), layer, lo, hi);
+    memo.views = snap.shared();
+    memo.worldVersion = version;
+    memo.layer = layer;
+    memo.lo = lo;
+    memo.hi = hi;
+    return memo.seen;
+}
+
 }  // namespace
 
 Bounds MeshRenderer::localBounds() {
-    auto held = boundsOf_.lock();
     if (!mesh) return {};
-    if (held != mesh || boundsVersion_ != mesh->version) {
+    // The raw pointer answers while the weak one says that mesh still lives (no lock per frame).
+    if (boundsRaw_ != mesh.get() || boundsOf_.expired() || boundsVersion_ != mesh->version) {
         bounds_ = mesh->bounds();
         boundsOf_ = mesh;
+        boundsRaw_ = mesh.get();
         boundsVersion_ = mesh->version;
     }
     return bounds_;
 }
 
 void Visibility::update(World& world) {
-    std::vector<View> views;
+    Views views;
     for (Camera* cam : Camera::allCameras(world))
         views.push_back({cam->projectionMatrix() * cam->viewMatrix(), cam->cullingMask});
+    ViewSnapshot snap(std::move(views));
 
     // Changes are collected first: a callback may add or destroy objects.
     std::vector<std::pair<GameObject*, bool>> changes;
@@ -76,13 +141,13 @@ void Visibility::update(World& world) {
             bool now = false;
             if (drawn && mr->mesh && !mr->mesh->positions.empty()) {
                 Bounds b = mr->localBounds();
-                now = seen(views, go->transform().localToWorld(), go->layer, b.min(), b.max());
+                now = seenMemo(snap, mr->memo_, go->transform(), go->layer, b.min(), b.max());
             }
             settle(*go, mr->visible_, now);
         } else {
             auto* sr = static_cast<SpriteRenderer*>(c);
             Vec3 half{sr->size.x * 0.5f, sr->size.y * 0.5f, 0};
-            bool now = drawn && seen(views, go->transform().localToWorld(), go->layer, -half, half);
+            bool now = drawn && seenMemo(snap, sr->memo_, go->transform(), go->layer, -half, half);
             settle(*go, sr->visible_, now);
         }
     }
