@@ -94,7 +94,7 @@ private:
     bool awoken_ = false;
     bool enableCalled_ = false;  // onEnable ran and onDisable has not
     bool started_ = false;
-    uint32_t updateSlot_ = 0;
+    uint64_t order_ = 0;  // registration order in its world, which the per-frame passes keep
 };
 
 }  // namespace pf

@@ -103,7 +103,7 @@ void World::unloadScene(int handle) {
 
 void World::registerComponent(GameObject& go, Component& c) {
     components_.push_back(std::static_pointer_cast<Component>(c.shared_from_this()));
-    for (auto& list : hooked_) list.push_back(&c);
+    c.order_ = ++componentOrder_;
     ++structure_;
     if (building()) {
         pendingWake_.push_back(&go);
@@ -393,7 +393,19 @@ void World::runStarts() {
         if (c->isDestroyed() || c->started_) continue;
         if (!c->enableCalled_) continue;  // queued again when it is enabled
         c->started_ = true;
+        joinPasses(*c);
         c->start();
+    }
+}
+
+void World::joinPasses(Component& c) {
+    for (auto& list : hooked_) {
+        // Usually the newest: then it goes at the end.
+        auto at = list.empty() || list.back()->order_ < c.order_
+                      ? list.end()
+                      : std::upper_bound(list.begin(), list.end(), c.order_,
+                                         [](uint64_t order, const Component* e) { return order < e->order_; });
+        list.insert(at, &c);
     }
 }
 

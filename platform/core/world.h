@@ -159,6 +159,7 @@ private:
 
     void registerComponent(GameObject& go, Component& c);
     void runPass(int pass, uint8_t hookless, void (Component::*hook)());
+    void joinPasses(Component& c);
     void wake(GameObject& go);
     void wakeComponent(Component& c);
     void enableComponent(Component& c);
@@ -177,9 +178,11 @@ private:
 
     std::vector<std::shared_ptr<GameObject>> objects_;
     std::vector<std::shared_ptr<Component>> components_;  // creation order
-    // Per pass (fixed, per-frame, late), the components still owed it, in creation order; one
-    // leaves its list when its class turns out not to override the hook.
+    // Per pass (fixed, per-frame, late), the started components still owed it, in creation
+    // order: one joins when it starts (a component never started is never called, so the passes
+    // do not visit the hidden ones) and leaves when its class turns out not to override the hook.
     std::vector<Component*> hooked_[3];
+    uint64_t componentOrder_ = 0;
     struct Matched {
         uint64_t structure = 0;
         std::vector<Component*> list;
