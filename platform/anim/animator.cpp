@@ -14,6 +14,10 @@
 namespace pf {
 namespace {
 
+bool declaresAnimatorMove(const Component& c) {
+    return hasMethod(c, "OnAnimatorMove");
+}
+
 // Animators that woke, in creation order (by serial). The system filters them by world.
 std::vector<Animator*>& registry() {
     static std::vector<Animator*> r;
@@ -397,10 +401,14 @@ void Animator::advance(float scaledDelta) {
         advanceLayer(l, dt, gen);
         if (!alive(gen)) return;
     }
-    // The per-update hook (root motion, climbing): components that declare the operation.
-    auto comps = gameObject().components();
-    for (auto& c : comps)
-        if (!c->isDestroyed() && c->enabled() && hasMethod(*c, "OnAnimatorMove")) callMethod(*c, "OnAnimatorMove");
+    // The per-update hook (root motion, climbing): components that declare the operation, found
+    // in the world's kept list of them (a class's operations are fixed) rather than by name.
+    std::vector<std::shared_ptr<Component>> movers;
+    for (Component* c : world().componentsWhere(&declaresAnimatorMove))
+        if (&c->gameObject() == &gameObject() && !c->isDestroyed())
+            movers.push_back(std::static_pointer_cast<Component>(c->shared_from_this()));
+    for (auto& c : movers)
+        if (!c->isDestroyed() && c->enabled()) callMethod(*c, "OnAnimatorMove");
 }
 
 void Animator::advanceLayer(int li, float dt, uint64_t gen) {

@@ -440,7 +440,18 @@ void World::lateUpdate() {
 }
 
 const std::vector<Component*>& World::componentsWhere(ComponentMatch match) const {
-    Matched& m = matched_[match];
+    Matched* found = nullptr;
+    for (auto& e : matched_)
+        if (e->match == match) {
+            found = e.get();
+            break;
+        }
+    if (!found) {
+        matched_.push_back(std::make_unique<Matched>());
+        found = matched_.back().get();
+        found->match = match;
+    }
+    Matched& m = *found;
     if (m.structure != structure_) {
         m.structure = structure_;
         m.list.clear();

@@ -106,15 +106,16 @@ public:
     // lets components join the one that is there.
     template <class S>
     S* service() const {
-        auto it = services_.find(&typeid(S));
-        return it == services_.end() ? nullptr : static_cast<S*>(it->second);
+        const std::type_info* type = &typeid(S);
+        for (const auto& [t, s] : services_)
+            if (t == type) return static_cast<S*>(s);
+        return nullptr;
     }
     template <class S>
     void setService(S* s) {
-        if (s)
-            services_[&typeid(S)] = s;
-        else
-            services_.erase(&typeid(S));
+        const std::type_info* type = &typeid(S);
+        std::erase_if(services_, [type](const auto& e) { return e.first == type; });
+        if (s) services_.emplace_back(type, s);
     }
     // What every accessor of a service goes through (pf::prefs(), pf::input(), …): the
     // registered service, or else an inert fallback made by `make` (returning a unique_ptr or
@@ -184,10 +185,12 @@ private:
     std::vector<Component*> hooked_[3];
     uint64_t componentOrder_ = 0;
     struct Matched {
+        ComponentMatch match = nullptr;
         uint64_t structure = 0;
         std::vector<Component*> list;
     };
-    mutable std::unordered_map<ComponentMatch, Matched> matched_;
+    // A few matchers, searched in order; each list stays where it is while the world lives.
+    mutable std::vector<std::unique_ptr<Matched>> matched_;
     uint64_t structure_ = 1;  // changes whenever an object's component list does
     std::vector<GameObject*> pendingWake_;
     std::vector<Component*> pendingStart_;
@@ -196,7 +199,8 @@ private:
     std::vector<Delayed> delayed_;
     std::vector<Running> routines_;
     // By type_info address: type_index can equate same-named classes of two anonymous namespaces.
-    std::unordered_map<const std::type_info*, void*> services_;
+    // A dozen or so, searched in order: cheaper than hashing for every accessor call.
+    std::vector<std::pair<const std::type_info*, void*>> services_;
     std::unordered_map<const std::type_info*, std::shared_ptr<void>> fallbacks_;
     GameClock clock_;
     std::unique_ptr<LocalClock> localClock_;
