@@ -330,7 +330,7 @@ public:
     void pump();
     // End of each frame: the network's clock moves by unscaled seconds; loads answer and
     // users act when their time has come.
-    void tick(float unscaledDelta);
+    void tick(double unscaledDelta);
 
     double time() const { return time_; }
     // The kind of the full-screen ad up now.

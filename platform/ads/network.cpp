@@ -22,9 +22,6 @@ constexpr std::string_view kKindNames[kAdKindCount] = {"banner", "interstitial",
 constexpr std::string_view kCardNames[kAdKindCount] = {"Banner", "InterstitialAd", "RewardedAd", "DefaultVideoAd",
                                                        "RewardedVideoAd"};
 constexpr std::string_view kActionNames[] = {"complete", "skip", "close", "fail"};
-// Timers due within this much of the clock count as due: frame lengths are floats.
-constexpr double kDueSlack = 1e-6;
-
 }  // namespace
 
 std::string_view adKindName(AdKind kind) {
@@ -121,8 +118,8 @@ void AdNetwork::pump() {
     }
 }
 
-void AdNetwork::tick(float unscaledDelta) {
-    time_ += std::max(0.0f, unscaledDelta);
+void AdNetwork::tick(double unscaledDelta) {
+    time_ += std::max(0.0, unscaledDelta);
     // Earliest first, ties in request order; a timer may start another that is already due.
     for (;;) {
         auto due = timers_.end();

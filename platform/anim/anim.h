@@ -35,7 +35,8 @@ struct AnimatorStateInfo {
     int32_t nameHash = 0;  // Animator::stringToHash(name)
     int32_t tagHash = 0;   // Animator::stringToHash(tag)
     // Passes through the state: keeps growing past 1 (1.5 = halfway through the second pass).
-    float normalizedTime = 0;
+    // Double, so that a state looping for days still moves on by its frames' share of a pass.
+    double normalizedTime = 0;
     float length = 0;  // seconds of one pass at speed 1
     bool loop = false;
     float speed = 1;  // the state's own speed (the animator's speed multiplies it)
@@ -259,7 +260,7 @@ public:
     std::string dumpState() const override;
 
     // Engine side: one step of `scaledDelta` seconds (AnimatorSystem calls it).
-    void advance(float scaledDelta);
+    void advance(double scaledDelta);
 
 private:
     struct Value {
@@ -270,21 +271,21 @@ private:
     };
     struct Track {
         int state = -1;
-        float time = 0;        // normalized
+        double time = 0;       // normalized
         bool entered = false;  // enter calls have run
         bool fresh = false;    // not advanced since entering: an event at its start time fires
     };
     struct Layer {
         Track current, next;
         bool inTransition = false;
-        float elapsed = 0, duration = 0;
+        double elapsed = 0, duration = 0;
     };
     using BehaviourList = std::vector<std::shared_ptr<StateBehaviour>>;
     struct LayerBehaviours {
         std::vector<BehaviourList> states, machines;
     };
     struct Fired {
-        float at;  // fraction of the step
+        double at;  // fraction of the step
         int order;
         const AnimEventDef* event;
     };
@@ -304,12 +305,12 @@ private:
     AnimatorStateInfo info(int layer, const Track& t) const;
     void traceState(int layer, int state) const;
 
-    void advanceLayer(int layer, float dt, uint64_t gen);
+    void advanceLayer(int layer, double dt, uint64_t gen);
     const AnimTransitionDef* immediateTransition(int layer) const;
-    const AnimTransitionDef* nextExitPoint(int layer, float remaining, float& seconds, float& point) const;
+    const AnimTransitionDef* nextExitPoint(int layer, double remaining, double& seconds, double& point) const;
     void startTransition(int layer, const AnimTransitionDef& t, uint64_t gen);
     void finishTransition(int layer, uint64_t gen);
-    void step(int layer, Track& t, float seconds, const float* snapTo, int order, std::vector<Fired>& out);
+    void step(int layer, Track& t, double seconds, const double* snapTo, int order, std::vector<Fired>& out);
     bool fire(std::vector<Fired>& events, int layer, uint64_t gen);
     bool enter(int layer, Track& t, int previousState, bool machineAlreadyEntered, uint64_t gen);
     bool exit(int layer, const Track& t, uint64_t gen);
@@ -336,7 +337,7 @@ class AnimatorSystem {
 public:
     explicit AnimatorSystem(World& world) : world_(world) {}
     // Scaled seconds; at time scale 0 (delta 0) nothing advances.
-    void update(float scaledDelta);
+    void update(double scaledDelta);
 
 private:
     World& world_;

@@ -1,5 +1,8 @@
 // The animator's run-time state machine. One update is cut into steps at the exact moments
 // exit times are reached, so where a transition starts does not depend on the frame rate.
+// Times are double, and a moment within kDueSlack seconds past a step's end counts as reached
+// in that step, as the world's timers count a due time: frame lengths only approach their
+// decimal values, and an event at the end of a 1 s state belongs to the 30th frame of 1/30 s.
 // Game code runs inside an update (events, behaviours) and may call back into the animator;
 // every such call is followed by a generation check, and the update stops if the animator
 // was replayed, given a new controller or destroyed meanwhile.
@@ -44,8 +47,8 @@ const char* typeWord(AnimParamType t) {
     return "?";
 }
 
-double round4(float v) {
-    return std::round(static_cast<double>(v) * 1e4) / 1e4;
+double round4(double v) {
+    return std::round(v * 1e4) / 1e4;
 }
 
 }  // namespace
@@ -324,7 +327,7 @@ bool Animator::isInTransition(int layer) const {
 float Animator::transitionProgress(int layer) const {
     if (!isInTransition(layer)) return 0;
     const Layer& l = layers_[static_cast<size_t>(layer)];
-    return l.duration > 0 ? std::clamp(l.elapsed / l.duration, 0.0f, 1.0f) : 1.0f;
+    return l.duration > 0 ? static_cast<float>(std::clamp(l.elapsed / l.duration, 0.0, 1.0)) : 1.0f;
 }
 
 void Animator::traceState(int layer, int state) const {
@@ -348,7 +351,7 @@ void Animator::play(std::string_view stateName, int layer, float normalizedTime)
     Layer& l = layers_[static_cast<size_t>(layer)];
     Track old = l.current, oldNext = l.next;
     bool wasInTransition = l.inTransition;
-    l.current = Track{s, std::max(normalizedTime, 0.0f), false, false};
+    l.current = Track{s, std::max(static_cast<double>(normalizedTime), 0.0), false, false};
     l.next = {};
     l.inTransition = false;
     l.elapsed = l.duration = 0;
@@ -391,12 +394,12 @@ std::string Animator::dumpState() const {
 
 // ---- update
 
-void Animator::advance(float scaledDelta) {
+void Animator::advance(double scaledDelta) {
     if (!controller_ || !(scaledDelta > 0)) return;
     auto keepSelf = shared_from_this();
     auto keepController = controller_;  // a callback may swap it while this update still reads it
     uint64_t gen = generation_;
-    float dt = scaledDelta * std::max(speed, 0.0f);
+    double dt = scaledDelta * std::max(speed, 0.0f);
     for (int l = 0; l < layerCount(); ++l) {
         advanceLayer(l, dt, gen);
         if (!alive(gen)) return;
@@ -411,10 +414,10 @@ void Animator::advance(float scaledDelta) {
         if (!c->isDestroyed() && c->enabled()) callMethod(*c, "OnAnimatorMove");
 }
 
-void Animator::advanceLayer(int li, float dt, uint64_t gen) {
+void Animator::advanceLayer(int li, double dt, uint64_t gen) {
     Layer& l = layers_[static_cast<size_t>(li)];
     if (!l.current.entered && !enter(li, l.current, -1, false, gen)) return;
-    float remaining = dt;
+    double remaining = dt;
     for (int stepNo = 0;; ++stepNo) {
         bool mayStart = stepNo < kMaxSteps;
         if (stepNo == kMaxSteps)
@@ -429,10 +432,10 @@ void Animator::advanceLayer(int li, float dt, uint64_t gen) {
                     continue;
                 }
             if (remaining <= 0) break;
-            float seconds = remaining, point = 0;
+            double seconds = remaining, point = 0;
             const AnimTransitionDef* at = mayStart ? nextExitPoint(li, remaining, seconds, point) : nullptr;
             step(li, l.current, seconds, at ? &point : nullptr, 0, fired);
-            remaining = at ? std::max(remaining - seconds, 0.0f) : 0.0f;
+            remaining = at ? std::max(remaining - seconds, 0.0) : 0.0;
             if (!fire(fired, li, gen)) return;
             if (at && conditionsHold(at->conditions)) {
                 startTransition(li, *at, gen);
@@ -440,12 +443,12 @@ void Animator::advanceLayer(int li, float dt, uint64_t gen) {
             }
         } else {
             if (remaining <= 0) break;
-            bool ends = l.duration - l.elapsed <= remaining;
-            float seconds = ends ? l.duration - l.elapsed : remaining;
+            bool ends = l.duration - l.elapsed <= remaining + kDueSlack;
+            double seconds = ends ? l.duration - l.elapsed : remaining;
             step(li, l.current, seconds, nullptr, 0, fired);
             step(li, l.next, seconds, nullptr, 1, fired);
             l.elapsed = ends ? l.duration : l.elapsed + seconds;
-            remaining = ends ? std::max(remaining - seconds, 0.0f) : 0.0f;
+            remaining = ends ? std::max(remaining - seconds, 0.0) : 0.0;
             if (!fire(fired, li, gen)) return;
             if (ends) {
                 finishTransition(li, gen);
@@ -478,17 +481,17 @@ const AnimTransitionDef* Animator::immediateTransition(int li) const {
 }
 
 // The earliest exit time of the current state reached within `remaining` seconds.
-const AnimTransitionDef* Animator::nextExitPoint(int li, float remaining, float& seconds, float& point) const {
+const AnimTransitionDef* Animator::nextExitPoint(int li, double remaining, double& seconds, double& point) const {
     const AnimLayerDef& def = controller_->layers()[static_cast<size_t>(li)];
     const Track& cur = layers_[static_cast<size_t>(li)].current;
     const AnimStateDef& st = def.states[static_cast<size_t>(cur.state)];
-    float rate = st.speed / st.length;
+    double rate = static_cast<double>(st.speed) / st.length;
     if (rate <= 0) return nullptr;
     const AnimTransitionDef* best = nullptr;
     for (int i : def.fromState[static_cast<size_t>(cur.state)]) {
         const AnimTransitionDef& t = def.transitions[static_cast<size_t>(i)];
         if (!t.hasExitTime || !conditionsHold(t.conditions)) continue;
-        float p;
+        double p;
         if (st.loop && t.exitTime < 1) {
             p = t.exitTime + std::floor(cur.time - t.exitTime) + 1;
             while (p <= cur.time) p += 1;
@@ -496,8 +499,8 @@ const AnimTransitionDef* Animator::nextExitPoint(int li, float remaining, float&
             if (t.exitTime <= cur.time) continue;
             p = t.exitTime;
         }
-        float s = (p - cur.time) / rate;
-        if (s <= remaining && (!best || s < seconds)) {
+        double s = (p - cur.time) / rate;
+        if (s <= remaining + kDueSlack && (!best || s < seconds)) {
             best = &t;
             seconds = s;
             point = p;
@@ -563,23 +566,28 @@ void Animator::finishTransition(int li, uint64_t gen) {
 }
 
 // Moves a state's time on by `seconds` (or exactly to `snapTo`) and collects the events passed.
-void Animator::step(int li, Track& t, float seconds, const float* snapTo, int order, std::vector<Fired>& out) {
+void Animator::step(int li, Track& t, double seconds, const double* snapTo, int order, std::vector<Fired>& out) {
     const AnimStateDef& st = controller_->layers()[static_cast<size_t>(li)].states[static_cast<size_t>(t.state)];
-    float from = t.time;
-    float to = snapTo ? std::max(*snapTo, from) : from + seconds * st.speed / st.length;
-    auto add = [&](float pos, const AnimEventDef& e) {
-        out.push_back({to > from ? (pos - from) / (to - from) : 0.0f, order, &e});
+    const double rate = static_cast<double>(st.speed) / st.length;
+    double from = t.time;
+    double to = snapTo ? std::max(*snapTo, from) : from + seconds * rate;
+    // An event within the slack past a step's end fires in it; the next step starts past it too.
+    const double slack = kDueSlack * std::max(rate, 0.0);
+    const double after = t.fresh ? from : from + slack, until = to + slack;
+    auto add = [&](double pos, const AnimEventDef& e) {
+        out.push_back({to > from ? (pos - from) / (to - from) : 0.0, order, &e});
     };
+    auto due = [&](double pos) { return (t.fresh ? pos >= after : pos > after) && pos <= until; };
     for (const AnimEventDef& e : st.events) {
         if (!st.loop) {
-            if ((t.fresh ? e.time >= from : e.time > from) && e.time <= to) add(e.time, e);
+            if (due(e.time)) add(e.time, e);
             continue;
         }
         // Every pass: positions e.time + k, k = 0, 1, …
-        float k = t.fresh ? std::ceil(from - e.time) : std::floor(from - e.time) + 1;
-        k = std::max(k, 0.0f);
-        for (int n = 0; n < kMaxPasses && e.time + k <= to; ++n, k += 1)
-            if (t.fresh ? e.time + k >= from : e.time + k > from) add(e.time + k, e);
+        double k = t.fresh ? std::ceil(after - e.time) : std::floor(after - e.time) + 1;
+        k = std::max(k, 0.0);
+        for (int n = 0; n < kMaxPasses && e.time + k <= until; ++n, k += 1)
+            if (due(e.time + k)) add(e.time + k, e);
     }
     t.time = to;
     t.fresh = false;
@@ -652,7 +660,7 @@ bool Animator::exit(int li, const Track& t, uint64_t gen) {
 
 // ---- system
 
-void AnimatorSystem::update(float scaledDelta) {
+void AnimatorSystem::update(double scaledDelta) {
     if (!(scaledDelta > 0)) return;
     std::vector<Ref<Animator>> animators;
     for (Animator* a : registry())

@@ -28,7 +28,7 @@ struct RoutineState {
     Component* owner = nullptr;
     std::weak_ptr<Object> life;
     Wait wait = Wait::None;
-    float until = 0;
+    double until = 0;  // clock seconds (scaled or real, by `wait`)
     std::function<bool()> predicate;
     std::shared_ptr<RoutineState> child;
     int64_t suspendedFrame = -1;

@@ -178,7 +178,7 @@ void World::refreshActive(GameObject& go, bool parentActive) {
 void World::destroy(GameObject& go, float delay) {
     if (go.isDestroyed()) return;
     if (delay > 0) {
-        timedDestroy_.push_back({go.weak_from_this(), clock_.time() + delay});
+        timedDestroy_.push_back({go.weak_from_this(), clock_.timeAsDouble() + exactSeconds(delay)});
         return;
     }
     if (go.destroyQueued_) return;
@@ -189,7 +189,7 @@ void World::destroy(GameObject& go, float delay) {
 void World::destroy(Component& c, float delay) {
     if (c.isDestroyed()) return;
     if (delay > 0) {
-        timedDestroy_.push_back({c.weak_from_this(), clock_.time() + delay});
+        timedDestroy_.push_back({c.weak_from_this(), clock_.timeAsDouble() + exactSeconds(delay)});
         return;
     }
     if (c.destroyQueued_) return;
@@ -271,7 +271,7 @@ void World::flushDestroyed() {
         auto s = w.lock();
         if (!s || s->isDestroyed()) {
             timedDestroy_.erase(timedDestroy_.begin() + static_cast<long>(i));
-        } else if (clock_.time() >= due) {
+        } else if (clock_.timeAsDouble() + kDueSlack >= due) {
             timedDestroy_.erase(timedDestroy_.begin() + static_cast<long>(i));
             destroyQueue_.push_back(w);
         } else {
@@ -500,10 +500,10 @@ void World::runRoutinesAndDelayedCalls() {
                 ready = frame > s.suspendedFrame;
                 break;
             case RoutineState::Wait::ScaledTime:
-                ready = frame > s.suspendedFrame && clock_.time() >= s.until;
+                ready = frame > s.suspendedFrame && clock_.timeAsDouble() + kDueSlack >= s.until;
                 break;
             case RoutineState::Wait::RealTime:
-                ready = frame > s.suspendedFrame && clock_.realtimeSinceStartup() >= s.until;
+                ready = frame > s.suspendedFrame && clock_.realtimeSinceStartupAsDouble() + kDueSlack >= s.until;
                 break;
             case RoutineState::Wait::Until:
                 ready = frame > s.suspendedFrame && (!s.predicate || s.predicate());
@@ -523,7 +523,7 @@ void World::runRoutinesAndDelayedCalls() {
             delayed_[i].cancelled = true;
             continue;
         }
-        if (clock_.time() < delayed_[i].due) continue;
+        if (clock_.timeAsDouble() + kDueSlack < delayed_[i].due) continue;
         Component* target = delayed_[i].target;
         std::string name = delayed_[i].name;
         if (delayed_[i].rate > 0)
@@ -630,8 +630,9 @@ void detail::WaitAwait::await_suspend(std::coroutine_handle<Routine::promise_typ
     World& w = World::current();
     s.wait = kind;
     s.predicate = predicate;
-    if (kind == RoutineState::Wait::ScaledTime) s.until = w.clock().time() + seconds;
-    if (kind == RoutineState::Wait::RealTime) s.until = w.clock().realtimeSinceStartup() + seconds;
+    if (kind == RoutineState::Wait::ScaledTime) s.until = w.clock().timeAsDouble() + exactSeconds(seconds);
+    if (kind == RoutineState::Wait::RealTime)
+        s.until = w.clock().realtimeSinceStartupAsDouble() + exactSeconds(seconds);
 }
 
 // ---- GameObject
@@ -699,7 +700,8 @@ void Component::invokeRepeating(const MethodName& method, float delay, float rat
         return;
     }
     World& w = world();
-    w.delayed_.push_back({weak_from_this(), this, method.str(), w.clock_.time() + delay, rate});
+    w.delayed_.push_back(
+        {weak_from_this(), this, method.str(), w.clock_.timeAsDouble() + exactSeconds(delay), exactSeconds(rate)});
 }
 
 void Component::cancelInvoke(const MethodName& method) {

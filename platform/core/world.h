@@ -147,8 +147,8 @@ private:
         std::weak_ptr<Object> owner;
         Component* target;
         std::string name;
-        float due;
-        float rate;  // > 0 repeats
+        double due;   // scaled clock seconds
+        double rate;  // > 0 repeats
         bool cancelled = false;
     };
     struct Running {
@@ -194,7 +194,7 @@ private:
     uint64_t structure_ = 1;  // changes whenever an object's component list does
     std::vector<GameObject*> pendingWake_;
     std::vector<Component*> pendingStart_;
-    std::vector<std::pair<std::weak_ptr<Object>, float>> timedDestroy_;
+    std::vector<std::pair<std::weak_ptr<Object>, double>> timedDestroy_;  // scaled clock seconds
     std::vector<std::weak_ptr<Object>> destroyQueue_;
     std::vector<Delayed> delayed_;
     std::vector<Running> routines_;

@@ -243,9 +243,10 @@ const ModelPose::Bound* ModelPose::boundFor(const std::string& state) {
     return it == byState_.end() ? nullptr : &it->second;
 }
 
-void ModelPose::sample(const Bound& b, const ModelClip& clip, float time, std::vector<Sample>& out,
+void ModelPose::sample(const Bound& b, const ModelClip& clip, double time, std::vector<Sample>& out,
                        std::vector<float>& shapes) const {
-    const float t = clip.loop ? time - std::floor(time) : std::clamp(time, 0.0f, 1.0f);
+    // The pass's fraction from the animator's double time: a state looping for days still moves.
+    const float t = static_cast<float>(clip.loop ? time - std::floor(time) : std::clamp(time, 0.0, 1.0));
     for (const Binding& bind : b.tracks) {
         Sample& s = out[static_cast<size_t>(bind.part)];
         Vec3 p = sampleKeys(bind.track->position, t, Vec3{0});

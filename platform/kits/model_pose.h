@@ -110,7 +110,7 @@ private:
     void lateUpdate() override;
     void bind();
     const Bound* boundFor(const std::string& state);
-    void sample(const Bound& b, const ModelClip& clip, float time, std::vector<Sample>& out,
+    void sample(const Bound& b, const ModelClip& clip, double time, std::vector<Sample>& out,
                 std::vector<float>& shapes) const;
     float voiceLevel() const;
 

@@ -13,13 +13,17 @@ Routine tween(float duration, std::function<void(float)> apply, bool unscaled) {
         co_return;
     }
     apply(0);
-    float elapsed = 0;
-    while (elapsed < duration) {
+    // Summed in double against the decimal duration: a long tween ends on its frame.
+    const double total = exactSeconds(duration);
+    double elapsed = 0;
+    for (;;) {
         co_await nextFrame();
         const GameClock& clock = World::current().clock();
-        elapsed += unscaled ? clock.unscaledDeltaTime() : clock.deltaTime();
-        apply(std::min(1.0f, elapsed / duration));
+        elapsed += unscaled ? clock.unscaledDeltaTimeAsDouble() : clock.deltaTimeAsDouble();
+        if (elapsed + kDueSlack >= total) break;
+        apply(static_cast<float>(elapsed / total));
     }
+    apply(1);
 }
 
 Routine fadeColor(Ref<ui::Image> image, Color to, float duration, bool unscaled) {

@@ -98,7 +98,7 @@ void ParticleSystem::onEnable() {
 }
 
 void ParticleSystem::update() {
-    tick(world().clock().deltaTime());
+    tick(world().clock().deltaTimeAsDouble());
 }
 
 void ParticleSystem::play() {
@@ -119,14 +119,16 @@ void ParticleSystem::emit(int count) {
     if (count > 0) emitted_ += count;
 }
 
-void ParticleSystem::tick(float dt) {
-    if (!playing_ || dt <= 0) return;
+void ParticleSystem::tick(double dt) {
+    if (!playing_ || !(dt > 0)) return;
     time_ += dt;
-    if (time_ < duration) return;
-    if (loop && duration > 0) {
-        time_ = std::fmod(time_, duration);
+    const double length = duration;
+    if (time_ + kDueSlack < length) return;
+    if (loop && length > 0) {
+        // Whole cycles off, a cycle that ends within the slack included.
+        time_ = std::max(0.0, time_ - length * std::floor((time_ + kDueSlack) / length));
     } else {
-        time_ = duration;
+        time_ = length;
         playing_ = false;
     }
 }

@@ -252,12 +252,12 @@ public:
     void emit(int count);
     bool isPlaying() const { return playing_; }
     bool isStopped() const { return !playing_; }
-    float time() const { return time_; }  // seconds into the current cycle
+    float time() const { return static_cast<float>(time_); }  // seconds into the current cycle
     int64_t emittedCount() const { return emitted_; }
     int64_t playCount() const { return plays_; }
 
     // Advances the effect; update() calls it with the frame's scaled delta.
-    void tick(float dt);
+    void tick(double dt);
 
     std::string dumpState() const override;
 
@@ -266,7 +266,7 @@ private:
     void update() override;
 
     bool playing_ = false;
-    float time_ = 0;
+    double time_ = 0;
     int64_t emitted_ = 0;
     int64_t plays_ = 0;
 };

@@ -144,7 +144,7 @@ void Engine::frame(double unscaledDelta, double realDelta) {
 
     world_.runStarts();
     world_.update();
-    animators_->update(clock.deltaTime());
+    animators_->update(clock.deltaTimeAsDouble());
     world_.runRoutinesAndDelayedCalls();
     world_.lateUpdate();
     audio_->mix(unscaledDelta);

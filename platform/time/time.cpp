@@ -1,11 +1,21 @@
 #include "platform/time/time.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
 namespace pf {
+
+double exactSeconds(float seconds) {
+    if (!std::isfinite(seconds)) return seconds;
+    char text[32];
+    auto written = std::to_chars(text, text + sizeof text, seconds);
+    double exact = seconds;
+    if (written.ec == std::errc()) std::from_chars(text, written.ptr, exact);
+    return exact;
+}
 
 void GameClock::beginFrame(double unscaledDelta, double realDelta) {
     unscaledDelta_ = unscaledDelta;

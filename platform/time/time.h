@@ -22,6 +22,16 @@ private:
     double sum_ = 0, carry_ = 0;
 };
 
+// Due times (a delayed call's, the end of a wait or a tween, a timed destroy) count as reached
+// within this much of the clock: delays and frame lengths are decimal seconds that binary
+// fractions only approach (three frames of 1/30 s add up to a hair either side of 0.1 s).
+constexpr double kDueSlack = 1e-6;
+
+// A duration given as float, as the decimal it was written as (0.1f is 0.1 s, not
+// 0.100000001490116 s), so that due times summed from it (a repeating call) stay on the
+// decimal grid. Not finite: as it is.
+double exactSeconds(float seconds);
+
 class GameClock {
 public:
     static constexpr float kFixedStep = 0.02f;
@@ -33,6 +43,8 @@ public:
     float unscaledTime() const { return static_cast<float>(unscaledTime_.value()); }
     float realtimeSinceStartup() const { return static_cast<float>(real_.value()); }
     double timeAsDouble() const { return time_; }
+    double deltaTimeAsDouble() const { return delta_; }
+    double unscaledDeltaTimeAsDouble() const { return unscaledDelta_; }
     double unscaledTimeAsDouble() const { return unscaledTime_.value(); }
     double realtimeSinceStartupAsDouble() const { return real_.value(); }
     float fixedDeltaTime() const { return kFixedStep; }

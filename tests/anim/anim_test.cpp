@@ -320,6 +320,23 @@ TEST_F(AnimTest, NormalizedTimeKeepsGrowingAcrossLoops) {
     EXPECT_FLOAT_EQ(s.length, 1.0f);
 }
 
+TEST_F(AnimTest, ALoopingStateKeepsItsPaceAfterAMillionPasses) {
+    // A float holds 1,000,000 only to 0.0625, about two frames' share of this 1 s pass: the
+    // state would stand still or jump. In double it moves by a frame's share and fires its
+    // event once a pass.
+    Animator& a = pet();
+    step(0.1f);
+    a.play("Idle", 0, 1e6f);
+    for (int frame = 1; frame <= 90; ++frame) {
+        world.clock().beginFrame(1.0 / 30, 1.0 / 30);
+        system.update(world.clock().deltaTimeAsDouble());
+        if (frame % 30 == 0) {
+            EXPECT_NEAR(a.getCurrentStateInfo(0).normalizedTime, 1e6 + frame / 30, 1e-6) << "frame " << frame;
+        }
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{"IdleAnimation 7", "IdleAnimation 7", "IdleAnimation 7"}));
+}
+
 class AnimFrameRateTest : public AnimTest, public ::testing::WithParamInterface<float> {};
 
 TEST_P(AnimFrameRateTest, ExitTimeStartsAtItsMomentWhateverTheFrameRate) {
