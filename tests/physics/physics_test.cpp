@@ -646,6 +646,54 @@ TEST_F(PhysicsTest, RayHitsTheChildZoneOfABodyByItsOwnLayer) {
     EXPECT_FALSE(Physics::raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 800, Layers::mask({"Touch"})));
 }
 
+// The push works poses out only for transforms that changed since it last looked: a move of
+// a parent, a new centre, a child within its body and a trigger a body carries must each
+// reach Bullet before the next query.
+TEST_F(PhysicsTest, PosesFollowParentsCentresAndChildrenOfBodies) {
+    auto hitAt = [](float x) -> std::string {
+        RaycastHit hit;
+        if (!Physics::raycast(Ray{{x, 0, -20}, {0, 0, 1}}, hit, 100, kAllLayers)) return "";
+        return hit.gameObject()->name;
+    };
+    GameObject& holder = world.create("Holder");
+    GameObject& wall = world.create("Wall", &holder);
+    auto& wallBox = wall.add<BoxCollider>();
+    wallBox.size = {1, 1, 1};
+    EXPECT_EQ(hitAt(0), "Wall");
+    holder.transform().setPosition({5, 0, 0});  // the parent moves the static collider
+    EXPECT_EQ(hitAt(0), "");
+    EXPECT_EQ(hitAt(5), "Wall");
+    wallBox.center = {-5, 0, 0};  // a new centre, no transform touched
+    EXPECT_EQ(hitAt(0), "Wall");
+    EXPECT_EQ(hitAt(5), "");
+
+    GameObject& pet = world.create("Pet");
+    pet.transform().setPosition({20, 0, 0});
+    pet.add<Rigidbody>().useGravity = false;
+    GameObject& limb = world.create("Limb", &pet);
+    limb.add<SphereCollider>().radius = 0.4f;
+    GameObject& zone = world.create("Zone", &pet);
+    zone.transform().setLocalPosition({0, 0, -3});
+    auto& zoneBox = zone.add<BoxCollider>();
+    zoneBox.isTrigger = true;
+    zoneBox.size = Vec3{0.5f};
+    steps(1);
+    EXPECT_EQ(hitAt(20), "Zone");
+    zone.transform().setLocalPosition({2, 0, 0});  // the trigger moves within its body
+    EXPECT_EQ(hitAt(20), "Limb");
+    EXPECT_EQ(hitAt(22), "Zone");
+    limb.transform().setLocalPosition({-2, 0, 0});  // a solid child moves within its body
+    EXPECT_EQ(hitAt(20), "");
+    EXPECT_EQ(hitAt(18), "Limb");
+    steps(1);
+    pet.transform().setPosition({30, 0, 0});  // the body takes both along
+    EXPECT_EQ(hitAt(28), "Limb");
+    EXPECT_EQ(hitAt(32), "Zone");
+    steps(3);
+    EXPECT_EQ(hitAt(28), "Limb");
+    EXPECT_EQ(hitAt(32), "Zone");
+}
+
 TEST_F(PhysicsTest, OverlapSphereFindsTouchingCollidersByMask) {
     box("Near", {1, 0, 0}, Vec3{1}, kVehicles);
     box("Far", {5, 0, 0}, Vec3{1}, kVehicles);
