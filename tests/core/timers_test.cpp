@@ -57,8 +57,9 @@ Fired framesUntilFired(double start, float delay, int frames) {
     Clocked c(start);
     GameObject& go = c.world.create("Timer");
     Timed& t = go.add<Timed>();
-    GameObject& doomed = c.world.create("Doomed");
-    c.world.destroy(doomed, delay);
+    GameObject& doomedObject = c.world.create("Doomed");
+    Ref<GameObject> doomed(doomedObject);
+    c.world.destroy(doomedObject, delay);
     t.invoke(kPing, delay);
     bool scaledDone = false, realDone = false, tweenDone = false;
     t.startRoutine(waitScaled(delay, &scaledDone));
@@ -73,7 +74,7 @@ Fired framesUntilFired(double start, float delay, int frames) {
         const int before = r.pings;
         c.step();
         if (f.invoke < 0 && t.pings > 0) f.invoke = n;
-        if (f.destroy < 0 && doomed.isDestroyed()) f.destroy = n;
+        if (f.destroy < 0 && !doomed) f.destroy = n;
         if (f.scaled < 0 && scaledDone) f.scaled = n;
         if (f.real < 0 && realDone) f.real = n;
         if (f.tween < 0 && tweenDone) f.tween = n;
