@@ -458,7 +458,6 @@ struct PhysicsWorld::Impl {
         b.dirty = false;
     }
 
-    // Colliders follow their component's current kind, shape, trigger flag, body and layer.
     // Collider::attachedRigidbody for every collider of one step: the bodies that count (alive,
     // active, enabled; an object's first) are found once from the world's kept list of bodies,
     // and a collider's object and parents are looked up among them.
@@ -485,6 +484,7 @@ struct PhysicsWorld::Impl {
         }
     };
 
+    // Colliders follow their component's current kind, shape, trigger flag, body and layer.
     void refreshStructure() {
         AttachedBodies attached;
         for (auto& up : colliders) {
@@ -515,8 +515,8 @@ struct PhysicsWorld::Impl {
         graveyard.clear();
     }
 
-    // Moves Bullet's objects to where the Transforms are now.
-    // Poses are worked out only for transforms whose world version moved on since they last were.
+    // Moves Bullet's objects to where the Transforms are now. Poses are worked out only for
+    // transforms whose world version moved on since they last were.
     void pushPoses() {
         for (auto& up : bodies) {
             BodySlot& b = *up;
