@@ -1,4 +1,5 @@
 // Which renderers some camera sees, and the callbacks when that changes.
+#include <algorithm>
 #include <cstring>
 #include <typeinfo>
 #include <unordered_map>
@@ -45,8 +46,16 @@ enum class Kind : uint8_t { None, Mesh, Sprite };
 // object each frame were most of a logic-only frame's time.
 Kind kindOf(const Component& c) {
     static std::unordered_map<const std::type_info*, Kind> byClass;
+    // The few renderer classes a frame meets, checked before the map.
+    static thread_local std::pair<const std::type_info*, Kind> recent[4] = {};
     const std::type_info* type = &typeid(c);
-    if (auto it = byClass.find(type); it != byClass.end()) return it->second;
+    for (const auto& [t, k] : recent)
+        if (t == type) return k;
+    if (auto it = byClass.find(type); it != byClass.end()) {
+        std::move_backward(std::begin(recent), std::end(recent) - 1, std::end(recent));
+        recent[0] = *it;
+        return it->second;
+    }
     Kind k = dynamic_cast<const MeshRenderer*>(&c)     ? Kind::Mesh
              : dynamic_cast<const SpriteRenderer*>(&c) ? Kind::Sprite
                                                        : Kind::None;
