@@ -5,7 +5,7 @@
 
 #include "platform/core/world.h"
 #include "platform/render/render.h"
-#include "platform/render/screen.h"
+#include "platform/device/screen.h"
 
 using namespace pf;
 
