@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/world.h"
-#include "platform/render/render.h"
 #include "platform/device/screen.h"
+#include "platform/render/render.h"
 
 using namespace pf;
 
