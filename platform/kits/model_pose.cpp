@@ -288,8 +288,12 @@ void ModelPose::lateUpdate() {
     const AnimatorStateInfo next = blending ? anim->getNextStateInfo(0) : AnimatorStateInfo{};
     const float w = blending ? smooth(anim->transitionProgress(0)) : 0;
 
-    const ModelClip* clipA = clipOf_.contains(cur.name) ? clipOf_[cur.name] : nullptr;
-    const ModelClip* clipB = blending && clipOf_.contains(next.name) ? clipOf_[next.name] : nullptr;
+    auto clipFor = [this](const std::string& state) -> const ModelClip* {
+        auto it = clipOf_.find(state);
+        return it == clipOf_.end() ? nullptr : it->second;
+    };
+    const ModelClip* clipA = clipFor(cur.name);
+    const ModelClip* clipB = blending ? clipFor(next.name) : nullptr;
 
     // The mouth follows the voice with a quick attack and a slower release.
     const ModelClip* voiced = clipA && !clipA->voiceShape.empty() ? clipA : clipB;
