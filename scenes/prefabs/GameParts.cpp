@@ -75,17 +75,7 @@ constexpr int kCardW = 100, kCardH = 140;
 }  // namespace
 
 GameModal gameModal(pf::Scene& scene, pf::GameObject& canvas, std::string name, pf::Vec2 boxSize, std::string title) {
-    pf::GameObject& panel = w::rect(scene, canvas, std::move(name), {0.5f, 0.5f}, {0, 0}, {0, 0});
-    panel.get<pf::ui::UIRect>()->stretch();
-    auto& dim = panel.add<pf::ui::Image>();
-    dim.sprite = "dim";
-    dim.color = {0, 0, 0, 0.6f};
-    pf::GameObject& box = w::rect(scene, panel, "Box", {0.5f, 0.5f}, {0, 0}, boxSize);
-    box.add<pf::ui::Image>().sprite = "panel";
-    w::label(scene, box, "Title", {0.5f, 1}, {0, -80}, {boxSize.x - 40, 110}, std::move(title), 64).raycastTarget =
-        false;
-    panel.setActive(false);
-    return {&panel, &box};
+    return widgets::modal(scene, canvas, std::move(name), boxSize, std::move(title), 64);
 }
 
 std::shared_ptr<pf::Texture> drawnTexture(std::string name, int wd, int ht,

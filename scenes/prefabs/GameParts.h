@@ -9,15 +9,13 @@
 #include "platform/render/material.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
+#include "scenes/prefabs/Widgets.h"
 
 namespace scenes::prefabs {
 
-struct GameModal {
-    pf::GameObject* panel;
-    pf::GameObject* box;
-};
+using GameModal = widgets::Modal;
 
-// A full-screen panel (hidden) whose dimmed backdrop takes the pointer, with a titled box.
+// The games' modal panel: the widgets' one with a larger title.
 GameModal gameModal(pf::Scene& scene, pf::GameObject& canvas, std::string name, pf::Vec2 boxSize, std::string title);
 
 // A texture of `w` × `h` texels whose colour at (x, y) — 0…1 across, 0…1 up — `paint` gives.

@@ -18,29 +18,9 @@ constexpr std::array<const char*, 2> kMoreApps{"com.petapp.talkingkitten", "com.
 
 constexpr float kCaptionHeight = kKitCaptionHeight;
 
-struct Modal {
-    pf::GameObject* panel;
-    pf::GameObject* box;
-};
-
-// A full-screen panel whose dimmed backdrop takes the pointer, with a titled box on it.
-Modal modalPanel(pf::Scene& scene, pf::GameObject& canvas, std::string name, pf::Vec2 boxSize, std::string title) {
-    pf::GameObject& panel = w::rect(scene, canvas, std::move(name), {0.5f, 0.5f}, {0, 0}, {0, 0});
-    panel.get<pf::ui::UIRect>()->stretch();
-    auto& dim = panel.add<pf::ui::Image>();
-    dim.sprite = "dim";
-    dim.color = {0, 0, 0, 0.6f};
-    pf::GameObject& box = w::rect(scene, panel, "Box", {0.5f, 0.5f}, {0, 0}, boxSize);
-    box.add<pf::ui::Image>().sprite = "panel";
-    w::label(scene, box, "Title", {0.5f, 1}, {0, -70}, {boxSize.x - 40, 100}, std::move(title), 56).raycastTarget =
-        false;
-    panel.setActive(false);
-    return {&panel, &box};
-}
-
 // The voice-effect panel: ten toggles in one group, two columns, and a close button.
 pf::GameObject& mixerPanel(pf::Scene& scene, pf::GameObject& canvas, pet::UIMixer& mixer) {
-    Modal m = modalPanel(scene, canvas, "MixerPanel", {900, 1300}, "Voice");
+    w::Modal m = w::modal(scene, canvas, "MixerPanel", {900, 1300}, "Voice");
     pf::GameObject& list = w::rect(scene, *m.box, "Effects", {0.5f, 0.5f}, {0, -20}, {820, 1000});
     auto& group = list.add<pf::ui::ToggleGroup>();
     for (size_t i = 0; i < pet::UIMixer::MixerNames.size(); ++i) {
@@ -199,20 +179,20 @@ HomeMenuParts homeMenu(pf::Scene& scene, pf::GameObject& screenCanvas, const Pet
     }
 
     // The panels, on the engine UI above the kit.
-    Modal rate = modalPanel(scene, screenCanvas, "RatePanel", {900, 700}, "Do you like me?");
+    w::Modal rate = w::modal(scene, screenCanvas, "RatePanel", {900, 700}, "Do you like me?");
     w::button(scene, *rate.box, "Rate", {0.5f, 0.5f}, {-200, -80}, {340, 150}, "Rate").onClick.bind(menu, "Rate");
     w::button(scene, *rate.box, "Share", {0.5f, 0.5f}, {200, -80}, {340, 150}, "Share").onClick.bind(menu, "Share");
     w::button(scene, *rate.box, "CloseRatePanel", {1, 1}, {-70, -70}, {110, 110}, "X")
         .onClick.bind(menu, "CloseRatePanel");
     menu.RatePanel = *rate.panel;
 
-    Modal exit = modalPanel(scene, screenCanvas, "ExitPanel", {900, 600}, "Leave the game?");
+    w::Modal exit = w::modal(scene, screenCanvas, "ExitPanel", {900, 600}, "Leave the game?");
     w::button(scene, *exit.box, "Exit", {0.5f, 0.5f}, {-200, -80}, {340, 150}, "Yes").onClick.bind(menu, "Exit");
     w::button(scene, *exit.box, "HideExitPanel", {0.5f, 0.5f}, {200, -80}, {340, 150}, "No")
         .onClick.bind(menu, "HideExitPanel");
     menu.ExitPanel = *exit.panel;
 
-    Modal more = modalPanel(scene, screenCanvas, "MoreAppPanel", {900, 1000}, "More games");
+    w::Modal more = w::modal(scene, screenCanvas, "MoreAppPanel", {900, 1000}, "More games");
     y = 180;
     for (const char* id : kMoreApps) {
         w::button(scene, *more.box, std::string("ClickMoreApp ") + id, {0.5f, 0.5f}, {0, y}, {700, 200}, id)
@@ -222,7 +202,7 @@ HomeMenuParts homeMenu(pf::Scene& scene, pf::GameObject& screenCanvas, const Pet
     w::button(scene, *more.box, "CloseMoreApp", {1, 1}, {-70, -70}, {110, 110}, "X").onClick.bind(menu, "CloseMoreApp");
     menu.MoreAppPanel = *more.panel;
 
-    Modal shot = modalPanel(scene, screenCanvas, "ScreenShotPanel", {900, 1400}, "My pet");
+    w::Modal shot = w::modal(scene, screenCanvas, "ScreenShotPanel", {900, 1400}, "My pet");
     pf::GameObject& picture = w::rect(scene, *shot.box, "TextureShot", {0.5f, 0.5f}, {0, 40}, {600, 1066});
     photo.TextureShot = picture.add<pf::ui::RawImage>();
     w::button(scene, *shot.box, "SaveScreenShot", {0.5f, 0}, {-200, 90}, {340, 130}, "Save")

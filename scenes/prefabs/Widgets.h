@@ -19,4 +19,12 @@ pf::ui::Button& button(pf::Scene& scene, pf::GameObject& parent, std::string nam
 pf::ui::Text& label(pf::Scene& scene, pf::GameObject& parent, std::string name, pf::Vec2 anchor, pf::Vec2 pos,
                     pf::Vec2 size, std::string text, int fontSize = 40);
 
+struct Modal {
+    pf::GameObject* panel;
+    pf::GameObject* box;
+};
+// A full-screen panel (hidden) whose dimmed backdrop takes the pointer, with a titled box on it.
+Modal modal(pf::Scene& scene, pf::GameObject& canvas, std::string name, pf::Vec2 boxSize, std::string title,
+            int titleSize = 56);
+
 }  // namespace scenes::widgets
