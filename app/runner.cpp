@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ScriptCompanion.h"
+#include "companion/AIManager.h"
 #include "platform/log/log.h"
 
 namespace petapp {
@@ -71,7 +72,15 @@ std::string dumpTime(pf::Engine& engine) {
 }
 
 std::string dumpUi(pf::Engine& engine) {
-    return pf::ui::dumpActiveElements(engine.world()).dump();
+    std::string text = pf::ui::dumpActiveElements(engine.world()).dump();
+    // The chat's bubbles in order, one line after the elements.
+    if (auto* ai = engine.world().findObjectOfType<pet::AIManager>()) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const pet::Message* m : ai->bubbles())
+            list.push_back({{"sender", m->fromUser() ? "ME" : "Alpha"}, {"text", m->textMessage}});
+        text += "\nbubbles: " + list.dump();
+    }
+    return text;
 }
 
 bool Runner::run(const std::vector<Command>& commands) {
@@ -110,7 +119,11 @@ bool Runner::exec(const Command& c) {
         // finish each request in its frame, so this is a few frames).
         ScriptCompanion& companion = ScriptCompanion::in(engine_.world(), out_);
         const double limit = engine_.world().clock().unscaledTimeAsDouble() + kWaitWebSeconds;
-        while (engine_.web().outstanding() > 0 || companion.busy()) {
+        auto conversing = [this] {
+            auto* ai = engine_.world().findObjectOfType<pet::AIManager>();
+            return ai && ai->busy();
+        };
+        while (engine_.web().outstanding() > 0 || companion.busy() || conversing()) {
             if (engine_.world().clock().unscaledTimeAsDouble() > limit)
                 return fail(c, fmt::format("wait web: still waiting after {} seconds", kWaitWebSeconds));
             frame();
@@ -164,8 +177,25 @@ bool Runner::exec(const Command& c) {
         pf::Vec3 sp = cam->worldToScreenPoint(centre);
         if (sp.z <= 0) return fail(c, fmt::format("touch: \"{}\" is behind the camera", a[0]));
         tapAt(sp.x, sp.y);
+    } else if (v == "hold") {
+        // Press a UI element, keep it held for S seconds of game time, release it.
+        auto centre = pf::ui::elementCenter(engine_.world(), a[0]);
+        if (!centre) return fail(c, fmt::format("no active UI element named \"{}\"", a[0]));
+        in.press(centre->x, centre->y);
+        frame();
+        if (engine_.runSeconds(std::strtod(a[1].c_str(), nullptr)) < 0)
+            return fail(c, "hold: cannot run " + a[1] + " seconds (see the log above)");
+        in.release(centre->x, centre->y);
+        frame();
+    } else if (v == "type") {
+        bool focused = false;
+        for (pf::ui::InputField* f : engine_.world().findObjectsOfType<pf::ui::InputField>())
+            focused = focused || f->isFocused();
+        if (!focused) return fail(c, "type: no text input has the focus (click it first)");
+        in.typeText(a[0]);
+        frame();
     } else if (v == "key") {
-        in.tapKey(a[0] == "back" ? pf::Key::Back : pf::Key::F9);
+        in.tapKey(a[0] == "back" ? pf::Key::Back : a[0] == "enter" ? pf::Key::Return : pf::Key::F9);
         frame();
     } else if (v == "mic") {
         auto* mic = engine_.virtualMicrophone();

@@ -93,9 +93,14 @@ std::string check(const Command& c) {
     }
     if (v == "quit") return c.args.empty() ? "" : "quit takes nothing";
     if (v == "click" || v == "touch") return c.args.empty() ? v + " needs a name" : "";
+    if (v == "type") return c.args.empty() ? "type needs a text" : "";
+    if (v == "hold") {
+        if (c.args.size() != 2 || !isNumber(c.args[1])) return "hold takes NAME SECONDS";
+        return seconds(c.args[1], kMaxSwipeSeconds);
+    }
     if (v == "key") {
-        if (c.args.size() == 1 && (c.args[0] == "back" || c.args[0] == "f9")) return {};
-        return "key takes back or f9";
+        if (c.args.size() == 1 && (c.args[0] == "back" || c.args[0] == "f9" || c.args[0] == "enter")) return {};
+        return "key takes back, f9 or enter";
     }
     if (v == "clock") {
         if (c.args.size() != 1 || c.args[0].size() < 2 || c.args[0][0] != '+' || !isNumber(c.args[0].substr(1)))
@@ -196,7 +201,7 @@ ParseResult parseScript(const std::string& text) {
         Command c;
         c.line = n;
         c.verb = word(0);
-        if (c.verb == "click" || c.verb == "touch" || c.verb == "chat" || c.verb == "speech") {
+        if (c.verb == "click" || c.verb == "touch" || c.verb == "chat" || c.verb == "speech" || c.verb == "type") {
             // Names and texts may hold spaces ("AnimalAniSet 13"): keep the rest of the line.
             if (w.size() > 1) c.args.push_back(restFrom(line, w, 1));
         } else if (c.verb == "prefs" && w.size() >= 5 && word(3) == "text") {
