@@ -82,25 +82,33 @@ Message& Message::create(pf::World& world, pf::GameObject& list, const Style& st
     text.raycastTarget = false;
     m.text = text;
 
-    auto button = [&](const char* name, const char* sprite, const char* op) -> pf::GameObject& {
+    auto button = [&](const char* name, const char* sprite, const char* op, const char* caption) -> pf::GameObject& {
         pf::GameObject& b = world.create(name, &go);
         b.layer = go.layer;
         auto& r = b.add<pf::ui::UIRect>();
         r.anchorMin = r.anchorMax = {style.user ? 1.0f : 0.0f, 0};
         r.pivot = {style.user ? 1.0f : 0.0f, 0};
         r.anchoredPosition = {style.user ? -20.0f : 20.0f, 10};
-        r.sizeDelta = {kButtonSize, kButtonSize};
+        r.sizeDelta = {kButtonSize * 2, kButtonSize};
         auto& img = b.add<pf::ui::Image>();
         img.sprite = sprite;
         auto& btn = b.add<pf::ui::Button>();
         btn.targetGraphic = img;
         btn.onClick.bind(m, op);
+        pf::GameObject& label = world.create("Label", &b);
+        label.layer = b.layer;
+        label.add<pf::ui::UIRect>().stretch();
+        auto& t = label.add<pf::ui::Text>();
+        t.text = caption;
+        t.fontSize = 30;
+        t.alignment = pf::ui::Text::Alignment::MiddleCenter;
+        t.raycastTarget = false;
         b.setActive(false);
         return b;
     };
-    m.ButtonVoice = button("ButtonVoice", "voice", "ReplayVoice");
-    m.ButtonPost = button("ButtonPost", "question", "PostQuestion");
-    m.ButtonAction = button("ButtonAction", "action", "PlayAction");
+    m.ButtonVoice = button("ButtonVoice", "voice", "ReplayVoice", "Replay");
+    m.ButtonPost = button("ButtonPost", "question", "PostQuestion", "Ask");
+    m.ButtonAction = button("ButtonAction", "action", "PlayAction", "Do it");
     return m;
 }
 

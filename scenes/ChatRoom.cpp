@@ -35,8 +35,8 @@ void buildChatRoom(pf::Scene& scene) {
     pf::GameObject& camera = scene.create("Main Camera");
     camera.tag = "MainCamera";
     // The pet in the upper half of the screen, above the chat.
-    camera.transform().setPosition({0, 0.2f, -3.4f});
-    camera.transform().lookAt({0, 0.25f, 0});
+    camera.transform().setPosition({0, 0.75f, -3.0f});
+    camera.transform().lookAt({0, -0.35f, 0});
     auto& cam = camera.add<pf::Camera>();
     cam.fieldOfView = 60;
     cam.clearFlags = pf::Camera::ClearFlags::SolidColor;
@@ -80,7 +80,7 @@ void buildChatRoom(pf::Scene& scene) {
     hub.AIObjects.push_back(canvas);
 
     // The prompt bubble over the pet (while the list is closed).
-    pf::GameObject& prompt = w::rect(scene, canvas, "Panel_Prompt", {0.5f, 1}, {180, -260}, {620, 220});
+    pf::GameObject& prompt = w::rect(scene, canvas, "Panel_Prompt", {0.5f, 1}, {220, -330}, {560, 200});
     prompt.add<pf::ui::Image>().sprite = "bubble";
     auto& promptText = w::label(scene, prompt, "TextPrompt", {0.5f, 0.5f}, {0, 0}, {560, 180}, "", 40);
     promptText.raycastTarget = false;
@@ -90,9 +90,9 @@ void buildChatRoom(pf::Scene& scene) {
     hub.Panel_Prompt = prompt;
 
     // The chat list in the lower half.
-    pf::GameObject& chatPanel = w::rect(scene, canvas, "Panel_Chat", {0.5f, 0}, {0, 900}, {1040, 980});
+    pf::GameObject& chatPanel = w::rect(scene, canvas, "Panel_Chat", {0.5f, 0}, {0, 800}, {1040, 760});
     chatPanel.add<pf::ui::Image>().sprite = "panel";
-    pf::GameObject& view = w::rect(scene, chatPanel, "ChatScroll", {0.5f, 0.5f}, {0, 0}, {1000, 940});
+    pf::GameObject& view = w::rect(scene, chatPanel, "ChatScroll", {0.5f, 0.5f}, {0, 0}, {1000, 720});
     auto& scroll = view.add<pf::ui::ScrollRect>();
     scroll.horizontal = false;
     view.add<pf::ui::Image>().sprite = "panel_inner";
