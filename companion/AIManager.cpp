@@ -141,6 +141,15 @@ void AIManager::onDestroy() {
 void AIManager::update() {
     if (state_ == AIState::Stop) return;
     float dt = world().clock().deltaTime();
+    // A client that finished without answering (a reply with no choices, a recording it could
+    // not read) must not leave the pet thinking for ever.
+    if (state_ == AIState::WatingText && AIChat && !AIChat->busy()) {
+        pf::log::warning("AIManager: the chat gave no reply");
+        StopChat(false);
+    } else if (state_ == AIState::WatingAudioToText && AIAudio && !AIAudio->busy()) {
+        pf::log::warning("AIManager: the transcription gave no text");
+        StopChat(false);
+    }
     // Automatic scroll towards the newest bubble.
     if (canAutoMove) {
         pf::ui::ScrollRect* view = currentScroll();
@@ -233,7 +242,8 @@ void AIManager::EndRecord() {
 // ---- messages in
 
 void AIManager::SendMessageByAudio(const std::string& msg, bool isError) {
-    if (state_ == AIState::Stop) return;
+    // Only the transcription being waited for; a cancelled one reports its abort too.
+    if (state_ != AIState::WatingAudioToText) return;
     if (isError) {
         setCurrentState(AIState::Null);
         AddChatMessage(kUser, msg, true);
@@ -313,6 +323,11 @@ void AIManager::AddChatMessage(const std::string& sender, const std::string& msg
         return;
     }
     if (sender != kPet) return;
+    if (state_ != AIState::WatingText) {
+        // The step was cancelled (the chat hidden, a new question): its late answer is dropped.
+        pf::log::info("AIManager: a reply nobody waits for is dropped");
+        return;
+    }
     setCurrentState(AIState::Null);
     std::string spoken = msg;
     std::erase(spoken, '\n');
