@@ -41,7 +41,8 @@ static const pf::Methods<ChatViewAdaptMobileKeyBoard> kKeyboardMethods{
 // ---- ChatControl
 
 void ChatControl::awake() {
-    if (Instance && Instance != this) {
+    // A hub of another world (a second engine, a test) is not this world's duplicate.
+    if (Instance && Instance != this && &Instance->world() == &world()) {
         // The hub of an earlier visit is kept; this copy goes with everything it holds.
         duplicate_ = true;
         world().destroy(gameObject());

@@ -170,7 +170,9 @@ void SpeechEngine::startSynthesizeToFile(const std::string& text, const std::str
 }
 
 void SpeechEngine::stopTextToSpeech() {
-    // Reports of an utterance that was stopped are dropped with it.
+    // Reports of an utterance that was stopped are dropped with it, also those of a pump
+    // that is handing them out now.
+    ++stops_;
     std::erase_if(pending_, [](const auto& p) { return p.first != InitResult; });
     if (!child_) return;
     ::kill(child_->pid, SIGKILL);
@@ -251,7 +253,11 @@ void SpeechEngine::pump() {
     // A report may start the next synthesis; it is reported at a later pump.
     auto reports = std::move(pending_);
     pending_.clear();
-    for (auto& [which, message] : reports) report(which, message);
+    const uint64_t stops = stops_;
+    for (auto& [which, message] : reports) {
+        if (stops_ != stops && which != InitResult) continue;
+        report(which, message);
+    }
 }
 
 SpeechEngine& speechEngine() {

@@ -12,7 +12,10 @@
 // at the first pump after the program ended. Headless, a pump waits for a running program
 // (within the time limit, then it is killed and reported as an error), so synthesis started in
 // frame N is reported at the end of frame N whatever the machine's speed.
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -86,6 +89,7 @@ private:
     bool initPending_ = false;
     std::string initMessage_;
     std::unique_ptr<Child> child_;
+    uint64_t stops_ = 0;
     std::vector<std::pair<int, std::string>> pending_;  // reports queued for the next pump
 };
 

@@ -30,7 +30,8 @@ using pet::AIState;
 
 // Debian's espeak-ng speaks `text` into a WAV file (argv, no shell).
 bool speakToWav(const std::string& text, const std::filesystem::path& out) {
-    std::vector<std::string> argv{"espeak-ng", "-v", "en", "-w", out.string(), text};
+    // The voice and pace of the service's own "normal" tone, which its recogniser follows best.
+    std::vector<std::string> argv{"espeak-ng", "-v", "en-us+f2", "-s", "170", "-p", "62", "-w", out.string(), text};
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -303,7 +304,7 @@ TEST_F(ConversationTest, TalkingWhileThePetSpeaksStopsTheSpeech) {
 }
 
 // Each fault ends with the pet idle, the talk button back and nothing waiting.
-TEST_F(ConversationTest, FaultsReturnThePetToNull) {
+TEST(ConversationFaultTest, FaultsReturnThePetToNull) {
     struct Case {
         const char* name;
         std::function<void(companion_test::FakeServices&)> arrange;
@@ -331,8 +332,13 @@ TEST_F(ConversationTest, FaultsReturnThePetToNull) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Chat fresh;
+        companion_test::FakeServices services;
+        services.answer("/api/whichlang", {200, "en-US"});
+        services.answer("/api/speech", {200, toneWav(0.5f), "audio/wav"});
+        services.answer("/v1/chat/completions", {200, chatReply("Dogs like bones."), "application/json"});
         c.arrange(services);
+        Chat fresh;
+        useService(services.url());
         fresh.begin();
         c.act(fresh);
         ASSERT_TRUE(fresh.settle(15));
@@ -343,7 +349,6 @@ TEST_F(ConversationTest, FaultsReturnThePetToNull) {
         if (*c.logLine) {
             EXPECT_TRUE(fresh.game.log().contains(c.logLine));
         }
-        SetUp();  // the default answers again
     }
 }
 
@@ -368,7 +373,8 @@ TEST_F(ConversationTest, UnreachableServiceLeavesThePetIdle) {
 
 TEST_F(ConversationTest, LeavingTheSceneMidRequestDropsTheReplyAndComingBackWakesTheChat) {
     services.answer("/v1/chat/completions", {200, chatReply("Too late."), "application/json", 300});
-    chat.typeAndSend("hello");
+    // Headless, a request is answered in the frame it was sent in: leave in that same frame.
+    chat.ai->SendMessageByPrompt("hello");
     EXPECT_EQ(chat.ai->CurrentState(), AIState::WatingText);
     chat.game.engine().scenes().loadScene("LivingRoom_Scene");
     chat.game.frames(3);
@@ -401,11 +407,11 @@ TEST_F(ConversationTest, AnswersAfterTheHubIsGoneTouchNothing) {
 
 TEST(DeviceSpeechTest, AMissingProgramNeverInitialisesAndThePetActsTheReplyOut) {
     companion_test::FakeServices services;
-    useService(services.url());
     services.answer("/api/whichlang", {200, "fr-FR"});
     auto o = Chat::chatScene();
     o.speechProgram = "/nonexistent/espeak-ng";
     Chat chat(o);
+    useService(services.url());
     chat.begin();
     EXPECT_TRUE(chat.game.log().contains("TTS ==== Init Error"));
     chat.ai->SpeakOut("Bonjour");
