@@ -7,6 +7,8 @@ namespace pet {
 static const pf::Methods<BackToMainMenu> kMethods{"BackToMainMenu",
                                                   {{"OnButtonClick", &BackToMainMenu::OnButtonClick}}};
 
+BackToMainMenu::BackToMainMenu() = default;
+
 void BackToMainMenu::OnButtonClick() {
     pf::sceneManager().loadScene(sceneName);
 }

@@ -10,6 +10,10 @@ class BackToMainMenu : public pf::Component {
 public:
     std::string sceneName;
 
+    // Out of line: a scene that only binds the operation by name still links this file, and
+    // with it the operation table.
+    BackToMainMenu();
+
     void OnButtonClick();
 };
 

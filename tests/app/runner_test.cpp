@@ -25,7 +25,7 @@ TEST(ScriptTest, ErrorsNameTheLine) {
         {"wait 1\njump 3\n", "line 2: unknown command \"jump\""},
         {"tap 10\n", "line 1: tap takes 2 number(s)"},
         {"swipe 1 2 3 4 x\n", "line 1: swipe: \"x\" is not a number"},
-        {"key space\n", "line 1: key takes back or f9"},
+        {"key space\n", "line 1: key takes back, f9 or enter"},
         {"clock 5\n", "line 1: clock takes +SECONDS"},
         {"mic tone 440 0.5\n", "line 1: mic tone takes 3 number(s)"},
         {"permission microphone maybe\n", "line 1: permission takes: microphone granted|denied|ask-grant|ask-deny"},
