@@ -2,8 +2,9 @@
 // first sample of the pet's spoken reply, stage by stage (WAV write, recognition, chat,
 // language, emotion, speech) and whole through the conversation controller; and the frames
 // of a conversation: the longest against the median. Headless pumps wait for their requests by
-// design, so the frame figures leave out the frames that began with a request in flight: what
-// is left is what the conversation itself costs a frame (bubbles, the WAV, decoding, lip-sync).
+// design, so the frame figures leave out the frames that waited: those that began with a
+// request in flight and those whose conversation step sent one (the state changed). What is
+// left is a drawn frame with the conversation's own work (bubbles, decoding, lip-sync).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
@@ -36,7 +38,10 @@ struct ChatRig {
         pf::log::setEcho(false);
         server.start();
         scenes::registerAll(registry);
-        engine = std::make_unique<pf::Engine>(bench::headlessConfig(), registry);
+        // Drawn every frame as on the desktop, so a frame's median is a real frame's.
+        pf::EngineConfig cfg = bench::headlessConfig();
+        cfg.renderEveryFrame = true;
+        engine = std::make_unique<pf::Engine>(cfg, registry);
         pf::settings().set(std::string(pet::ServiceSettings::UrlSetting), server.baseUrl());
         engine->scenes().loadNow("ChatRoom");
         engine->stepFrames(2);
@@ -130,16 +135,15 @@ void BM_ChatConversationEndToEnd(benchmark::State& state) {
         return;
     }
     std::vector<double> quietFrames;
-    double reply = 0, longestWaiting = 0, n = 0;
+    double reply = 0, longestWhole = 0, n = 0;
     auto frame = [&] {
-        bool waiting = e.web().outstanding() > 0 || e.speech().synthesising();
+        bool waited = e.web().outstanding() > 0;
+        pet::AIState before = ai->CurrentState();
         auto t0 = Clock::now();
         e.stepFrames(1);
         double ms = msSince(t0);
-        if (waiting)
-            longestWaiting = std::max(longestWaiting, ms);
-        else
-            quietFrames.push_back(ms);
+        longestWhole = std::max(longestWhole, ms);
+        if (!waited && ai->CurrentState() == before) quietFrames.push_back(ms);
     };
     for (auto _ : state) {
         e.virtualMicrophone()->queueClip(r.utterance);
@@ -165,7 +169,7 @@ void BM_ChatConversationEndToEnd(benchmark::State& state) {
     state.counters["median_frame_ms"] = median;
     state.counters["longest_frame_ms"] = longest;
     state.counters["longest_over_median"] = median > 0 ? longest / median : 0;
-    state.counters["longest_waiting_frame_ms"] = longestWaiting;
+    state.counters["longest_whole_frame_ms"] = longestWhole;  // with the headless waits
 }
 BENCHMARK(BM_ChatConversationEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
 
