@@ -17,8 +17,8 @@
 #include "companion/BackendApi.h"
 #include "companion/Replies.h"
 #include "companion/SaveWav.h"
-#include "platform/core/file.h"
 #include "companion/ServiceSettings.h"
+#include "platform/core/file.h"
 #include "platform/kits/lip_sync.h"
 #include "platform/log/log.h"
 #include "platform/settings/settings.h"
@@ -27,7 +27,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
 
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();

@@ -1,8 +1,8 @@
 #include "companion/AIManager.h"
 
-#include <algorithm>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "companion/CircularDictionary.h"
@@ -428,7 +428,8 @@ void AIManager::ShowPrompt() {
     } else {
         cancelInvoke(kHidePromptBubble);
         show(Panel_Prompt, true);
-        if (pf::Animator* a = PromptAnimator.get()) a->setTrigger("Show_" + std::to_string(world().random().range(1, 4)));
+        if (pf::Animator* a = PromptAnimator.get())
+            a->setTrigger("Show_" + std::to_string(world().random().range(1, 4)));
         invoke(kHidePromptBubble, 10);
         speak(prompt);
     }
@@ -500,8 +501,8 @@ bool AIManager::busy() const {
     auto* chat = AIChat.get();
     auto* audio = AIAudio.get();
     auto* speaker = Speaker.get();
-    return (state_ != AIState::Null && state_ != AIState::Stop) || (chat && chat->busy()) ||
-           (audio && audio->busy()) || (speaker && speaker->busy());
+    return (state_ != AIState::Null && state_ != AIState::Stop) || (chat && chat->busy()) || (audio && audio->busy()) ||
+           (speaker && speaker->busy());
 }
 
 std::string AIManager::dumpState() const {

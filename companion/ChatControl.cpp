@@ -1,7 +1,6 @@
 #include "companion/ChatControl.h"
 
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "ads/MobileAdsManager.h"
@@ -18,17 +17,16 @@
 
 namespace pet {
 
-static const pf::Methods<ChatControl> kHubMethods{"ChatControl",
-                                                  {{"SpeakByMessage", &ChatControl::SpeakByMessage},
-                                                   {"SendMessageByPrompt",
-                                                    static_cast<void (ChatControl::*)(std::string)>(
-                                                        &ChatControl::SendMessageByPrompt)},
-                                                   {"PlayActionByPrompt", &ChatControl::PlayActionByPrompt},
-                                                   {"SelectPromptType", &ChatControl::SelectPromptType},
-                                                   {"SetEmotion", &ChatControl::SetEmotion},
-                                                   {"HideChat", &ChatControl::HideChat},
-                                                   {"ShowChat", &ChatControl::ShowChat},
-                                                   {"BackGameScene", &ChatControl::BackGameScene}}};
+static const pf::Methods<ChatControl> kHubMethods{
+    "ChatControl",
+    {{"SpeakByMessage", &ChatControl::SpeakByMessage},
+     {"SendMessageByPrompt", static_cast<void (ChatControl::*)(std::string)>(&ChatControl::SendMessageByPrompt)},
+     {"PlayActionByPrompt", &ChatControl::PlayActionByPrompt},
+     {"SelectPromptType", &ChatControl::SelectPromptType},
+     {"SetEmotion", &ChatControl::SetEmotion},
+     {"HideChat", &ChatControl::HideChat},
+     {"ShowChat", &ChatControl::ShowChat},
+     {"BackGameScene", &ChatControl::BackGameScene}}};
 static const pf::Methods<UIChat> kPanelMethods{"UIChat",
                                                {{"ShowChatPanel", &UIChat::ShowChatPanel},
                                                 {"HideChatPanel", &UIChat::HideChatPanel},
@@ -116,7 +114,8 @@ void ChatControl::connectPet() {
     }
     if (ai) {
         ai->PlayerAni = *pet;
-        ai->playerAnimator = pet->playerAni ? pet->playerAni : pf::Ref<pf::Animator>(pet->gameObject().get<pf::Animator>());
+        ai->playerAnimator =
+            pet->playerAni ? pet->playerAni : pf::Ref<pf::Animator>(pet->gameObject().get<pf::Animator>());
     }
     if (TextToSpeech* speech = Speech.get()) speech->_AudioSource = output;
 }

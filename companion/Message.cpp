@@ -1,7 +1,6 @@
 #include "companion/Message.h"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "companion/ChatControl.h"

@@ -40,9 +40,9 @@ public:
     std::string dumpState() const override;
 
     struct Style {
-        bool user = false;        // the user's bubbles sit on the right
-        std::string sprite;       // the bubble's background
-        float listWidth = 1000;   // the list's width in canvas units
+        bool user = false;       // the user's bubbles sit on the right
+        std::string sprite;      // the bubble's background
+        float listWidth = 1000;  // the list's width in canvas units
         int fontSize = 40;
     };
     // A bubble at the end of `list` (the scroll view's content), laid out by SetText later.

@@ -19,10 +19,9 @@ pet::PromptArray normalPrompts() {
     pet::PromptArray p;
     p.PromptType = "Normal";
     p.PromptTerm = {"Shall I tell you about the stars?", "Do you want to know why the sky is blue?",
-                    "What did you eat today?", "Do you like dogs or cats more?",
-                    "Shall we talk about dinosaurs?"};
-    p.QuestionTerm = {"Tell me about the stars.", "Why is the sky blue?", "What is good to eat?",
-                      "What do dogs like?", "What is a dinosaur?"};
+                    "What did you eat today?", "Do you like dogs or cats more?", "Shall we talk about dinosaurs?"};
+    p.QuestionTerm = {"Tell me about the stars.", "Why is the sky blue?", "What is good to eat?", "What do dogs like?",
+                      "What is a dinosaur?"};
     return p;
 }
 
@@ -118,8 +117,8 @@ void buildChatRoom(pf::Scene& scene) {
     talkButton.targetGraphic = talkImage;
     talk.add<pet::TalkButton>().manager = ai;
     w::label(scene, talk, "Mic", {0.5f, 0.5f}, {0, 0}, {200, 200}, "Hold to talk", 34).raycastTarget = false;
-    pf::GameObject& voiceIcon = w::label(scene, talk, "Voice", {0.5f, 0.5f}, {0, 0}, {200, 200}, "Speaking", 34)
-                                    .gameObject();
+    pf::GameObject& voiceIcon =
+        w::label(scene, talk, "Voice", {0.5f, 0.5f}, {0, 0}, {200, 200}, "Speaking", 34).gameObject();
     voiceIcon.get<pf::ui::Text>()->raycastTarget = false;
     voiceIcon.setActive(false);
     ai.ButtonTalking = talk;
@@ -153,7 +152,8 @@ void buildChatRoom(pf::Scene& scene) {
     field.characterLimit = 200;
     auto& input = inputPanel.add<pet::ChatInput>();
     input.field = field;
-    w::button(scene, inputPanel, "ButtonSend", {1, 0.5f}, {-120, 0}, {200, 110}, "Send").onClick.bind(input, "SendTyped");
+    w::button(scene, inputPanel, "ButtonSend", {1, 0.5f}, {-120, 0}, {200, 110}, "Send")
+        .onClick.bind(input, "SendTyped");
     auto& keyboard = inputPanel.add<pet::ChatViewAdaptMobileKeyBoard>();
     keyboard._inputField = field;
     keyboard._inputPanel = inputPanel.get<pf::ui::UIRect>();
@@ -162,9 +162,12 @@ void buildChatRoom(pf::Scene& scene) {
 
     // Back to the room, and the list's show and hide.
     pf::GameObject& group = w::rect(scene, canvas, "ButtonGroup", {0, 1}, {0, 0}, {10, 10});
-    w::button(scene, canvas, "BackGameScene", {0, 1}, {110, -110}, {160, 120}, "Back").onClick.bind(hub, "BackGameScene");
-    w::button(scene, canvas, "HideChatPanel", {1, 1}, {-130, -110}, {200, 120}, "Hide").onClick.bind(panel, "HideChatPanel");
-    w::button(scene, canvas, "ShowChatPanel", {1, 1}, {-130, -250}, {200, 120}, "Chat").onClick.bind(panel, "ShowChatPanel");
+    w::button(scene, canvas, "BackGameScene", {0, 1}, {110, -110}, {160, 120}, "Back")
+        .onClick.bind(hub, "BackGameScene");
+    w::button(scene, canvas, "HideChatPanel", {1, 1}, {-130, -110}, {200, 120}, "Hide")
+        .onClick.bind(panel, "HideChatPanel");
+    w::button(scene, canvas, "ShowChatPanel", {1, 1}, {-130, -250}, {200, 120}, "Chat")
+        .onClick.bind(panel, "ShowChatPanel");
     hub.ButtonGroup = group;
 }
 

@@ -1,9 +1,9 @@
 #include "platform/kits/lip_sync.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"

@@ -159,7 +159,8 @@ void SpeechEngine::startSynthesizeToFile(const std::string& text, const std::str
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         child->removeTemporaries();
-        pending_.emplace_back(SynthesizeError, std::string("cannot start ") + settings_.program + ": " + std::strerror(rc));
+        pending_.emplace_back(SynthesizeError,
+                              std::string("cannot start ") + settings_.program + ": " + std::strerror(rc));
         return;
     }
     child->pid = pid;

@@ -14,10 +14,10 @@
 // frame N is reported at the end of frame N whatever the machine's speed.
 #include <cstdint>
 #include <memory>
-#include <utility>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/core/object.h"
 

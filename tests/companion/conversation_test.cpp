@@ -2,13 +2,11 @@
 // spoken reply, typed questions, the two voices, the lip-sync, and the failure paths with fake
 // services.
 #include <gtest/gtest.h>
-
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "backend/server.h"
@@ -178,8 +176,7 @@ TEST(ChatScriptTest, ScriptedConversationShowsItsBubbles) {
     EXPECT_NE(out.find("bubbles: [{\"sender\":\"ME\",\"text\":\"what is your name\"},{\"sender\":\"Alpha\""),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("{\"sender\":\"ME\",\"text\":\"Why is the sky blue\"},{\"sender\":\"Alpha\""),
-              std::string::npos)
+    EXPECT_NE(out.find("{\"sender\":\"ME\",\"text\":\"Why is the sky blue\"},{\"sender\":\"Alpha\""), std::string::npos)
         << out;
     EXPECT_TRUE(std::filesystem::exists(dir / "out/chat-2.png"));
     std::filesystem::remove_all(dir);
@@ -318,16 +315,34 @@ TEST(ConversationFaultTest, FaultsReturnThePetToNull) {
     };
     const Case cases[] = {
         {"recognition returns empty text",
-         [](auto& s) { s.answer("/api/recog", {200, R"({"text":""})", "application/json"}); }, spoken, 0, ""},
-        {"recognition fails", [](auto& s) { s.answer("/api/recog", {500, "down"}); }, spoken, 0, "HTTP Error"},
+         [](auto& s) {
+             s.answer("/api/recog", {200, R"({"text":""})", "application/json"});
+         },
+         spoken, 0, ""},
+        {"recognition fails",
+         [](auto& s) {
+             s.answer("/api/recog", {500, "down"});
+         },
+         spoken, 0, "HTTP Error"},
         {"chat reply has no choices",
-         [](auto& s) { s.answer("/v1/chat/completions", {200, R"({"choices":[]})", "application/json"}); },
+         [](auto& s) {
+             s.answer("/v1/chat/completions", {200, R"({"choices":[]})", "application/json"});
+         },
          [](Chat& c) { c.typeAndSend("hello"); }, 1, "the chat gave no reply"},
-        {"chat fails", [](auto& s) { s.answer("/v1/chat/completions", {503, "busy"}); },
+        {"chat fails",
+         [](auto& s) {
+             s.answer("/v1/chat/completions", {503, "busy"});
+         },
          [](Chat& c) { c.typeAndSend("hello"); }, 1, "Please Try Again"},
-        {"speech returns garbage audio", [](auto& s) { s.answer("/api/speech", {200, "RIFFnot really", "audio/wav"}); },
+        {"speech returns garbage audio",
+         [](auto& s) {
+             s.answer("/api/speech", {200, "RIFFnot really", "audio/wav"});
+         },
          [](Chat& c) { c.typeAndSend("hello"); }, 2, "Failed to request audio"},
-        {"language check fails: the device speaks", [](auto& s) { s.answer("/api/whichlang", {500, ""}); },
+        {"language check fails: the device speaks",
+         [](auto& s) {
+             s.answer("/api/whichlang", {500, ""});
+         },
          [](Chat& c) { c.typeAndSend("hello"); }, 2, "Get Language Error"},
     };
     for (const Case& c : cases) {

@@ -18,9 +18,9 @@ using testing_support::unresolvedSceneNames;
 
 // The game's scenes that the build list does not hold yet, by their exact names; loading one
 // is logged and ignored until its builder exists.
-const std::vector<std::string> kNotBuiltYet{"OutDoor",      "PlayerStore", "Games",    "PuzzleMenu", "PuzzleGame",
-                                            "MainMenu",     "GameDrawLine", "Game",    "DressScene", "FlyScene",
-                                            "WalkScene",    "Main"};
+const std::vector<std::string> kNotBuiltYet{"OutDoor",    "PlayerStore", "Games",        "PuzzleMenu",
+                                            "PuzzleGame", "MainMenu",    "GameDrawLine", "Game",
+                                            "DressScene", "FlyScene",    "WalkScene",    "Main"};
 
 std::string lines(const std::vector<std::string>& v) {
     return fmt::format("{} unresolved:\n  {}", v.size(), fmt::join(v, "\n  "));
