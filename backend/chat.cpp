@@ -111,8 +111,13 @@ std::optional<UpstreamAddress> parseUpstream(const std::string& url) {
 }
 
 ChatAnswer forwardChat(const UpstreamSettings& upstream, const std::string& requestBody) {
-    const std::string where = upstream.address.schemeHostPort + upstream.address.path;
+    // Logged without its query, where some services expect a key.
+    const std::string& path = upstream.address.path;
+    const std::string where = upstream.address.schemeHostPort + path.substr(0, path.find('?'));
     httplib::Client client(upstream.address.schemeHostPort);
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+    client.enable_server_certificate_verification(true);
+#endif
     client.set_connection_timeout(upstream.connectSeconds, 0);
     client.set_read_timeout(upstream.answerSeconds, 0);
     client.set_write_timeout(upstream.answerSeconds, 0);

@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
     if (const char* key = std::getenv("PET_UPSTREAM_KEY")) options.upstreamChatKey = key;
 
+    // A client that hangs up mid-answer must not end the service.
+    std::signal(SIGPIPE, SIG_IGN);
     // Blocked here so that only the waiting loop below sees them, not the server's threads.
     sigset_t signals;
     sigemptyset(&signals);

@@ -231,12 +231,15 @@ bool withinOneEdit(std::string_view a, std::string_view b) {
 }
 
 bool wordMatches(const std::string& token, const std::string& keyword) {
-    if (token == keyword) return true;
+    auto close = [&](std::string_view form) {
+        return form == keyword || (keyword.size() >= 5 && form.size() >= 5 && withinOneEdit(form, keyword));
+    };
+    if (close(token)) return true;
     for (std::string_view ending : {"s", "es", "ing", "ed"})
         if (token.size() > ending.size() + 2 && token.ends_with(ending) &&
-            std::string_view(token).substr(0, token.size() - ending.size()) == keyword)
+            close(std::string_view(token).substr(0, token.size() - ending.size())))
             return true;
-    return keyword.size() >= 5 && token.size() >= 5 && withinOneEdit(token, keyword);
+    return false;
 }
 
 bool hasHan(std::string_view text) {

@@ -1,8 +1,10 @@
 #include "backend/server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -27,8 +29,10 @@ namespace {
 
 constexpr const char* kTextType = "text/plain; charset=utf-8";
 constexpr const char* kJsonType = "application/json";
-// Worker threads: recognition takes a while, and the game may fetch speech meanwhile.
-constexpr std::size_t kWorkers = 4;
+// Worker threads: recognition takes a while, and the game may fetch speech meanwhile. An idle
+// kept-alive connection holds a worker until its time-out, so there are a few spare.
+constexpr std::size_t kWorkers = 8;
+constexpr time_t kKeepAliveSeconds = 2;
 // A client that stops sending mid-request is dropped after this long.
 constexpr time_t kReadTimeoutSeconds = 10;
 // The game records at most ten seconds; a minute bounds the work one request can ask for.
@@ -64,6 +68,7 @@ struct Server::State {
     std::mutex lifecycle;
     int port = 0;
     bool started = false;
+    std::atomic<bool> listenEnded{false};
 
     void routes();
     void whichlang(const httplib::Request& req, httplib::Response& res);
@@ -79,8 +84,15 @@ void Server::State::routes() {
     server = std::make_unique<httplib::Server>();
     auto& http = *server;
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    // httplib's default also sets SO_REUSEPORT, with which a second server (or another program
+    // of the same user) could bind the same port and take a share of the game's requests.
+    http.set_socket_options([](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http.set_payload_max_length(options.maxBodyBytes);
     http.set_read_timeout(kReadTimeoutSeconds, 0);
+    http.set_keep_alive_timeout(kKeepAliveSeconds);
 
     // The socket is bound to 127.0.0.1 already; this also holds if that ever changes.
     http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
@@ -134,14 +146,36 @@ void Server::State::routes() {
     http.Get("/api/speech", bind(&State::speech));
     http.Post("/api/recog", bind(&State::recog));
     http.Post("/v1/chat/completions", bind(&State::chat));
-    for (const char* path : {"/api/whichlang", "/api/translate", "/api/emotion", "/api/speech"})
+    for (const char* path : {"/api/whichlang", "/api/translate", "/api/emotion", "/api/speech"}) {
         http.Post(path, wrongMethod("GET"));
-    for (const char* path : {"/api/recog", "/v1/chat/completions"}) http.Get(path, wrongMethod("POST"));
+        http.Put(path, wrongMethod("GET"));
+        http.Delete(path, wrongMethod("GET"));
+        http.Patch(path, wrongMethod("GET"));
+    }
+    for (const char* path : {"/api/recog", "/v1/chat/completions"}) {
+        http.Get(path, wrongMethod("POST"));
+        http.Put(path, wrongMethod("POST"));
+        http.Delete(path, wrongMethod("POST"));
+        http.Patch(path, wrongMethod("POST"));
+    }
 }
 
 void Server::State::whichlang(const httplib::Request& req, httplib::Response& res) {
-    std::string text;
-    if (!requiredParam(req, res, "text", text)) return;
+    if (!req.has_param("text")) {
+        fail(res, 400, "missing query key \"text\"");
+        return;
+    }
+    // The opening is cut at ten UTF-16 units by the caller, which may split the last character:
+    // a broken tail is dropped, anything else that is not UTF-8 is refused.
+    std::string text = req.get_param_value("text");
+    const std::size_t sent = text.size();
+    for (int i = 0; i < 3 && !text.empty() && !isValidUtf8(text) && static_cast<unsigned char>(text.back()) >= 0x80;
+         ++i)
+        text.pop_back();
+    if (!isValidUtf8(text) || (text.empty() && sent > 0)) {
+        fail(res, 400, "query key \"text\" is not UTF-8 text");
+        return;
+    }
     res.set_content(identifyLanguage(text), kTextType);
 }
 
@@ -264,9 +298,14 @@ bool Server::start() {
     }
     s.port = bound;
     s.started = true;
+    s.listenEnded = false;
     s.thread = std::thread([&s] {
         if (!s.server->listen_after_bind()) log::error("the server on port " + std::to_string(s.port) + " stopped");
+        s.listenEnded = true;
     });
+    // httplib's stop() does nothing until the accept loop runs, so a stop right after start
+    // would leave the thread waiting for a connection for ever.
+    while (!s.server->is_running() && !s.listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

@@ -20,6 +20,8 @@ set(PET_HOUSE_PROBES
   "companion homemenu/UIMixer.h"
   "companion scenes/BuildList.h"
   "scenes    app/runner.h"
+  "backend   platform/log/log.h"
+  "backend   frame/GameContent.h"
 )
 
 set(index 0)

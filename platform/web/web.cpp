@@ -247,8 +247,15 @@ void Web::start(const std::shared_ptr<WebRequest>& request, std::weak_ptr<const 
         // Read at the pump, like any transfer that finishes.
     } else if (!impl_->multi) {
         request->finish(WebResult::ConnectionError, 0, "libcurl is not available");
+    } else if (std::any_of(request->requestHeaders().begin(), request->requestHeaders().end(), [](const auto& h) {
+                   return h.first.find_first_of("\r\n:") != std::string::npos ||
+                          h.second.find_first_of("\r\n") != std::string::npos;
+               })) {
+        // A line break would start a header of its own (a key read from outside, say).
+        request->finish(WebResult::ConnectionError, 0, "a request header holds a line break; not sent");
+    } else if (CURL* e = curl_easy_init(); !e) {
+        request->finish(WebResult::ConnectionError, 0, "libcurl could not make a transfer");
     } else {
-        CURL* e = curl_easy_init();
         t->easy = e;
         curl_easy_setopt(e, CURLOPT_URL, request->url().c_str());
         curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());

@@ -226,6 +226,15 @@ TEST_F(WebTest, TraceLinesNameThePathOnly) {
     EXPECT_FALSE(logs.contains("secret"));
 }
 
+TEST_F(WebTest, AHeaderWithALineBreakIsNeverSent) {
+    auto r = WebRequest::get(server.url() + "/echo");
+    r->setRequestHeader("Authorization", "Bearer k\r\nX-Injected: 1");
+    web().send(r);
+    EXPECT_TRUE(r->isDone());
+    EXPECT_EQ(r->result(), WebResult::ConnectionError);
+    game.frames(1);
+}
+
 TEST(WebOfflineTest, EveryRequestFailsAtOnceWithoutTheNetwork) {
     for (bool inert : {false, true}) {
         WebSettings s;
