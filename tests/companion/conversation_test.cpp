@@ -9,6 +9,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "ads/MobileAdsManager.h"
 #include "backend/server.h"
 #include "companion/ChatControl.h"
 #include "companion/CircularDictionary.h"
@@ -443,4 +444,34 @@ TEST(DeviceSpeechTest, VoiceNamesArePlain) {
     for (const Case& c : {Case{"fr-FR", "fr"}, Case{"DE", "de"}, Case{"pt_BR", "pt"}, Case{"", ""},
                           Case{"en; rm -rf /", ""}, Case{"../../etc", ""}, Case{"-w", ""}})
         EXPECT_EQ(pf::SpeechEngine::voiceFor(c.tag), c.voice) << c.tag;
+}
+
+// The third and the fifth bubble step show an interstitial when one is ready; a replay due
+// with one waits for the ad's close before it speaks.
+TEST_F(ConversationTest, ThirdAndFifthBubbleStepsShowAnInterstitial) {
+    auto& ads = chat.game.world().create("AdsManager").add<pet::MobileAdsManager>();
+    chat.game.seconds(1);
+    ASSERT_TRUE(ads.IsInterstitialReady());
+    auto* hub = pet::ChatControl::Instance;
+    ASSERT_TRUE(hub);
+    std::vector<bool> shown;
+    for (int step = 1; step <= 6; ++step) {
+        SCOPED_TRACE(step);
+        int spokenBefore = chat.game.log().count("Trying to speak...");
+        if (step % 2 == 1)
+            hub->SpeakByMessage("Hello again.");
+        else
+            hub->SendMessageByPrompt("What do dogs like?");
+        chat.game.frames(2);
+        bool up = chat.game.engine().adNetwork().showing().has_value();
+        shown.push_back(up);
+        if (step == 3) {
+            EXPECT_EQ(chat.game.log().count("Trying to speak..."), spokenBefore) << "not before the close";
+        }
+        chat.game.seconds(4);  // the simulated user closes the ad
+        ASSERT_TRUE(chat.settle());
+        EXPECT_GT(chat.game.log().count("Trying to speak..."), spokenBefore);
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{false, false, true, false, true, false}));
+    EXPECT_EQ(hub->adsCount, 6);
 }
