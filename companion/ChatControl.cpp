@@ -62,8 +62,8 @@ void ChatControl::start() {
         panel->Panel_Prompt = Panel_Prompt;
         panel->ButtonGroup = ButtonGroup;
     }
-    // The scene this hub came with has loaded already: connect to its pet now.
-    if (pf::sceneManager().activeSceneName() == kChatScene) onSceneLoaded(kChatScene);
+    // Started by a load that already reported (a scene opened at start-up): connect now.
+    if (!loadSeen_ && pf::sceneManager().activeSceneName() == kChatScene) onSceneLoaded(kChatScene);
 }
 
 void ChatControl::onDestroy() {
@@ -81,6 +81,7 @@ void ChatControl::showWorkingObjects(bool on) {
 }
 
 void ChatControl::onSceneLoaded(const std::string& name) {
+    loadSeen_ = true;
     pf::log::info("Load Scene: {}", name);
     AIManager* ai = _AIManager.get();
     if (name != kChatScene) {
@@ -303,6 +304,8 @@ void ChatViewAdaptMobileKeyBoard::update() {
                 break;
             case Platform::Other:
                 place(300);
+                break;
+            case Platform::None:
                 break;
         }
     } else if (platform == Platform::Android && std::abs(panel->anchoredPosition.y - startY_) > 1) {

@@ -54,6 +54,7 @@ private:
     void showWorkingObjects(bool on);
 
     bool duplicate_ = false;
+    bool loadSeen_ = false;
     uint64_t loadedId_ = 0, changedId_ = 0, closedId_ = 0;
 };
 
@@ -93,7 +94,8 @@ public:
 // Keeps the text input's panel above the on-screen keyboard while the field has the focus.
 class ChatViewAdaptMobileKeyBoard : public pf::Component {
 public:
-    enum class Platform { Android, IPhone, Other };
+    // None: no on-screen keyboard (the desktop, headless runs): the panel stays where it is.
+    enum class Platform { Android, IPhone, Other, None };
 
     pf::Ref<pf::ui::InputField> _inputField;
     pf::Ref<pf::ui::UIRect> _inputPanel;

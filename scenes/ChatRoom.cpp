@@ -157,6 +157,8 @@ void buildChatRoom(pf::Scene& scene) {
     auto& keyboard = inputPanel.add<pet::ChatViewAdaptMobileKeyBoard>();
     keyboard._inputField = field;
     keyboard._inputPanel = inputPanel.get<pf::ui::UIRect>();
+    // This build runs with a physical keyboard: nothing to keep clear of.
+    keyboard.platform = pet::ChatViewAdaptMobileKeyBoard::Platform::None;
     field.onEndEdit.bind(input, "OnEndEdit", std::string());
     field.onEndEdit.bind(keyboard, "OnEndEdit", std::string());
 
