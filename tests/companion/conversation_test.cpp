@@ -475,3 +475,39 @@ TEST_F(ConversationTest, ThirdAndFifthBubbleStepsShowAnInterstitial) {
     EXPECT_EQ(shown, (std::vector<bool>{false, false, true, false, true, false}));
     EXPECT_EQ(hub->adsCount, 6);
 }
+
+// The input panel follows the keyboard on a phone, by a fixed 300 units elsewhere, and comes
+// back when the edit ends.
+TEST_F(ConversationTest, InputPanelStaysAboveTheKeyboard) {
+    using Kb = pet::ChatViewAdaptMobileKeyBoard;
+    auto* kb = chat.game.find<Kb>();
+    ASSERT_TRUE(kb);
+    pf::ui::UIRect* panel = kb->_inputPanel.get();
+    const float start = panel->anchoredPosition.y;
+    const float perPixel = 1080.0f / 1080.0f;  // the canvas matches the screen's width
+    struct Case {
+        Kb::Platform platform;
+        float keyboardPixels;
+        float raised;
+    };
+    for (const Case& c : {Case{Kb::Platform::Android, 600, 600 * perPixel}, Case{Kb::Platform::Other, 0, 300},
+                          Case{Kb::Platform::None, 600, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.platform));
+        kb->platform = c.platform;
+        kb->keyboardPixels = c.keyboardPixels;
+        chat.game.clickUi("InputField");
+        chat.game.frames(1);
+        EXPECT_NEAR(panel->anchoredPosition.y, start + c.raised, 0.5f);
+        chat.game.key(pf::Key::Return);  // ends the edit
+        chat.game.frames(1);
+        EXPECT_NEAR(panel->anchoredPosition.y, start, 0.5f);
+    }
+    // A phone's keyboard closing drops the focus.
+    kb->platform = Kb::Platform::Android;
+    kb->keyboardPixels = 500;
+    chat.game.clickUi("InputField");
+    chat.game.frames(1);
+    kb->keyboardPixels = 0;
+    chat.game.frames(1);
+    EXPECT_FALSE(kb->_inputField->isFocused());
+}
