@@ -511,3 +511,24 @@ TEST_F(ConversationTest, InputPanelStaysAboveTheKeyboard) {
     chat.game.frames(1);
     EXPECT_FALSE(kb->_inputField->isFocused());
 }
+
+// An idle pet offers a prompt every 20 s: as a bubble with a question while the list is open,
+// over the pet for 10 s while it is closed; never the same prompt twice in a row.
+TEST_F(ConversationTest, IdlePetOffersPrompts) {
+    chat.game.seconds(50);
+    auto b = chat.bubbles();
+    ASSERT_GE(b.size(), 2u);
+    for (size_t i = 1; i < b.size(); ++i) EXPECT_NE(b[i].second, b[i - 1].second);
+    const pet::Message* first = chat.ai->bubbles().front();
+    EXPECT_TRUE(first->ButtonPost->activeSelf());
+    EXPECT_FALSE(first->textQuestion.empty());
+    EXPECT_FALSE(chat.ai->Panel_Prompt->activeSelf());
+
+    chat.game.clickUi("HideChatPanel");
+    size_t before = chat.bubbles().size();
+    ASSERT_TRUE(chat.game.runUntil([&] { return chat.ai->Panel_Prompt->activeSelf(); }, 30));
+    EXPECT_EQ(chat.bubbles().size(), before);
+    EXPECT_FALSE(chat.ai->TextPrompt->text.empty());
+    chat.game.seconds(10.5f);
+    EXPECT_FALSE(chat.ai->Panel_Prompt->activeSelf());
+}
