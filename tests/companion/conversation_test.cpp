@@ -532,3 +532,18 @@ TEST_F(ConversationTest, IdlePetOffersPrompts) {
     chat.game.seconds(10.5f);
     EXPECT_FALSE(chat.ai->Panel_Prompt->activeSelf());
 }
+
+// The microphone bars grow with the level on their axis, between 1 and 1.8 times their size.
+TEST_F(ConversationTest, MicrophoneBarsStayWithinTheirRange) {
+    auto* bars = chat.game.find<pet::SpectrumVis>();
+    ASSERT_TRUE(bars && !bars->cubes.empty());
+    pf::GameObject* cube = bars->cubes[0].get();
+    bars->stretchAxis = pet::SpectrumVis::axisStrech::dy;
+    for (float level : {1.0f, -1.0f}) {
+        bars->Spects.fill(level);
+        chat.game.seconds(3);
+        float y = cube->transform().localScale().y;
+        EXPECT_FLOAT_EQ(y, level > 0 ? 1.8f : 1.0f);
+        EXPECT_FLOAT_EQ(cube->transform().localScale().x, 1.0f);
+    }
+}
