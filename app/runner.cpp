@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ScriptCompanion.h"
+#include "companion/AIManager.h"
 #include "platform/log/log.h"
 
 namespace petapp {
@@ -71,7 +72,15 @@ std::string dumpTime(pf::Engine& engine) {
 }
 
 std::string dumpUi(pf::Engine& engine) {
-    return pf::ui::dumpActiveElements(engine.world()).dump();
+    std::string text = pf::ui::dumpActiveElements(engine.world()).dump();
+    // The chat's bubbles in order, one line after the elements.
+    if (auto* ai = engine.world().findObjectOfType<pet::AIManager>()) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const pet::Message* m : ai->bubbles())
+            list.push_back({{"sender", m->fromUser() ? "ME" : "Alpha"}, {"text", m->textMessage}});
+        text += "\nbubbles: " + list.dump();
+    }
+    return text;
 }
 
 bool Runner::run(const std::vector<Command>& commands) {
@@ -170,7 +179,11 @@ bool Runner::exec(const Command& c) {
         // finish each request in its frame, so this is a few frames).
         ScriptCompanion& companion = ScriptCompanion::in(engine_.world(), out_);
         const double limit = engine_.world().clock().unscaledTimeAsDouble() + kWaitWebSeconds;
-        while (engine_.web().outstanding() > 0 || companion.busy()) {
+        auto conversing = [this] {
+            auto* ai = engine_.world().findObjectOfType<pet::AIManager>();
+            return ai && ai->busy();
+        };
+        while (engine_.web().outstanding() > 0 || companion.busy() || conversing()) {
             if (engine_.world().clock().unscaledTimeAsDouble() > limit)
                 return fail(c, fmt::format("wait web: still waiting after {} seconds", kWaitWebSeconds));
             frame();
@@ -257,10 +270,28 @@ bool Runner::exec(const Command& c) {
         auto p = objectOnScreen(engine_.world(), a[0], why);
         if (!p) return fail(c, "touch: " + why);
         tapAt(p->x, p->y);
+    } else if (v == "hold") {
+        // Press a UI element, keep it held for S seconds of game time, release it.
+        auto centre = pf::ui::elementCenter(engine_.world(), a[0]);
+        if (!centre) return fail(c, fmt::format("no active UI element named \"{}\"", a[0]));
+        in.press(centre->x, centre->y);
+        frame();
+        if (engine_.runSeconds(std::strtod(a[1].c_str(), nullptr)) < 0)
+            return fail(c, "hold: cannot run " + a[1] + " seconds (see the log above)");
+        in.release(centre->x, centre->y);
+        frame();
+    } else if (v == "type") {
+        bool focused = false;
+        for (pf::ui::InputField* f : engine_.world().findObjectsOfType<pf::ui::InputField>())
+            focused = focused || f->isFocused();
+        if (!focused) return fail(c, "type: no text input has the focus (click it first)");
+        in.typeText(a[0]);
+        frame();
     } else if (v == "key") {
         static const std::pair<const char*, pf::Key> kKeys[] = {
-            {"back", pf::Key::Back}, {"f9", pf::Key::F9},       {"up", pf::Key::Up},         {"down", pf::Key::Down},
-            {"left", pf::Key::Left}, {"right", pf::Key::Right}, {"return", pf::Key::Return}, {"space", pf::Key::Space}};
+            {"back", pf::Key::Back},     {"f9", pf::Key::F9},        {"up", pf::Key::Up},
+            {"down", pf::Key::Down},     {"left", pf::Key::Left},    {"right", pf::Key::Right},
+            {"return", pf::Key::Return}, {"enter", pf::Key::Return}, {"space", pf::Key::Space}};
         for (auto& [name, k] : kKeys)
             if (a[0] == name) in.tapKey(k);
         frame();

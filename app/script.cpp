@@ -120,11 +120,16 @@ std::string check(const Command& c) {
     }
     if (v == "quit") return c.args.empty() ? "" : "quit takes nothing";
     if (v == "click" || v == "touch") return c.args.empty() ? v + " needs a name" : "";
+    if (v == "type") return c.args.empty() ? "type needs a text" : "";
+    if (v == "hold") {
+        if (c.args.size() != 2 || !isNumber(c.args[1])) return "hold takes NAME SECONDS";
+        return seconds(c.args[1], kMaxSwipeSeconds);
+    }
     if (v == "key") {
-        static const char* kKeys[] = {"back", "f9", "up", "down", "left", "right", "return", "space"};
+        static const char* kKeys[] = {"back", "f9", "up", "down", "left", "right", "return", "enter", "space"};
         if (c.args.size() == 1 && std::find(std::begin(kKeys), std::end(kKeys), c.args[0]) != std::end(kKeys))
             return {};
-        return "key takes back, f9, up, down, left, right, return or space";
+        return "key takes back, f9, up, down, left, right, return, enter or space";
     }
     if (v == "clock") {
         if (c.args.size() != 1 || c.args[0].size() < 2 || c.args[0][0] != '+' || !isNumber(c.args[0].substr(1)))
@@ -237,7 +242,7 @@ ParseResult parseScript(const std::string& text) {
         Command c;
         c.line = n;
         c.verb = word(0);
-        if (c.verb == "click" || c.verb == "touch" || c.verb == "chat" || c.verb == "speech") {
+        if (c.verb == "click" || c.verb == "touch" || c.verb == "chat" || c.verb == "speech" || c.verb == "type") {
             // Names and texts may hold spaces ("AnimalAniSet 13"): keep the rest of the line.
             if (w.size() > 1) c.args.push_back(restFrom(line, w, 1));
         } else if (c.verb == "prefs" && w.size() >= 5 && word(3) == "text") {

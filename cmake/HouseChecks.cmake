@@ -16,7 +16,7 @@ set(PET_HOUSE_PROBES
   "homemenu  scenes/BuildList.h"
   "platform  companion/GetOpenAIChat.h"
   "frame     companion/CircularDictionary.h"
-  "companion pethome/PlayerAniController.h"
+  "pethome   companion/AIManager.h"
   "companion homemenu/UIMixer.h"
   "companion scenes/BuildList.h"
   "frame     collection/Swapper.h"

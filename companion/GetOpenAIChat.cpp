@@ -69,6 +69,7 @@ void GetOpenAIChat::openAiRoute(const std::string& message) {
     std::string key = authArgs.PrivateApiKey.empty() ? ServiceSettings::apiKey() : authArgs.PrivateApiKey;
     auto request = pf::WebRequest::post(url, DialogueRequestJson(message), "application/json");
     request->setRequestHeader("Authorization", "Bearer " + key);
+    if (gptTimeLimit > 0) request->setTimeout(gptTimeLimit);
     wwwRequest = request;
     ++running_;
     pf::web().send(request, *this, [this](pf::WebRequest& r) {

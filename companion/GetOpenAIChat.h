@@ -30,6 +30,9 @@ public:
     std::string EmotionUrl;    // prefix of the emotion service
     // Our own: the configured route's time limit (50 s), a setting so tests can shorten it.
     float configuredTimeLimit = 50;
+    // Our own: the chat-completions request's time limit, so a service that never answers
+    // cannot hold the conversation (and a headless frame) for the transport's five minutes.
+    float gptTimeLimit = 50;
 
     pf::Ref<pf::Component> manager;  // the receiver; found at start when unset
     std::shared_ptr<pf::WebRequest> wwwRequest;

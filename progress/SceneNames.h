@@ -7,6 +7,8 @@ namespace pet::sceneNames {
 
 inline const pf::SceneName LoadScreen{"LoadScreen"};
 inline const pf::SceneName GameScene{"GameScene"};
+inline const pf::SceneName LivingRoom_Scene{"LivingRoom_Scene"};
+inline const pf::SceneName ChatRoom{"ChatRoom"};
 inline const pf::SceneName OutDoor{"OutDoor"};
 inline const pf::SceneName PlayerStore{"PlayerStore"};
 inline const pf::SceneName DressScene{"DressScene"};

@@ -14,6 +14,8 @@ void buildGameMemory(pf::Scene& scene);
 void buildPuzzleMenu(pf::Scene& scene);
 void buildPuzzleGame(pf::Scene& scene);
 void buildRoadCrossing(pf::Scene& scene);
+void buildLivingRoomScene(pf::Scene& scene);
+void buildChatRoom(pf::Scene& scene);
 
 void registerAll(pf::SceneRegistry& registry) {
     // Build order: index 0 is the scene the app opens with.
@@ -28,6 +30,8 @@ void registerAll(pf::SceneRegistry& registry) {
     registry.add("PuzzleGame", buildPuzzleGame);
     registry.add("GameMemory", buildGameMemory);
     registry.add("RoadCrossing", buildRoadCrossing);
+    registry.add("LivingRoom_Scene", buildLivingRoomScene);
+    registry.add("ChatRoom", buildChatRoom);
 }
 
 }  // namespace scenes

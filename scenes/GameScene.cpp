@@ -1,5 +1,6 @@
 // The home scene: the husky in its living room, its thought bubble, a label showing what
 // the voice machine is doing, and the home menu with its panels.
+#include "frame/BackToMainMenu.h"
 #include "frame/TakeScreenshot.h"
 #include "pethome/HideTittleBubble.h"
 #include "pethome/PlayerStateManager.h"
@@ -89,6 +90,12 @@ void buildGameScene(pf::Scene& scene) {
     prefabs::HomeMenuParts menuParts = prefabs::homeMenu(scene, menu, pet);
     prefabs::homeToys(scene, pet, menuParts, idleSpot, floor, &think);
     prefabs::homeCollection(scene, menu, pet, menuParts);
+
+    // The way into the chat: a scene control set to the chat scene's name.
+    pf::GameObject& route = scene.create("ChatRoute", &menu);
+    auto& toChat = route.add<pet::BackToMainMenu>();
+    toChat.sceneName = "ChatRoom";
+    w::button(scene, menu, "ChatRoom", {0.5f, 1}, {0, -200}, {240, 110}, "Chat").onClick.bind(toChat, "OnButtonClick");
 }
 
 }  // namespace scenes

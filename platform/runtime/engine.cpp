@@ -114,6 +114,10 @@ Engine::Engine(EngineConfig config, const SceneRegistry& scenes) : config_(std::
     webSettings.headless = config_.headless;
     web_ = std::make_unique<Web>(webSettings);
     world_.setService(web_.get());
+    SpeechSettings speechSettings = config_.speech;
+    speechSettings.headless = config_.headless;
+    speech_ = std::make_unique<SpeechEngine>(speechSettings);
+    world_.setService(speech_.get());
 
     scenes_ = std::make_unique<SceneManager>(world_, scenes);
     world_.setService(scenes_.get());
@@ -171,6 +175,7 @@ void Engine::frame(double unscaledDelta, double realDelta) {
     scenes_->endOfFrame();
     ads_->tick(unscaledDelta);
     web_->pump();
+    speech_->pump();
 }
 
 void Engine::drawFrame() {

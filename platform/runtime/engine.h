@@ -29,6 +29,7 @@
 #include "platform/runtime/permission_dialog.h"
 #include "platform/scene/scene.h"
 #include "platform/settings/settings.h"
+#include "platform/speech/speech.h"
 #include "platform/ui/ui.h"
 #include "platform/web/web.h"
 
@@ -60,6 +61,8 @@ struct EngineConfig {
     // Web requests; `headless` follows the engine's (a headless pump waits for the requests
     // of the frame, so results never depend on the machine's speed).
     WebSettings web;
+    // The device speech engine; `headless` follows the engine's.
+    SpeechSettings speech;
     // Named settings of the run (service addresses, keys); secrets are never shown.
     Settings settings;
 };
@@ -87,6 +90,7 @@ public:
     ads::AdNetwork& adNetwork() { return *ads_; }
     Host& host() { return *host_; }
     Web& web() { return *web_; }
+    SpeechEngine& speech() { return *speech_; }
     const EngineConfig& config() const { return config_; }
 
     // Headless only (null on desktop).
@@ -140,6 +144,7 @@ private:
     bool drawEveryFrame_ = false;
     std::unique_ptr<ads::AdNetwork> ads_;
     std::unique_ptr<Web> web_;
+    std::unique_ptr<SpeechEngine> speech_;
     VirtualCapture* virtualMic_ = nullptr;
     VirtualOutput* virtualOut_ = nullptr;
     VirtualLocalClock* virtualClock_ = nullptr;

@@ -25,7 +25,7 @@ TEST(ScriptTest, ErrorsNameTheLine) {
         {"wait 1\njump 3\n", "line 2: unknown command \"jump\""},
         {"tap 10\n", "line 1: tap takes 2 number(s)"},
         {"swipe 1 2 3 4 x\n", "line 1: swipe: \"x\" is not a number"},
-        {"key escape\n", "line 1: key takes back, f9, up, down, left, right, return or space"},
+        {"key escape\n", "line 1: key takes back, f9, up, down, left, right, return, enter or space"},
         {"tap object\n", "line 1: tap object takes NAME [INDEX] (INDEX a whole number from 0)"},
         {"tap object Card -1\n", "line 1: tap object takes NAME [INDEX] (INDEX a whole number from 0)"},
         {"clock 5\n", "line 1: clock takes +SECONDS"},

@@ -50,6 +50,7 @@ Headless::Headless(HeadlessOptions o) {
     cfg.screenHeight = o.screenHeight;
     cfg.dpi = o.dpi;
     cfg.assetsRoot = std::string(PET_SOURCE_DIR) + "/assets";
+    if (!o.speechProgram.empty()) cfg.speech.program = o.speechProgram;
     engine_ = std::make_unique<pf::Engine>(cfg, registry_);
     if (!o.scene.empty()) {
         EXPECT_TRUE(engine_->scenes().loadNow(o.scene)) << o.scene;

@@ -30,7 +30,8 @@ struct HeadlessOptions {
     bool recordAudio = false;
     int screenWidth = 1080, screenHeight = 1920;
     float dpi = 480;
-    std::string appId;  // as petapp's --app-id; empty: the game's own identifier
+    std::string appId;          // as petapp's --app-id; empty: the game's own identifier
+    std::string speechProgram;  // the device speech engine's program; empty: espeak-ng
     // Registers test-only scenes after the build list's.
     std::function<void(pf::SceneRegistry&)> extraScenes;
 };

@@ -1,0 +1,51 @@
+#include "platform/kits/lip_sync.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/audio.h"
+#include "platform/core/world.h"
+#include "platform/log/log.h"
+#include "platform/render/render.h"
+
+namespace pf {
+
+float LipSync::rmsLevel(int channels, std::span<const float> audioData) {
+    if (channels <= 0 || audioData.empty()) return 0;
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = 0; i < audioData.size(); i += static_cast<size_t>(channels), ++n)
+        sum += static_cast<double>(audioData[i]) * audioData[i];
+    return n ? static_cast<float>(std::sqrt(sum / static_cast<double>(n))) : 0.0f;
+}
+
+void LipSync::lateUpdate() {
+    SkinnedMeshRenderer* f = face.get();
+    AudioSource* s = source.get();
+    if (!f) return;
+    if (shape_ == -2) {
+        shape_ = f->getBlendShapeIndex(mouthShape);
+        if (shape_ < 0) log::warning("LipSync: the face has no blend shape \"{}\"", mouthShape);
+    }
+    if (shape_ < 0) return;
+    float level = 0;
+    if (s && s->isPlaying()) {
+        std::span<const float> block(s->outputData());
+        level = analyser ? analyser(s->outputChannels(), block) : rmsLevel(s->outputChannels(), block);
+        if (!std::isfinite(level)) level = 0;
+    }
+    float target = std::clamp(level * gain, 0.0f, 100.0f);
+    float dt = world().clock().deltaTime();
+    float k = std::clamp(dt * smoothing, 0.0f, 1.0f);
+    weight_ += (target - weight_) * k;
+    if (weight_ < 0.01f) weight_ = 0;
+    if (weight_ > f->getBlendShapeWeight(shape_)) f->setBlendShapeWeight(shape_, weight_);
+}
+
+std::string LipSync::dumpState() const {
+    return fmt::format("{{\"weight\":{:.2f}}}", weight_);
+}
+
+}  // namespace pf
