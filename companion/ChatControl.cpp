@@ -8,10 +8,10 @@
 #include "pethome/RepeatStateMachine.h"
 #include "platform/core/gameobject.h"
 #include "platform/core/world.h"
+#include "platform/device/screen.h"
 #include "platform/input/input.h"
 #include "platform/kits/lip_sync.h"
 #include "platform/log/log.h"
-#include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "progress/SceneNames.h"
 
