@@ -28,17 +28,9 @@ pet::PanelAnim& animated(pf::GameObject& panel) {
 // A dimmed full-screen panel with a titled box; returns the box.
 pf::GameObject& modal(pf::Scene& scene, pf::GameObject& canvas, std::string name, std::string title,
                       pf::Ref<pet::PanelAnim>& field) {
-    pf::GameObject& panel = w::rect(scene, canvas, std::move(name), {0.5f, 0.5f}, {0, 0}, {0, 0});
-    panel.get<pf::ui::UIRect>()->stretch();
-    auto& dim = panel.add<pf::ui::Image>();
-    dim.sprite = "dim";
-    dim.color = {0, 0, 0, 0.6f};
-    pf::GameObject& box = w::rect(scene, panel, "Box", {0.5f, 0.5f}, {0, 0}, {880, 560});
-    box.add<pf::ui::Image>().sprite = "panel";
-    w::label(scene, box, "Title", {0.5f, 1}, {0, -100}, {820, 150}, std::move(title), 52).raycastTarget = false;
-    field = animated(panel);
-    panel.setActive(false);
-    return box;
+    w::Modal m = w::modal(scene, canvas, std::move(name), {880, 560}, std::move(title), {52, 100, 150});
+    field = animated(*m.panel);
+    return *m.box;
 }
 
 pf::GameObject& stage(pf::Scene& scene) {

@@ -15,16 +15,7 @@ namespace {
 namespace w = widgets;
 
 pf::GameObject& storeModal(pf::Scene& scene, pf::GameObject& canvas, std::string name, std::string title) {
-    pf::GameObject& panel = w::rect(scene, canvas, std::move(name), {0.5f, 0.5f}, {0, 0}, {0, 0});
-    panel.get<pf::ui::UIRect>()->stretch();
-    auto& dim = panel.add<pf::ui::Image>();
-    dim.sprite = "dim";
-    dim.color = {0, 0, 0, 0.6f};
-    pf::GameObject& box = w::rect(scene, panel, "Box", {0.5f, 0.5f}, {0, 0}, {880, 560});
-    box.add<pf::ui::Image>().sprite = "panel";
-    w::label(scene, box, "Title", {0.5f, 1}, {0, -100}, {820, 150}, std::move(title), 52).raycastTarget = false;
-    panel.setActive(false);
-    return panel;
+    return *w::modal(scene, canvas, std::move(name), {880, 560}, std::move(title), {52, 100, 150}).panel;
 }
 
 // "Name", "Name #2", … for the entries' buttons, so that each has a name of its own.

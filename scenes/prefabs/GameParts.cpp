@@ -75,7 +75,7 @@ constexpr int kCardW = 100, kCardH = 140;
 }  // namespace
 
 GameModal gameModal(pf::Scene& scene, pf::GameObject& canvas, std::string name, pf::Vec2 boxSize, std::string title) {
-    return widgets::modal(scene, canvas, std::move(name), boxSize, std::move(title), 64);
+    return widgets::modal(scene, canvas, std::move(name), boxSize, std::move(title), {64, 80, 110});
 }
 
 std::shared_ptr<pf::Texture> drawnTexture(std::string name, int wd, int ht,

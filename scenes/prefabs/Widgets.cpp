@@ -46,7 +46,7 @@ pf::ui::Text& label(pf::Scene& scene, pf::GameObject& parent, std::string name, 
 }
 
 Modal modal(pf::Scene& scene, pf::GameObject& canvas, std::string name, pf::Vec2 boxSize, std::string title,
-            int titleSize) {
+            ModalTitle style) {
     pf::GameObject& panel = rect(scene, canvas, std::move(name), {0.5f, 0.5f}, {0, 0}, {0, 0});
     panel.get<pf::ui::UIRect>()->stretch();
     auto& dim = panel.add<pf::ui::Image>();
@@ -54,8 +54,7 @@ Modal modal(pf::Scene& scene, pf::GameObject& canvas, std::string name, pf::Vec2
     dim.color = {0, 0, 0, 0.6f};
     pf::GameObject& box = rect(scene, panel, "Box", {0.5f, 0.5f}, {0, 0}, boxSize);
     box.add<pf::ui::Image>().sprite = "panel";
-    const float size = static_cast<float>(titleSize);
-    label(scene, box, "Title", {0.5f, 1}, {0, -1.25f * size}, {boxSize.x - 40, size + 44}, std::move(title), titleSize)
+    label(scene, box, "Title", {0.5f, 1}, {0, -style.top}, {boxSize.x - 40, style.height}, std::move(title), style.size)
         .raycastTarget = false;
     panel.setActive(false);
     return {&panel, &box};

@@ -23,8 +23,15 @@ struct Modal {
     pf::GameObject* panel;
     pf::GameObject* box;
 };
+// How a modal's title sits in its box: font size, its centre's distance below the box's top,
+// and the height of its line.
+struct ModalTitle {
+    int size = 56;
+    float top = 70;
+    float height = 100;
+};
 // A full-screen panel (hidden) whose dimmed backdrop takes the pointer, with a titled box on it.
 Modal modal(pf::Scene& scene, pf::GameObject& canvas, std::string name, pf::Vec2 boxSize, std::string title,
-            int titleSize = 56);
+            ModalTitle style = {});
 
 }  // namespace scenes::widgets
