@@ -19,15 +19,7 @@ void buildGameScene(pf::Scene& scene) {
     using pet::PlayerAniController;
     namespace w = widgets;
 
-    pf::GameObject& camera = scene.create("Main Camera");
-    camera.tag = "MainCamera";
-    camera.transform().setPosition({0, 1.15f, -3.6f});
-    camera.transform().lookAt({0, 0.6f, 0});
-    auto& cam = camera.add<pf::Camera>();
-    cam.fieldOfView = 52;
-    // The room fills the view: no sky to draw behind it.
-    cam.clearFlags = pf::Camera::ClearFlags::SolidColor;
-    cam.backgroundColor = {0.88f, 0.79f, 0.7f, 1};
+    prefabs::roomCamera(scene);
 
     // The chosen surroundings ("SelectBG"; the living room by default).
     prefabs::homeSurroundings(scene);

@@ -12,14 +12,7 @@ void buildLivingRoomScene(pf::Scene& scene) {
     using pet::PlayerAniController;
     namespace w = widgets;
 
-    pf::GameObject& camera = scene.create("Main Camera");
-    camera.tag = "MainCamera";
-    camera.transform().setPosition({0, 1.15f, -3.6f});
-    camera.transform().lookAt({0, 0.6f, 0});
-    auto& cam = camera.add<pf::Camera>();
-    cam.fieldOfView = 52;
-    cam.clearFlags = pf::Camera::ClearFlags::SolidColor;
-    cam.backgroundColor = {0.88f, 0.79f, 0.7f, 1};
+    prefabs::roomCamera(scene);
     prefabs::livingRoom(scene);
 
     pf::GameObject& floor = scene.create("Floor");

@@ -9,4 +9,8 @@ namespace scenes::prefabs {
 // a lamp and the toy basket, lit by a warm sun through the window.
 pf::GameObject& livingRoom(pf::Scene& scene);
 
+// The main camera of a room scene, looking at the pet from the door; the room fills the view, so
+// it clears to the room's colour instead of drawing a sky.
+pf::GameObject& roomCamera(pf::Scene& scene);
+
 }  // namespace scenes::prefabs
