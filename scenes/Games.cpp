@@ -4,6 +4,7 @@
 #include "minigames/hub/UIGames.h"
 #include "platform/render/render.h"
 #include "scenes/BuildList.h"
+#include "scenes/prefabs/GameParts.h"
 #include "scenes/prefabs/HomeMenu.h"
 #include "scenes/prefabs/Widgets.h"
 
@@ -12,11 +13,7 @@ namespace scenes {
 void buildGames(pf::Scene& scene) {
     namespace w = widgets;
 
-    pf::GameObject& camera = scene.create("Main Camera");
-    camera.tag = "MainCamera";
-    auto& cam = camera.add<pf::Camera>();
-    cam.clearFlags = pf::Camera::ClearFlags::SolidColor;
-    cam.backgroundColor = {0.98f, 0.86f, 0.55f, 1};
+    prefabs::screenCamera(scene, {0.98f, 0.86f, 0.55f, 1});
 
     auto& games = scene.create("UIGames").add<pet::UIGames>();
 

@@ -15,11 +15,7 @@ void buildPuzzleGame(pf::Scene& scene) {
     namespace w = widgets;
     namespace p = prefabs;
 
-    pf::GameObject& camera = scene.create("Main Camera");
-    camera.tag = "MainCamera";
-    auto& cam = camera.add<pf::Camera>();
-    cam.clearFlags = pf::Camera::ClearFlags::SolidColor;
-    cam.backgroundColor = {0.99f, 0.9f, 0.7f, 1};
+    prefabs::screenCamera(scene, {0.99f, 0.9f, 0.7f, 1});
 
     pf::GameObject& audioObj = scene.create("AudioManager");
     auto& music = audioObj.add<pf::AudioSource>();

@@ -34,11 +34,7 @@ void buildPuzzleMenu(pf::Scene& scene) {
     namespace w = widgets;
     namespace p = prefabs;
 
-    pf::GameObject& camera = scene.create("Main Camera");
-    camera.tag = "MainCamera";
-    auto& cam = camera.add<pf::Camera>();
-    cam.clearFlags = pf::Camera::ClearFlags::SolidColor;
-    cam.backgroundColor = {0.62f, 0.83f, 0.95f, 1};
+    prefabs::screenCamera(scene, {0.62f, 0.83f, 0.95f, 1});
 
     pf::GameObject& menuObj = scene.create("UIDragMenu");
     auto& musicAudio = menuObj.add<pf::AudioSource>();

@@ -74,6 +74,15 @@ constexpr int kCardW = 100, kCardH = 140;
 
 }  // namespace
 
+pf::Camera& screenCamera(pf::Scene& scene, pf::Color background) {
+    pf::GameObject& camera = scene.create("Main Camera");
+    camera.tag = "MainCamera";
+    auto& cam = camera.add<pf::Camera>();
+    cam.clearFlags = pf::Camera::ClearFlags::SolidColor;
+    cam.backgroundColor = background;
+    return cam;
+}
+
 GameModal gameModal(pf::Scene& scene, pf::GameObject& canvas, std::string name, pf::Vec2 boxSize, std::string title) {
     return widgets::modal(scene, canvas, std::move(name), boxSize, std::move(title), {64, 80, 110});
 }

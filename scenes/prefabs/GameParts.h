@@ -7,6 +7,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/render/material.h"
+#include "platform/render/render.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
 #include "scenes/prefabs/Widgets.h"
@@ -14,6 +15,9 @@
 namespace scenes::prefabs {
 
 using GameModal = widgets::Modal;
+
+// The main camera of a screen that shows only UI over a plain background colour.
+pf::Camera& screenCamera(pf::Scene& scene, pf::Color background);
 
 // The games' modal panel: the widgets' one with a larger title.
 GameModal gameModal(pf::Scene& scene, pf::GameObject& canvas, std::string name, pf::Vec2 boxSize, std::string title);
