@@ -60,7 +60,11 @@ pf::Vec3 UIPosition::anchoredPosition() const {
     const pf::Screen& s = pf::screen();
     const float sw = static_cast<float>(s.width), sh = static_cast<float>(s.height);
     const pf::Rect area = s.safeAreaRect();
-    const float k = UIWidth / std::min(sw, sh);  // kit units per pixel
+    float k = UIWidth / std::min(sw, sh);  // kit units per pixel
+    if (CurrentUIType == UIType::ScreenUI)
+        if (const pf::ui::UIRect* rect = ContainerScreen.get())
+            if (const pf::ui::Canvas* canvas = rect->canvas(); canvas && canvas->scaleFactor() > 0)
+                k = 1 / canvas->scaleFactor();
     float x = (area.x + area.width * anchor.x - sw / 2) * k + Offset.x;
     float y = (area.y + area.height * anchor.y - sh / 2) * k + Offset.y;
     // The banner's height is counted on a canvas 480 or 800 units across the screen's width.
@@ -72,7 +76,7 @@ pf::Vec3 UIPosition::anchoredPosition() const {
 }
 
 pf::Vec3 UIPosition::localPosition() const {
-    if (anchored && CurrentUIType == UIType::WidgetKit) return anchoredPosition();
+    if (anchored && (CurrentUIType == UIType::WidgetKit || ContainerScreen)) return anchoredPosition();
     const pf::Screen& s = pf::screen();
     const float sw = static_cast<float>(s.width), sh = static_cast<float>(s.height);
     const pf::Rect area = s.safeAreaRect();

@@ -21,9 +21,10 @@ public:
     pf::Ref<pf::ui::UIRect> ContainerScreen;
     bool isLandscapeLeft = false;
     float bannerHight = 0;  // reference units
-    // Widget kit only: put the container at this point of the safe area ((0, 0) its bottom-left,
-    // (1, 1) its top-right; the kit shows UIWidth units across the shorter side) instead of the
-    // fixed points, and keep it clear of a banner shown on the edge it is anchored to.
+    // Put the container's pivot at this point of the safe area ((0, 0) its bottom-left, (1, 1)
+    // its top-right) plus Offset instead of the fixed points, and keep it clear of a banner
+    // shown on the edge it is anchored to. A widget-kit container counts in kit units (UIWidth
+    // across the shorter side), a screen-UI rect in the units of its canvas.
     bool anchored = false;
     pf::Vec2 anchor{0.5f, 1};
 

@@ -4,11 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "frame/UIPosition.h"
 #include "minigames/roadcrossing/RCGBlock.h"
 #include "minigames/roadcrossing/RCGGameController.h"
 #include "minigames/roadcrossing/RCGLane.h"
 #include "minigames/roadcrossing/RCGPlayer.h"
 #include "minigames/roadcrossing/RCGShop.h"
+#include "platform/anim/clip_player.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -65,9 +67,76 @@ pf::GameObject& grassLane(pf::Scene& scene, pf::GameObject& holder, std::string 
         tree.transform().setLocalPosition({0, 0, z});
         shape(scene, tree, "Trunk", pf::Mesh::cylinder(0.12f, 0.5f), rgb(120, 84, 52), {0, 0.25f, 0});
         shape(scene, tree, "Crown", pf::Mesh::sphere(0.38f), rgb(62, 150, 70), {0, 0.75f, 0});
-        block(tree, {0.8f, 1, 0.8f}, "CancelMove", "Player", 0.05f);
+        block(tree, {0.8f, 1, 0.8f}, "CancelMove", "Player", 0.05f).hitAnimation =
+            pf::AnimationClip::loadResource("RoadTreeHit");
     }
     return lane;
+}
+
+// A moving thing's parts sit under "Model", which its clip rocks while the lane moves the thing.
+pf::GameObject& model(pf::Scene& scene, pf::GameObject& thing, const char* clip) {
+    pf::GameObject& m = scene.create("Model", &thing);
+    auto& anim = thing.add<pf::Animation>();
+    anim.clip = pf::AnimationClip::loadResource(clip);
+    return m;
+}
+
+// A character: its parts under "Model", which the hop, coin, spawn and victory clips move.
+rc::RCGPlayer& character(pf::Scene& scene, const char* name, pf::Color body, pf::Color detail) {
+    pf::GameObject& pl = scene.create(name);
+    pl.tag = "Player";
+    pf::GameObject& m = scene.create("Model", &pl);
+    shape(scene, m, "Body", pf::Mesh::box({0.5f, 0.5f, 0.5f}), body, {0, 0.3f, 0});
+    shape(scene, m, "Head", pf::Mesh::box({0.4f, 0.35f, 0.35f}), body, {0.05f, 0.68f, 0});
+    shape(scene, m, "Beak", pf::Mesh::box({0.16f, 0.1f, 0.14f}), detail, {0.3f, 0.65f, 0});
+    shape(scene, m, "EyeL", pf::Mesh::box({0.06f, 0.08f, 0.06f}), rgb(20, 20, 20), {0.25f, 0.76f, 0.12f});
+    shape(scene, m, "EyeR", pf::Mesh::box({0.06f, 0.08f, 0.06f}), rgb(20, 20, 20), {0.25f, 0.76f, -0.12f});
+    auto& col = pl.add<pf::SphereCollider>();
+    col.radius = 0.25f;
+    col.center = {0, 0.3f, 0};
+    auto& rb = pl.add<pf::Rigidbody>();
+    rb.isKinematic = true;
+    rb.useGravity = false;
+    pl.add<pf::Animation>();
+    auto& player = pl.add<rc::RCGPlayer>();
+    player.speed = 6;
+    player.animationMove = pf::AnimationClip::loadResource("RoadHop");
+    player.animationCoin = pf::AnimationClip::loadResource("RoadCoin");
+    player.animationSpawn = pf::AnimationClip::loadResource("RoadSpawn");
+    player.animationVictory = pf::AnimationClip::loadResource("RoadVictory");
+    return player;
+}
+
+// The arrows, a cross at the foot of the playing screen: inside the safe area and above a
+// banner shown at the bottom, whatever the screen's shape.
+pf::GameObject& moveButtons(pf::Scene& scene, pf::GameObject& game, rc::RCGGameController& gc) {
+    namespace w = widgets;
+    pf::GameObject& pad = w::rect(scene, game, "MoveButtons", {0.5f, 0}, {0, 0}, {520, 500});
+    auto* rect = pad.get<pf::ui::UIRect>();
+    rect->pivot = {0.5f, 0};
+    auto& place = pad.add<pet::UIPosition>();
+    place.CurrentUIType = pet::UIPosition::UIType::ScreenUI;
+    place.ContainerScreen = *rect;
+    place.anchored = true;
+    place.anchor = {0.5f, 0};
+    place.Offset = {0, 40, 0};
+    place.bannerAdapt = true;
+    struct Arrow {
+        const char* move;
+        const char* glyph;
+        pf::Vec2 at;
+    };
+    const Arrow arrows[] = {{"forward", "\u25B2", {0, 170}},
+                            {"backward", "\u25BC", {0, -170}},
+                            {"left", "\u25C0", {-180, 0}},
+                            {"right", "\u25B6", {180, 0}}};
+    for (const Arrow& a : arrows) {
+        pf::ui::Button& b =
+            w::button(scene, pad, std::string("MovePlayer ") + a.move, {0.5f, 0.5f}, a.at, {160, 160}, a.glyph);
+        b.onClick.bind(gc, "MovePlayer", std::string(a.move));
+    }
+    gc.moveButtonsObject = pad;
+    return pad;
 }
 
 }  // namespace
@@ -119,11 +188,13 @@ void buildRoadCrossing(pf::Scene& scene) {
 
     // Cars and logs.
     pf::GameObject& carRed = scene.create("Car", &templates);
-    shape(scene, carRed, "Body", pf::Mesh::box({0.75f, 0.45f, 1.5f}), rgb(220, 60, 60), {0, 0.3f, 0});
-    shape(scene, carRed, "Cabin", pf::Mesh::box({0.65f, 0.35f, 0.8f}), rgb(240, 240, 250), {0, 0.65f, -0.1f});
+    pf::GameObject& carRedModel = model(scene, carRed, "RoadCarBob");
+    shape(scene, carRedModel, "Body", pf::Mesh::box({0.75f, 0.45f, 1.5f}), rgb(220, 60, 60), {0, 0.3f, 0});
+    shape(scene, carRedModel, "Cabin", pf::Mesh::box({0.65f, 0.35f, 0.8f}), rgb(240, 240, 250), {0, 0.65f, -0.1f});
     block(carRed, {0.75f, 0.8f, 1.5f}, "Die", "Player", 0);
     pf::GameObject& carBlue = scene.create("Truck", &templates);
-    shape(scene, carBlue, "Body", pf::Mesh::box({0.8f, 0.7f, 2.4f}), rgb(60, 110, 220), {0, 0.45f, 0});
+    shape(scene, model(scene, carBlue, "RoadCarBob"), "Body", pf::Mesh::box({0.8f, 0.7f, 2.4f}), rgb(60, 110, 220),
+          {0, 0.45f, 0});
     block(carBlue, {0.8f, 0.9f, 2.4f}, "Die", "Player", 0);
     pf::GameObject& road = scene.create("Road", &templates);
     ground(scene, road, rgb(88, 88, 96));
@@ -138,8 +209,11 @@ void buildRoadCrossing(pf::Scene& scene) {
     addLane(road, 3, 0.25f);
 
     pf::GameObject& log = scene.create("Log", &templates);
-    shape(scene, log, "Wood", pf::Mesh::box({0.7f, 0.25f, 2.6f}), rgb(140, 96, 58), {0, 0.05f, 0});
-    block(log, {0.7f, 0.6f, 2.6f}, "AttachToThis", "TouchTarget", 0);
+    shape(scene, model(scene, log, "RoadLogBob"), "Wood", pf::Mesh::box({0.7f, 0.25f, 2.6f}), rgb(140, 96, 58),
+          {0, 0.05f, 0});
+    // The character rides the log and glides to its middle instead of jumping there.
+    block(log, {0.7f, 0.6f, 2.6f}, "AttachToThis", "TouchTarget", 0)
+        .touchFunctions.push_back({"AttachAnimation", "TouchTarget", 0});
     pf::GameObject& river = scene.create("River", &templates);
     pf::GameObject& water = ground(scene, river, rgb(70, 150, 230));
     water.tag = "Water";
@@ -193,21 +267,8 @@ void buildRoadCrossing(pf::Scene& scene) {
                                     {"Frog", rgb(90, 200, 90), rgb(250, 250, 250)},
                                     {"Pup", rgb(200, 150, 100), rgb(90, 60, 40)}};
     for (const Character& c : characters) {
-        pf::GameObject& pl = scene.create(c.name);
-        pl.tag = "Player";
-        shape(scene, pl, "Body", pf::Mesh::box({0.5f, 0.5f, 0.5f}), c.body, {0, 0.3f, 0});
-        shape(scene, pl, "Head", pf::Mesh::box({0.4f, 0.35f, 0.35f}), c.body, {0.05f, 0.68f, 0});
-        shape(scene, pl, "Beak", pf::Mesh::box({0.16f, 0.1f, 0.14f}), c.detail, {0.3f, 0.65f, 0});
-        shape(scene, pl, "EyeL", pf::Mesh::box({0.06f, 0.08f, 0.06f}), rgb(20, 20, 20), {0.25f, 0.76f, 0.12f});
-        shape(scene, pl, "EyeR", pf::Mesh::box({0.06f, 0.08f, 0.06f}), rgb(20, 20, 20), {0.25f, 0.76f, -0.12f});
-        auto& col = pl.add<pf::SphereCollider>();
-        col.radius = 0.25f;
-        col.center = {0, 0.3f, 0};
-        auto& body = pl.add<pf::Rigidbody>();
-        body.isKinematic = true;
-        body.useGravity = false;
-        auto& player = pl.add<rc::RCGPlayer>();
-        player.speed = 6;
+        rc::RCGPlayer& player = character(scene, c.name, c.body, c.detail);
+        pf::GameObject& pl = player.gameObject();
         player.soundMove = {p::blip("Hop", 520, 0.06f, 200)};
         player.soundCoin = {p::blip("CoinPick", 1200, 0.1f, 200)};
         gc.playerObjects.push_back(pf::Ref<pf::GameObject>(pl));
@@ -235,6 +296,7 @@ void buildRoadCrossing(pf::Scene& scene) {
     doubler.icon = icon;
     gc.powerups.push_back(doubler);
     w::button(scene, game, "Pause", {1, 1}, {-140, -330}, {200, 110}, "Pause").onClick.bind(gc, "Pause");
+    moveButtons(scene, game, gc);
 
     pf::GameObject& pause = w::rect(scene, canvas, "PauseCanvas", {0.5f, 0.5f}, {0, 0}, {0, 0});
     pause.get<pf::ui::UIRect>()->stretch();
@@ -250,8 +312,8 @@ void buildRoadCrossing(pf::Scene& scene) {
     auto& title = w::label(scene, pause, "Title", {0.5f, 1}, {0, -260}, {1000, 160}, "Road Crossing", 100);
     title.raycastTarget = false;
     title.color = {1, 1, 1, 1};
-    auto& help =
-        w::label(scene, pause, "Help", {0.5f, 1}, {0, -420}, {1000, 120}, "Swipe or use the arrow keys to hop", 44);
+    auto& help = w::label(scene, pause, "Help", {0.5f, 1}, {0, -420}, {1000, 120},
+                          "Tap the arrows or use the arrow keys to hop", 44);
     help.raycastTarget = false;
     help.color = {1, 0.95f, 0.8f, 1};
     w::button(scene, pause, "Unpause", {0.5f, 0.5f}, {0, 60}, {560, 160}, "TAP TO START").onClick.bind(gc, "Unpause");

@@ -1,5 +1,7 @@
 #include "minigames/roadcrossing/RCGBlock.h"
 
+#include <utility>
+
 #include "minigames/roadcrossing/RCGGameController.h"
 #include "platform/physics/physics.h"
 
@@ -7,6 +9,7 @@ namespace pet::RoadCrossing {
 
 void RCGBlock::start() {
     isRemovable = removeAfterTouches > 0;
+    if (hitAnimation && !getComponent<pf::Animation>()) gameObject().add<pf::Animation>();
 }
 
 void RCGBlock::onTriggerEnter(pf::Collider& other) {
@@ -23,6 +26,12 @@ void RCGBlock::onTriggerEnter(pf::Collider& other) {
                 target->sendMessage(name, f.functionParameter);
         }
     }
+    if (hitAnimation)
+        if (auto* anim = getComponent<pf::Animation>()) {
+            if (!std::as_const(*anim).state(hitAnimation->name)) anim->addClip(hitAnimation);
+            anim->rewind(hitAnimation->name);
+            anim->play(hitAnimation->name);
+        }
     if (!soundSourceTag.empty() && soundHit)
         if (pf::GameObject* src = world().findWithTag(soundSourceTag))
             if (auto* s = src->get<pf::AudioSource>()) s->playOneShot(soundHit);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "minigames/roadcrossing/Types.h"
+#include "platform/anim/clip_player.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
 
@@ -22,6 +23,8 @@ public:
     std::vector<Types::TouchFunction> touchFunctions;
     int32_t removeAfterTouches = 0;
     bool isRemovable = false;
+    // Played from its start on every touch, on the block's Animation (added at start when missing).
+    std::shared_ptr<const pf::AnimationClip> hitAnimation;
     std::shared_ptr<pf::AudioClip> soundHit;
     std::string soundSourceTag = "GameController";
     pf::Ref<pf::GameObject> deathEffect;

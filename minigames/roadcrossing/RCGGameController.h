@@ -29,7 +29,7 @@ public:
     static inline pf::Vec3 targetPosition{0};
     pf::Ref<pf::GameObject> cameraObject;
     pf::Ref<pf::GameObject> moveButtonsObject;
-    bool swipeControls = true;
+    bool swipeControls = false;  // off: the on-screen arrows move the character
     pf::Vec3 swipeStart{0}, swipeEnd{0};
     float swipeDistance = 10;
     float swipeTimeout = 1;

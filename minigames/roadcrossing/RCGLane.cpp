@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/anim/clip_player.h"
+
 namespace pet::RoadCrossing {
 
 pf::Vec3 RCGLane::travelStart() const {
@@ -41,6 +43,12 @@ void RCGLane::start() {
         if (moveDelay > 0) obj->transform().setPosition(travelStart());
         pf::Vec3 d = travelEnd() - obj->transform().position();
         if (glm::length(d) > 1e-5f) obj->transform().setRotation(pf::math::lookRotation(d));
+        // Faster traffic bobs, rolls or paddles faster.
+        if (auto* anim = obj->get<pf::Animation>(); anim && anim->clip)
+            if (pf::AnimationState* s = anim->state(anim->clip->name)) {
+                s->speed = moveSpeed.x;
+                anim->play();
+            }
     }
     moveDelayCount = moveDelay;
 }

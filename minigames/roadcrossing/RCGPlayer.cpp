@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
@@ -20,6 +21,7 @@ static const pf::Methods<RCGPlayer> kMethods{"RCGPlayer",
                                               {"Victory", &RCGPlayer::Victory},
                                               {"SetPlayerSpeed", &RCGPlayer::SetPlayerSpeed},
                                               {"AttachToThis", &RCGPlayer::AttachToThis},
+                                              {"AttachAnimation", &RCGPlayer::AttachAnimation},
                                               {"Detach", &RCGPlayer::Detach}}};
 
 namespace {
@@ -27,12 +29,34 @@ const auto kChangeScore = pf::MethodName::fromData("ChangeScore");
 const auto kChangeLives = pf::MethodName::fromData("ChangeLives");
 constexpr int32_t kDrowned = 1;
 constexpr float kEdge = 6;  // sideways extent of the playable grid
+constexpr int kCoinLayer = 1;
+constexpr float kCoinWeight = 0.5f;
+constexpr float kGlideRate = 10;    // fraction of the way per second of physics step
+constexpr float kGlideSnap = 0.1f;  // this close, the glide snaps
 }  // namespace
 
 void RCGPlayer::start() {
     speedMultiplier = 1;
     targetPosition = transform().position();
     if (!gameController) gameController = world().findWithTag("GameController");
+    animation_ = getComponent<pf::Animation>();
+    if (!animation_ && (animationMove || animationCoin || animationSpawn || animationVictory))
+        animation_ = gameObject().add<pf::Animation>();
+}
+
+pf::AnimationState* RCGPlayer::clipState(const std::shared_ptr<const pf::AnimationClip>& clip) {
+    pf::Animation* anim = animation_.get();
+    if (!anim || !clip) return nullptr;
+    if (anim->clipCount() > 0)
+        if (const pf::AnimationState* known = std::as_const(*anim).state(clip->name); known && known->clip == clip)
+            return anim->state(clip->name);
+    return anim->addClip(clip);
+}
+
+void RCGPlayer::playFromStart(const std::shared_ptr<const pf::AnimationClip>& clip) {
+    if (!clipState(clip)) return;
+    animation_->rewind(clip->name);
+    animation_->play(clip->name);
 }
 
 void RCGPlayer::Move(std::string moveDirection) {
@@ -70,6 +94,12 @@ void RCGPlayer::Move(std::string moveDirection) {
         return;
     }
     targetPosition.y = moveHeight;
+    if (pf::Animator* a = animatorObject.get()) {
+        a->play("Jump", 0, 0);
+    } else if (pf::AnimationState* hop = clipState(animationMove)) {
+        hop->speed = speed * speedMultiplier;
+        playFromStart(animationMove);
+    }
     play(soundMove);
 }
 
@@ -98,7 +128,7 @@ void RCGPlayer::update() {
             transform().setPosition(stepLen >= dist ? targetPosition : p + d / dist * stepLen);
         } else {
             transform().setPosition(targetPosition);
-            endHop();
+            endHop(transform().position().x);
         }
     } else if (!isMoving && moveDelay <= 0 && nextMove != "stop") {
         // A move asked for during the hop, the same direction included (two swipes, two hops).
@@ -110,9 +140,21 @@ void RCGPlayer::update() {
     if (attachedToObject && std::abs(transform().position().z) > kEdge + 1) Die(kDrowned);
 }
 
-void RCGPlayer::endHop() {
+void RCGPlayer::fixedUpdate() {
+    pf::GameObject* to = glideTarget_.get();
+    if (!to) return;
+    pf::Vec3 target = to->transform().position(), p = transform().position();
+    if (glm::length(target - p) > kGlideSnap) {
+        transform().setPosition(pf::math::slerp(p, target, pf::Time::deltaTime() * kGlideRate));
+    } else {
+        transform().setPosition(target);
+        glideTarget_.reset();
+    }
+}
+
+void RCGPlayer::endHop(float landedRow) {
     isMoving = false;
-    int32_t row = static_cast<int32_t>(std::lround(transform().position().x));
+    int32_t row = static_cast<int32_t>(std::lround(landedRow));
     if (row > moveProgress) {
         if (pf::GameObject* gc = gameController.get()) gc->sendMessage(kChangeScore, moveScore);
         moveProgress = row;
@@ -128,6 +170,12 @@ void RCGPlayer::endHop() {
 }
 
 void RCGPlayer::CancelMove(float moveDelayTime) {
+    // Back down the arc from where the hop has got to.
+    if (!animatorObject)
+        if (pf::AnimationState* hop = clipState(animationMove)) {
+            hop->speed = -speed * speedMultiplier;
+            animation_->play(animationMove->name);
+        }
     targetPosition = previousPosition;
     moveDelay = moveDelayTime;
 }
@@ -140,6 +188,13 @@ void RCGPlayer::ChangeHeight(pf::GameObject* targetObject) {
 
 void RCGPlayer::AddCoin(int32_t addValue) {
     if (pf::GameObject* gc = gameController.get()) gc->sendMessage(kChangeScore, addValue);
+    if (animationMove)
+        if (pf::AnimationState* coin = clipState(animationCoin)) {
+            coin->layer = kCoinLayer;
+            coin->weight = kCoinWeight;
+            coin->speed = speed * speedMultiplier;
+            playFromStart(animationCoin);
+        }
     play(soundCoin);
 }
 
@@ -151,6 +206,7 @@ void RCGPlayer::Die(int32_t deathType) {
             world().instantiate(*fx, transform().position(), transform().rotation()).setActive(true);
     isMoving = false;
     nextMove = "stop";
+    glideTarget_.reset();
     gameObject().setActive(false);
     if (pf::GameObject* gc = gameController.get()) gc->sendMessage(kChangeLives, -1);
 }
@@ -160,27 +216,37 @@ void RCGPlayer::Spawn() {
     isMoving = false;
     nextMove = "stop";
     targetPosition = transform().position();
+    playFromStart(animationSpawn);
 }
 
 void RCGPlayer::Victory() {
     isVictorious = true;
+    playFromStart(animationVictory);
 }
 
 void RCGPlayer::SetPlayerSpeed(float setValue) {
     speedMultiplier = setValue;
+    // A hop being cancelled keeps going backwards.
+    if (pf::AnimationState* hop = clipState(animationMove)) hop->speed = std::copysign(speed * setValue, hop->speed);
+    if (pf::AnimationState* coin = clipState(animationCoin)) coin->speed = speed * setValue;
 }
 
 void RCGPlayer::AttachToThis(pf::GameObject* attachedObject) {
     if (!attachedObject) return;
     attachedToObject = attachedObject;
     transform().setParent(&attachedObject->transform(), true);
-    pf::Vec3 at = attachedObject->transform().position();
-    transform().setPosition({at.x, transform().position().y, at.z});
+    // The ride's row is the one reached; where on the ride the character stands is left to a
+    // glide (AttachAnimation) when the ride asks for one, so that it does not jump there.
     isMoving = false;
-    endHop();
+    endHop(attachedObject->transform().position().x);
+}
+
+void RCGPlayer::AttachAnimation(pf::GameObject* attachedObject) {
+    if (attachedObject) glideTarget_ = *attachedObject;
 }
 
 void RCGPlayer::Detach() {
+    glideTarget_.reset();
     if (!attachedToObject) return;
     attachedToObject.reset();
     transform().setParent(nullptr, true);

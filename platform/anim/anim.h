@@ -332,7 +332,8 @@ private:
 // ---- the per-frame pass
 
 // Owned by the runtime and registered with world.setService(&system). update() runs once per
-// frame after the per-frame calls: every enabled Animator on an active object, in creation order.
+// frame after the per-frame calls: every enabled Animator on an active object, in creation order,
+// then every named-clip player (Animation, platform/anim/clip_player.h) the same way.
 class AnimatorSystem {
 public:
     explicit AnimatorSystem(World& world) : world_(world) {}

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/anim/anim.h"
+#include "platform/anim/clip_player.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 
@@ -667,6 +668,8 @@ void AnimatorSystem::update(double scaledDelta) {
         if (!a->isDestroyed() && &a->world() == &world_) animators.emplace_back(a);
     for (auto& ref : animators)
         if (Animator* a = ref.get(); a && a->isActiveAndEnabled()) a->advance(scaledDelta);
+    // The named-clip players pose after the state machines, in the same pass.
+    Animation::advanceAll(world_, scaledDelta);
 }
 
 }  // namespace pf

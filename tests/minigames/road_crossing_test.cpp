@@ -1,22 +1,29 @@
-// The road-crossing game: lanes and items from their weights, hops from swipes and keys, the
-// score and its level-ups, the death line, lives, the revival video, payouts, the high score
-// and the shop. Most cases run in a small field of plain lanes; the game's own scene is played
-// to its end once.
+// The road-crossing game: lanes and items from their weights, hops from swipes, keys and the
+// on-screen arrows, the character's clips (the hop at its speed, backwards when cancelled, the
+// coin on a second layer), the glide onto a ride, the score and its level-ups, the death line,
+// lives, the revival video, payouts, the high score and the shop. Most cases run in a small
+// field of plain lanes; the game's own scene is played to its end once and laid out on the
+// screens of phones and tablets.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ads/MobileAdsManager.h"
 #include "minigames/roadcrossing/RCGBlock.h"
 #include "minigames/roadcrossing/RCGGameController.h"
+#include "minigames/roadcrossing/RCGLane.h"
 #include "minigames/roadcrossing/RCGPlayer.h"
 #include "minigames/roadcrossing/RCGShop.h"
 #include "platform/ads/ads.h"
+#include "platform/anim/anim.h"
+#include "platform/anim/clip_player.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
+#include "platform/ui/ui.h"
 #include "progress/PlayerPrefsKey.h"
 #include "tests/support/headless.h"
 
@@ -27,8 +34,19 @@ using pet::PlayerPrefsKey;
 using testing_support::Headless;
 using testing_support::HeadlessOptions;
 
+std::shared_ptr<const pf::AnimationClip> testClip(const char* json, const char* name) {
+    std::string error;
+    auto c = pf::AnimationClip::parse(json, name, &error);
+    EXPECT_TRUE(c) << name << ": " << error;
+    return c;
+}
+
+// The hop raises "Model" one metre per second of clip time, so its height reads the clip's time.
+const char* kRise = R"({"length": 1, "tracks": {"Model": {"curve": "linear", "pos": [[0, 0, 0, 0], [1, 0, 1, 0]]}}})";
+const char* kSwell = R"({"length": 1, "tracks": {"Model": {"scale": [[0, 1, 1, 1], [1, 2, 2, 2]]}}})";
+
 // A field of plain lanes "A" (weight 3) and "B" (weight 1), three item kinds, one character
-// and a death line far behind.
+// with its clips, a post two steps to its right that turns it back, and a death line far behind.
 void buildField(pf::Scene& scene, bool victory) {
     pf::GameObject& holder = scene.create("CameraHolder");
     pf::GameObject& camera = scene.create("Main Camera", &holder);
@@ -40,6 +58,7 @@ void buildField(pf::Scene& scene, bool victory) {
     gcObj.tag = "GameController";
     auto& gc = gcObj.add<rc::RCGGameController>();
     gc.cameraObject = holder;
+    gc.swipeControls = true;
     pf::GameObject& templates = scene.create("Templates");
     templates.setActive(false);
     for (auto [name, chance] : {std::pair{"A", 3}, std::pair{"B", 1}}) {
@@ -73,13 +92,27 @@ void buildField(pf::Scene& scene, bool victory) {
     auto& block = line.add<rc::RCGBlock>();
     block.touchFunctions.push_back({"Die", "Player", 2});
     gc.deathLineObject = line;
+    pf::GameObject& post = scene.create("Post");
+    post.transform().setPosition({0, 0, -2});
+    auto& postBox = post.add<pf::BoxCollider>();
+    postBox.size = {0.8f, 1, 0.8f};
+    postBox.isTrigger = true;
+    auto& postBlock = post.add<rc::RCGBlock>();
+    postBlock.touchFunctions.push_back({"CancelMove", "Player", 0.05f});
+    postBlock.hitAnimation = testClip(kSwell, "Sway");
     pf::GameObject& pl = scene.create("Hopper");
     pl.tag = "Player";
+    scene.create("Model", &pl);
     pl.add<pf::SphereCollider>().radius = 0.25f;
     auto& body = pl.add<pf::Rigidbody>();
     body.isKinematic = true;
     body.useGravity = false;
-    pl.add<rc::RCGPlayer>().speed = 6;
+    auto& hopper = pl.add<rc::RCGPlayer>();
+    hopper.speed = 6;
+    hopper.animationMove = testClip(kRise, "Hop");
+    hopper.animationCoin = testClip(kSwell, "Coin");
+    hopper.animationSpawn = testClip(kSwell, "Spawn");
+    hopper.animationVictory = testClip(kSwell, "Victory");
     gc.playerObjects.push_back(pf::Ref<pf::GameObject>(pl));
 }
 
@@ -103,6 +136,9 @@ protected:
     rc::RCGGameController& gc() { return *h->find<rc::RCGGameController>(); }
     pf::GameObject& playerObj() { return *gc().playerObjects[static_cast<size_t>(gc().currentPlayer)]; }
     rc::RCGPlayer& player() { return *playerObj().get<rc::RCGPlayer>(); }
+    pf::Animation& clips() { return *playerObj().get<pf::Animation>(); }
+    float modelHeight() { return playerObj().transform().find("Model")->localPosition().y; }
+    double now() { return h->world().clock().timeAsDouble(); }
     void play() {
         gc().Unpause();
         h->frames(1);
@@ -360,6 +396,253 @@ TEST_F(RoadTest, TheGameSceneIsPlayedToItsEndAndPaysItsScore) {
         120));
     EXPECT_EQ(PlayerPrefsKey::GetGameCoins(), before + gc().score);
     EXPECT_EQ(gc().gameOverCanvas->activeSelf(), true);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RoadTest, TheHopClipPlaysAtTheHopSpeedTimesTheMultiplier) {
+    for (float multiplier : {1.0f, 0.5f, 2.0f}) {
+        SCOPED_TRACE(multiplier);
+        boot();
+        play();
+        gc().SetPlayerSpeed(multiplier);
+        gc().MovePlayer("forward");
+        pf::AnimationState* hop = clips().state("Hop");
+        ASSERT_NE(hop, nullptr);
+        EXPECT_FLOAT_EQ(hop->speed, 6 * multiplier);
+        const double t0 = now();
+        h->frames(1);
+        const double clipTime = (now() - t0) * 6 * multiplier;
+        EXPECT_NEAR(hop->time, clipTime, 1e-4);
+        EXPECT_NEAR(modelHeight(), clipTime, 1e-4f);
+        // One second of clip covers one unit: the clip has gone as far as the character.
+        EXPECT_NEAR(playerObj().transform().position().x, clipTime, 1e-3f);
+        ASSERT_TRUE(hopDone());
+        ASSERT_TRUE(h->runUntil([&] { return !clips().isPlaying(); }, 1));
+        EXPECT_FLOAT_EQ(modelHeight(), 0) << "landed at rest";
+    }
+}
+
+TEST_F(RoadTest, ACancelledHopPlaysBackDownItsArcToWhereItStarted) {
+    boot();
+    play();
+    hop("right");
+    const pf::Vec3 before = playerObj().transform().position();
+    gc().MovePlayer("right");  // into the post
+    pf::AnimationState* hop = clips().state("Hop");
+    ASSERT_TRUE(h->runUntil([&] { return hop->speed < 0; }, 1)) << "the post cancels the hop";
+    EXPECT_FLOAT_EQ(hop->speed, -6);
+    EXPECT_TRUE(hop->enabled);
+    auto* sway = h->world().find("Post")->get<pf::Animation>();
+    ASSERT_NE(sway, nullptr);
+    EXPECT_TRUE(sway->isPlaying("Sway"));
+    EXPECT_LT(sway->state("Sway")->time, 0.05) << "from its start";
+    const double turned = hop->time;
+    ASSERT_TRUE(hopDone());
+    const pf::Vec3 p = playerObj().transform().position();
+    EXPECT_NEAR(p.z, before.z, 1e-3f);
+    EXPECT_NEAR(p.x, before.x, 1e-3f);
+    ASSERT_TRUE(h->runUntil([&] { return !hop->enabled; }, 1)) << "back at the clip's start";
+    EXPECT_LT(hop->time, turned);
+    EXPECT_FLOAT_EQ(modelHeight(), 0);
+    // The next hop plays forwards again, from the start.
+    h->seconds(0.1f);
+    gc().MovePlayer("left");
+    EXPECT_FLOAT_EQ(hop->speed, 6);
+    EXPECT_EQ(hop->time, 0);
+}
+
+TEST_F(RoadTest, ACoinSwellsOnASecondLayerAtHalfWeightOnlyBesideAHopClip) {
+    for (bool withHop : {true, false}) {
+        SCOPED_TRACE(withHop);
+        boot();
+        play();
+        if (!withHop) player().animationMove.reset();
+        gc().MovePlayer("forward");
+        h->frames(1);
+        player().AddCoin(1);
+        EXPECT_EQ(gc().score, 1);
+        const pf::AnimationState* coin = std::as_const(clips()).state("Coin");
+        if (!withHop) {
+            EXPECT_TRUE(coin == nullptr || !coin->enabled);
+            continue;
+        }
+        ASSERT_NE(coin, nullptr);
+        EXPECT_TRUE(coin->enabled);
+        EXPECT_EQ(coin->layer, 1);
+        EXPECT_FLOAT_EQ(coin->weight, 0.5f);
+        EXPECT_FLOAT_EQ(coin->speed, 6);
+        EXPECT_TRUE(clips().isPlaying("Hop")) << "the hop goes on under it";
+    }
+}
+
+TEST_F(RoadTest, WithAnAnimatorTheHopPlaysItsJumpStateFromTheStart) {
+    boot();
+    play();
+    auto controller = pf::AnimatorController::parse(
+        R"({"layers": [{"states": [{"name": "Stand", "loop": true}, {"name": "Jump", "length": 0.5}],
+            "transitions": [{"from": "Jump", "to": "Stand", "hasExitTime": true}]}]})",
+        "Hopper");
+    ASSERT_TRUE(controller);
+    auto& animator = playerObj().add<pf::Animator>();
+    animator.setController(controller);
+    player().animatorObject = animator;
+    h->frames(1);
+    for (const char* dir : {"forward", "left"}) {
+        gc().MovePlayer(dir);
+        h->frames(1);
+        EXPECT_EQ(animator.getCurrentStateInfo().name, "Jump") << dir;
+        EXPECT_LT(animator.getCurrentStateInfo().normalizedTime, 0.2) << dir;
+        EXPECT_FALSE(clips().isPlaying("Hop")) << dir;
+        ASSERT_TRUE(hopDone());
+        h->seconds(0.6f);
+        EXPECT_EQ(animator.getCurrentStateInfo().name, "Stand") << dir;
+    }
+}
+
+TEST_F(RoadTest, SpawnAndVictoryPlayTheirClips) {
+    boot();
+    play();
+    hop("forward");
+    player().Die(0);
+    player().Spawn();
+    EXPECT_TRUE(playerObj().activeSelf());
+    EXPECT_TRUE(clips().isPlaying("Spawn"));
+    player().Victory();
+    EXPECT_TRUE(clips().isPlaying("Victory"));
+    EXPECT_FALSE(clips().isPlaying("Spawn")) << "one clip of a layer at a time";
+}
+
+TEST_F(RoadTest, TheGlideOntoARideClosesInEachPhysicsStepAndSnapsAtTheEnd) {
+    boot();
+    play();
+    pf::GameObject& raft = h->world().create("Raft");
+    raft.transform().setPosition(playerObj().transform().position() + pf::Vec3{0.5f, 0, 2});
+    player().AttachAnimation(&raft);
+    float last = glm::length(raft.transform().position() - playerObj().transform().position());
+    int frames = 0;
+    while (playerObj().transform().position() != raft.transform().position() && frames < 120) {
+        h->frames(1);
+        ++frames;
+        const float d = glm::length(raft.transform().position() - playerObj().transform().position());
+        EXPECT_LE(d, last) << "frame " << frames;
+        last = d;
+    }
+    EXPECT_EQ(playerObj().transform().position(), raft.transform().position()) << "snapped onto it";
+    // Nothing is left of the glide: the ride moving on leaves the character where it was.
+    raft.transform().setPosition(raft.transform().position() + pf::Vec3{0, 0, 1});
+    h->frames(5);
+    EXPECT_NE(playerObj().transform().position(), raft.transform().position());
+
+    // A hop started during a glide ends the glide.
+    boot();
+    play();
+    pf::GameObject& distant = h->world().create("Raft");
+    distant.transform().setPosition({0, 0, 3});
+    player().AttachAnimation(&distant);
+    h->frames(2);
+    gc().MovePlayer("forward");
+    ASSERT_TRUE(hopDone());
+    h->seconds(0.5f);
+    EXPECT_NEAR(playerObj().transform().position().x, 1, 1e-3f);
+    EXPECT_LT(playerObj().transform().position().z, 3 - 0.5f);
+}
+
+TEST_F(RoadTest, TrafficPlaysItsClipAtItsLanesSpeed) {
+    boot("RoadCrossing");
+    int seen = 0;
+    for (auto& o : h->world().objects()) {
+        auto* lane = o->get<rc::RCGLane>();
+        if (!lane || !o->activeInHierarchy()) continue;
+        for (auto& m : lane->movingObjectsList) {
+            auto* anim = m ? m->get<pf::Animation>() : nullptr;
+            ASSERT_NE(anim, nullptr) << m->name;
+            ASSERT_TRUE(anim->clip);
+            EXPECT_TRUE(anim->isPlaying(anim->clip->name)) << m->name;
+            EXPECT_FLOAT_EQ(anim->state(anim->clip->name)->speed, lane->moveSpeed.x) << m->name;
+            ++seen;
+        }
+    }
+    EXPECT_GT(seen, 0);
+}
+
+TEST_F(RoadTest, TheArrowsSendTheirMoves) {
+    boot("RoadCrossing");
+    play();
+    ASSERT_TRUE(gc().moveButtonsObject->activeInHierarchy()) << "swipes are off: the arrows show";
+    gc().deathLineObject->setActive(false);  // it would catch a character that hops on the spot
+    struct Case {
+        const char* button;
+        const char* move;
+        pf::Vec3 step;
+    };
+    const Case cases[] = {{"MovePlayer left", "left", {0, 0, 1}},
+                          {"MovePlayer right", "right", {0, 0, -1}},
+                          {"MovePlayer backward", "backward", {-1, 0, 0}},
+                          {"MovePlayer forward", "forward", {1, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        h->clickUi(c.button);
+        h->frames(1);
+        EXPECT_EQ(player().currentMove, c.move);
+        const pf::Vec3 d = rc::RCGPlayer::targetPosition - player().previousPosition;
+        EXPECT_NEAR(d.x, c.step.x, 1e-3f);
+        EXPECT_NEAR(d.z, c.step.z, 1e-3f);
+        ASSERT_TRUE(hopDone());
+        h->seconds(0.2f);
+    }
+}
+
+TEST(RoadLayoutTest, TheArrowsLieInTheSafeAreaAboveABottomBannerOnPhonesAndTablets) {
+    struct Shape {
+        int width, height;
+        float dpi;
+        pf::Rect safe;  // empty: the whole screen
+    };
+    const Shape shapes[] = {{1080, 1920, 480, {}},
+                            {1080, 2340, 480, {}},
+                            {1080, 2340, 480, {0, 96, 1080, 2150}},  // a notch above, a gesture bar below
+                            {1536, 2048, 320, {}},
+                            {800, 1280, 160, {}}};
+    for (const Shape& shape : shapes)
+        for (bool banner : {false, true}) {
+            SCOPED_TRACE(testing::Message() << shape.width << "x" << shape.height << " safe y " << shape.safe.y
+                                            << (banner ? " with a banner" : ""));
+            HeadlessOptions o;
+            o.screenWidth = shape.width;
+            o.screenHeight = shape.height;
+            o.dpi = shape.dpi;
+            Headless h(o);
+            h.engine().screen().safeArea = shape.safe;
+            h.world().create("AdsManager").add<pet::MobileAdsManager>();
+            h.seconds(1);
+            h.engine().scenes().loadNow("RoadCrossing");
+            h.frames(1);
+            if (banner) {
+                pet::MobileAdsManager::Instance->ShowBannerAds(7);
+                ASSERT_TRUE(h.runUntil([&] { return h.world().find("BannerBottom") != nullptr; }, 10));
+            }
+            h.find<rc::RCGGameController>()->Unpause();
+            h.frames(2);
+            const pf::Rect area = h.engine().screen().safeAreaRect();
+            const float bannerTop = banner ? pf::ads::adaptiveBannerHeightPx(shape.height, shape.dpi) : 0;
+            int arrows = 0;
+            for (const char* name :
+                 {"MovePlayer forward", "MovePlayer backward", "MovePlayer left", "MovePlayer right"}) {
+                pf::GameObject* b = h.world().find(name);
+                ASSERT_NE(b, nullptr) << name;
+                auto r = pf::ui::screenRectOf(*b);
+                ASSERT_TRUE(r.has_value()) << name;
+                EXPECT_GE(r->x, area.x) << name;
+                EXPECT_LE(r->x + r->width, area.x + area.width) << name;
+                EXPECT_GE(r->y, std::max(area.y, bannerTop)) << name << " at " << r->y;
+                EXPECT_LE(r->y + r->height, area.y + area.height / 2) << name << " reaches the screen's upper half";
+                ++arrows;
+            }
+            EXPECT_EQ(arrows, 4);
+        }
 }
 
 }  // namespace
