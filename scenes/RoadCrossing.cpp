@@ -111,7 +111,7 @@ rc::RCGPlayer& character(pf::Scene& scene, const char* name, pf::Color body, pf:
 // banner shown at the bottom, whatever the screen's shape.
 pf::GameObject& moveButtons(pf::Scene& scene, pf::GameObject& game, rc::RCGGameController& gc) {
     namespace w = widgets;
-    pf::GameObject& pad = w::rect(scene, game, "MoveButtons", {0.5f, 0}, {0, 0}, {520, 500});
+    pf::GameObject& pad = w::rect(scene, game, "MoveButtons", {0.5f, 0}, {0, 0}, {490, 470});
     auto* rect = pad.get<pf::ui::UIRect>();
     rect->pivot = {0.5f, 0};
     auto& place = pad.add<pet::UIPosition>();
@@ -126,13 +126,13 @@ pf::GameObject& moveButtons(pf::Scene& scene, pf::GameObject& game, rc::RCGGameC
         const char* glyph;
         pf::Vec2 at;
     };
-    const Arrow arrows[] = {{"forward", "\u25B2", {0, 170}},
-                            {"backward", "\u25BC", {0, -170}},
-                            {"left", "\u25C0", {-180, 0}},
-                            {"right", "\u25B6", {180, 0}}};
+    const Arrow arrows[] = {{"forward", "\u25B2", {0, 160}},
+                            {"backward", "\u25BC", {0, -160}},
+                            {"left", "\u25C0", {-170, 0}},
+                            {"right", "\u25B6", {170, 0}}};
     for (const Arrow& a : arrows) {
         pf::ui::Button& b =
-            w::button(scene, pad, std::string("MovePlayer ") + a.move, {0.5f, 0.5f}, a.at, {160, 160}, a.glyph);
+            w::button(scene, pad, std::string("MovePlayer ") + a.move, {0.5f, 0.5f}, a.at, {150, 150}, a.glyph);
         b.onClick.bind(gc, "MovePlayer", std::string(a.move));
     }
     gc.moveButtonsObject = pad;
