@@ -98,13 +98,15 @@ TEST_F(RoadPartsTest, RemoveAfterDestroysOnGameTimeAndWaitsWhileTimeStands) {
     for (float after : cases) {
         SCOPED_TRACE(after);
         boot();
+        world().beginBuild();
         pf::GameObject& fx = world().create("Effect");
         fx.add<rc::RCGRemoveAfter>().removeAfter = after;
+        world().endBuild();
         pf::Ref<pf::GameObject> ref(fx);
         h->seconds(after - 0.1f);
         EXPECT_TRUE(ref) << "not yet";
         pf::Time::setTimeScale(0);
-        h->seconds(1);
+        h->frames(60);
         EXPECT_TRUE(ref) << "paused time does not count";
         pf::Time::setTimeScale(1);
         h->seconds(0.2f);
@@ -159,9 +161,11 @@ TEST_F(RoadPartsTest, PooledLanesAndItemsGoBackToThePoolAndAreTakenAgain) {
         holder->transform().setPosition({x, 0, 0});
         h->frames(1);
     }
-    for (auto& o : world().objects())
-        if (o->name == "L(Clone)" && o->activeInHierarchy())
+    for (auto& o : world().objects()) {
+        if (o->name == "L(Clone)" && o->activeInHierarchy()) {
             EXPECT_GE(o->transform().position().x, 40 - 2) << "a lane behind the limit is still out";
+        }
+    }
     EXPECT_EQ(gc->liveLanes(), countActive("L(Clone)"));
     EXPECT_LE(countAll("L(Clone)"), gc->liveLanes() + 3) << "copies were reused, not made anew";
     EXPECT_GT(gc->lanesCreated, 40);
@@ -520,10 +524,10 @@ TEST_F(RoadPartsTest, AButtonInTheSceneSendsWhileHeldOverItAndTimeRuns) {
         pf::Vec2 at;
         float timeScale;
         int frames;
-        size_t expected;  // sends
+        size_t expected;  // sends: the press's frame and each one held after it
     };
     const Case cases[] = {
-        {"held over it", on, 1, 3, 3},
+        {"held over it", on, 1, 3, 4},
         {"held beside it", {on.x + 400, on.y}, 1, 3, 0},
         {"held while time stands", on, 0, 3, 0},
     };
