@@ -168,11 +168,9 @@ void sparkle(pf::ui::Text& text) {
 // run at once, and the keyboard's focus on the start button.
 void startScreenParts(pf::Scene& scene, pf::GameObject& pause, rc::RCGLoadLevel& levels, pf::GameObject& controller) {
     namespace w = widgets;
-    pf::GameObject* start =
-        pause.transform().find("Unpause") ? &pause.transform().find("Unpause")->gameObject() : nullptr;
-    if (start) {
-        start->transform().find("Label")->gameObject().add<rc::RCGTextByPlatform>();
-        pause.add<rc::RCGSelectButton>().selectedButton = *start;
+    if (pf::Transform* start = pause.transform().find("Unpause")) {
+        start->find("Label")->gameObject().add<rc::RCGTextByPlatform>();
+        pause.add<rc::RCGSelectButton>().selectedButton = start->gameObject();
     }
     pf::ui::Button& sound = w::button(scene, pause, "ToggleSound", {1, 1}, {-140, -560}, {200, 110}, "Sound");
     auto& toggle = sound.gameObject().add<rc::RCGToggleSound>();
