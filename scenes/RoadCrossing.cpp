@@ -5,13 +5,25 @@
 #include <string>
 
 #include "frame/UIPosition.h"
+#include "minigames/roadcrossing/RCGAnimateColors.h"
 #include "minigames/roadcrossing/RCGBlock.h"
 #include "minigames/roadcrossing/RCGGameController.h"
 #include "minigames/roadcrossing/RCGLane.h"
+#include "minigames/roadcrossing/RCGLoadLevel.h"
+#include "minigames/roadcrossing/RCGPlatform.h"
+#include "minigames/roadcrossing/RCGPlaySound.h"
 #include "minigames/roadcrossing/RCGPlayer.h"
+#include "minigames/roadcrossing/RCGRandomizeColor.h"
+#include "minigames/roadcrossing/RCGRandomizeTransform.h"
+#include "minigames/roadcrossing/RCGRemoveAfter.h"
+#include "minigames/roadcrossing/RCGRemoveAfterDistance.h"
+#include "minigames/roadcrossing/RCGSelectButton.h"
 #include "minigames/roadcrossing/RCGShop.h"
 #include "platform/anim/clip_player.h"
+#include "minigames/roadcrossing/RCGTextByPlatform.h"
+#include "minigames/roadcrossing/RCGToggleSound.h"
 #include "platform/audio/audio.h"
+#include "platform/device/device.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "scenes/BuildList.h"
@@ -54,6 +66,30 @@ rc::RCGBlock& block(pf::GameObject& go, pf::Vec3 size, std::string function, std
     return b;
 }
 
+// ---- Decorations: every copy of a lane looks a little different, picked with the game's seed.
+
+void varyTree(pf::GameObject& tree) {
+    auto& vary = tree.add<rc::RCGRandomizeTransform>();
+    vary.rotationRangeY = {0, 360};
+    vary.scaleRangeX = {0.8f, 1.15f};
+    vary.uniformScale = true;
+    tree.transform().find("Crown")->gameObject().add<rc::RCGRandomizeColor>().colorList = {
+        rgb(62, 150, 70), rgb(48, 132, 64), rgb(92, 168, 72), rgb(140, 176, 64)};
+}
+
+// A tuft of three blossoms, no obstacle; one colour per copy.
+void flowers(pf::Scene& scene, pf::GameObject& lane, float z) {
+    pf::GameObject& tuft = scene.create("Flowers", &lane);
+    tuft.transform().setLocalPosition({0.15f, 0, z});
+    for (pf::Vec3 at : {pf::Vec3{0, 0.08f, 0}, pf::Vec3{-0.18f, 0.06f, 0.15f}, pf::Vec3{0.1f, 0.07f, -0.2f}})
+        shape(scene, tuft, "Blossom", pf::Mesh::sphere(0.08f), rgb(250, 250, 250), at);
+    auto& vary = tuft.add<rc::RCGRandomizeTransform>();
+    vary.rotationRangeY = {0, 360};
+    vary.scaleRangeX = {0.8f, 1.3f};
+    vary.uniformScale = true;
+    vary.colorList = {rgb(250, 120, 160), rgb(255, 220, 70), rgb(250, 250, 250), rgb(180, 120, 240)};
+}
+
 pf::GameObject& ground(pf::Scene& scene, pf::GameObject& lane, pf::Color color) {
     return shape(scene, lane, "Ground", pf::Mesh::box({1, 0.2f, 17}), color, {0, -0.1f, 0});
 }
@@ -69,7 +105,9 @@ pf::GameObject& grassLane(pf::Scene& scene, pf::GameObject& holder, std::string 
         shape(scene, tree, "Crown", pf::Mesh::sphere(0.38f), rgb(62, 150, 70), {0, 0.75f, 0});
         block(tree, {0.8f, 1, 0.8f}, "CancelMove", "Player", 0.05f).hitAnimation =
             pf::AnimationClip::loadResource("RoadTreeHit");
+        varyTree(tree);
     }
+    flowers(scene, lane, trees.empty() ? 2.0f : trees.front() + 1.5f);
     return lane;
 }
 
@@ -137,6 +175,88 @@ pf::GameObject& moveButtons(pf::Scene& scene, pf::GameObject& game, rc::RCGGameC
     }
     gc.moveButtonsObject = pad;
     return pad;
+// ---- Cars, effects, screens
+
+void paintTraffic(pf::GameObject& car, pf::GameObject& truck) {
+    car.transform().find("Model/Body")->gameObject().add<rc::RCGRandomizeColor>().colorList = {
+        rgb(220, 60, 60), rgb(240, 140, 40), rgb(70, 170, 90), rgb(150, 80, 200), rgb(240, 200, 50)};
+    truck.transform().find("Model/Body")->gameObject().add<rc::RCGRandomizeColor>().colorList = {
+        rgb(60, 110, 220), rgb(40, 150, 160), rgb(110, 110, 130)};
+}
+
+// A burst of small balls that sounds once and is gone after `seconds`.
+pf::GameObject& effect(pf::Scene& scene, pf::GameObject& templates, std::string name, pf::Color color, float seconds,
+                       float spread, std::shared_ptr<pf::AudioClip> sound) {
+    pf::GameObject& fx = scene.create(std::move(name), &templates);
+    const pf::Vec3 bits[] = {
+        {0, 0.5f, 0}, {1, 0.35f, 0.6f}, {-0.8f, 0.4f, 0.7f}, {0.5f, 0.6f, -0.9f}, {-0.6f, 0.3f, -0.6f}};
+    for (pf::Vec3 b : bits)
+        shape(scene, fx, "Bit", pf::Mesh::sphere(0.07f + spread * 0.1f), color,
+              {b.x * spread, b.y + spread * 0.3f, b.z * spread});
+    fx.add<rc::RCGRemoveAfter>().removeAfter = seconds;
+    if (sound) {
+        auto& play = fx.add<rc::RCGPlaySound>();
+        play.audioList = {std::move(sound)};
+        play.audioSourceTag = "GameController";
+        play.playOnStart = true;
+    }
+    return fx;
+}
+
+// By death type: run over (0), drowned (1), caught by the line (2).
+void deathEffects(pf::Scene& scene, pf::GameObject& templates, rc::RCGGameController& gc) {
+    namespace p = prefabs;
+    pf::GameObject& puff =
+        effect(scene, templates, "Puff", rgb(250, 250, 250), 1, 0.45f, p::blip("Bump", 180, 0.25f, -80));
+    pf::GameObject& splash =
+        effect(scene, templates, "Splash", rgb(170, 220, 255), 1, 0.55f, p::blip("Splash", 260, 0.3f, -160));
+    for (pf::Ref<pf::GameObject>& pl : gc.playerObjects)
+        if (auto* player = pl->get<rc::RCGPlayer>())
+            player->deathEffect = {pf::Ref<pf::GameObject>(puff), pf::Ref<pf::GameObject>(splash),
+                                   pf::Ref<pf::GameObject>(puff)};
+}
+
+// The death line's wall glows between two reds.
+void pulse(pf::MeshRenderer& wall) {
+    auto& glow = wall.gameObject().add<rc::RCGAnimateColors>();
+    glow.colorList = {rgb(230, 50, 60, 0.55f), rgb(255, 120, 90, 0.7f)};
+    glow.changeTime = 0.6f;
+    glow.changeSpeed = 3;
+}
+
+// The power-up's "x2" cycles through bright colours while it runs.
+void sparkle(pf::ui::Text& text) {
+    auto& glow = text.gameObject().add<rc::RCGAnimateColors>();
+    glow.colorList = {rgb(255, 255, 255), rgb(255, 230, 90), rgb(255, 150, 220)};
+    glow.changeTime = 0.25f;
+    glow.changeSpeed = 12;
+}
+
+// The start (and pause) screen: the start text for the device, the sound switch, ending the
+// run at once, and the keyboard's focus on the start button.
+void startScreenParts(pf::Scene& scene, pf::GameObject& pause, rc::RCGLoadLevel& levels, pf::GameObject& controller) {
+    namespace w = widgets;
+    if (pf::Transform* start = pause.transform().find("Unpause")) {
+        start->find("Label")->gameObject().add<rc::RCGTextByPlatform>();
+        pause.add<rc::RCGSelectButton>().selectedButton = start->gameObject();
+    }
+    pf::ui::Button& sound = w::button(scene, pause, "ToggleSound", {1, 1}, {-140, -560}, {200, 110}, "Sound");
+    auto& toggle = sound.gameObject().add<rc::RCGToggleSound>();
+    toggle.soundObject = controller.get<pf::AudioSource>();
+    sound.onClick.bind(toggle, "ToggleSound");
+    w::button(scene, pause, "ShowOver", {0.5f, 0.5f}, {0, -290}, {560, 120}, "End run")
+        .onClick.bind(levels, "ShowOver");
+}
+
+void overScreenParts(pf::GameObject& box) {
+    if (pf::Transform* again = box.transform().find("RestartLevel"))
+        box.add<rc::RCGSelectButton>().selectedButton = again->gameObject();
+}
+
+// The ground the run starts on is the scene's own (not the pool's): it goes once it is behind.
+void leaveStartBehind(pf::Scene& scene) {
+    for (pf::GameObject* go : scene.world().roots())
+        if (go->name == "StartLane" || go->name == "BackLane") go->add<rc::RCGRemoveAfterDistance>().distance = 3;
 }
 
 }  // namespace
@@ -164,6 +284,8 @@ void buildRoadCrossing(pf::Scene& scene) {
     gc.cameraObject = holderCam;
     gc.mainMenuLevelName = "Games";
     gc.lives = 2;
+    // A phone is swiped; a computer has the arrows to click and the arrow keys.
+    gc.swipeControls = pf::device().isHandheld();
     gc.deathLineSpeed = 0.35f;
     gc.deathLineSpeedIncrease = 0.1f;
     gc.deathLineSpeedMax = 1.6f;
@@ -196,6 +318,7 @@ void buildRoadCrossing(pf::Scene& scene) {
     shape(scene, model(scene, carBlue, "RoadCarBob"), "Body", pf::Mesh::box({0.8f, 0.7f, 2.4f}), rgb(60, 110, 220),
           {0, 0.45f, 0});
     block(carBlue, {0.8f, 0.9f, 2.4f}, "Die", "Player", 0);
+    paintTraffic(carRed, carBlue);
     pf::GameObject& road = scene.create("Road", &templates);
     ground(scene, road, rgb(88, 88, 96));
     shape(scene, road, "Stripe", pf::Mesh::box({0.06f, 0.01f, 17}), rgb(235, 235, 200), {0.47f, 0.005f, 0});
@@ -214,6 +337,7 @@ void buildRoadCrossing(pf::Scene& scene) {
     // The character rides the log and glides to its middle instead of jumping there.
     block(log, {0.7f, 0.6f, 2.6f}, "AttachToThis", "TouchTarget", 0)
         .touchFunctions.push_back({"AttachAnimation", "TouchTarget", 0});
+    log.add<rc::RCGPlatform>();
     pf::GameObject& river = scene.create("River", &templates);
     pf::GameObject& water = ground(scene, river, rgb(70, 150, 230));
     water.tag = "Water";
@@ -240,6 +364,7 @@ void buildRoadCrossing(pf::Scene& scene) {
     pf::GameObject& star = scene.create("PowerupDouble", &templates);
     shape(scene, star, "Gem", pf::Mesh::sphere(0.22f), rgb(190, 90, 230), {0, 0.4f, 0});
     block(star, {0.5f, 0.8f, 0.5f}, "ActivatePowerup", "GameController", 0).removeAfterTouches = 1;
+    coinBlock.deathEffect = effect(scene, templates, "Sparkle", rgb(255, 236, 120), 0.45f, 0.3f, nullptr);
     gc.objectDrops.push_back({pf::Ref<pf::GameObject>(coin), 3});
     gc.objectDrops.push_back({pf::Ref<pf::GameObject>(star), 1});
 
@@ -257,6 +382,7 @@ void buildRoadCrossing(pf::Scene& scene) {
     shape(scene, deathLine, "Wall", pf::Mesh::box({0.2f, 1.4f, 17}), rgb(230, 50, 60, 0.55f), {0, 0.7f, 0});
     block(deathLine, {0.6f, 2, 17}, "Die", "Player", 2);
     gc.deathLineObject = deathLine;
+    pulse(*deathLine.transform().find("Wall")->gameObject().get<pf::MeshRenderer>());
 
     // The characters: the chosen one plays.
     struct Character {
@@ -291,7 +417,9 @@ void buildRoadCrossing(pf::Scene& scene) {
     fillImg.sprite = "bar_fill";
     fillImg.type = pf::ui::Image::Type::Filled;
     fillImg.raycastTarget = false;
-    w::label(scene, icon, "Double", {0.5f, 0.5f}, {0, 0}, {200, 60}, "x2", 36).raycastTarget = false;
+    auto& doubleLabel = w::label(scene, icon, "Double", {0.5f, 0.5f}, {0, 0}, {200, 60}, "x2", 36);
+    doubleLabel.raycastTarget = false;
+    sparkle(doubleLabel);
     rc::Types::Powerup doubler;
     doubler.icon = icon;
     gc.powerups.push_back(doubler);
@@ -313,7 +441,9 @@ void buildRoadCrossing(pf::Scene& scene) {
     title.raycastTarget = false;
     title.color = {1, 1, 1, 1};
     auto& help = w::label(scene, pause, "Help", {0.5f, 1}, {0, -420}, {1000, 120},
-                          "Tap the arrows or use the arrow keys to hop", 44);
+                          gc.swipeControls ? "Swipe up, down, left or right to hop"
+                                           : "Click the arrows or use the arrow keys to hop",
+                          44);
     help.raycastTarget = false;
     help.color = {1, 0.95f, 0.8f, 1};
     w::button(scene, pause, "Unpause", {0.5f, 0.5f}, {0, 60}, {560, 160}, "TAP TO START").onClick.bind(gc, "Unpause");
@@ -325,8 +455,9 @@ void buildRoadCrossing(pf::Scene& scene) {
     w::label(scene, *over.box, "TextScore", {0.5f, 0.5f}, {0, 230}, {800, 80}, "", 56).raycastTarget = false;
     w::label(scene, *over.box, "TextHighScore", {0.5f, 0.5f}, {0, 140}, {800, 80}, "", 48).raycastTarget = false;
     w::label(scene, *over.box, "TextCoin", {0.5f, 0.5f}, {0, 50}, {800, 80}, "", 48).raycastTarget = false;
-    w::button(scene, *over.box, "Restart", {0.5f, 0.5f}, {0, -120}, {560, 130}, "Play again")
-        .onClick.bind(gc, "Restart");
+    auto& levels = scene.create("LevelLoader").add<rc::RCGLoadLevel>();
+    w::button(scene, *over.box, "RestartLevel", {0.5f, 0.5f}, {0, -120}, {560, 130}, "Play again")
+        .onClick.bind(levels, "RestartLevel");
     w::button(scene, *over.box, "ExitLittleGame", {0.5f, 0.5f}, {0, -290}, {560, 130}, "Games")
         .onClick.bind(gc, "ExitLittleGame");
     gc.gameOverCanvas = *over.panel;
@@ -351,6 +482,11 @@ void buildRoadCrossing(pf::Scene& scene) {
         shop.shopItems.push_back(item);
     }
     shop.gameController = gc;
+
+    startScreenParts(scene, pause, levels, controllerObj);
+    overScreenParts(*over.box);
+    deathEffects(scene, templates, gc);
+    leaveStartBehind(scene);
 }
 
 }  // namespace scenes

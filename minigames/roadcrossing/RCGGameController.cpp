@@ -151,14 +151,41 @@ void RCGGameController::CreateLane() {
 }
 
 void RCGGameController::removeObject(pf::GameObject& go) {
-    for (LiveLane& l : liveLanes_)
-        for (auto& item : l.items)
+    for (auto it = liveLanes_.begin(); it != liveLanes_.end(); ++it) {
+        if (it->lane.get() == &go) {
+            releaseLane(*it);
+            liveLanes_.erase(it);
+            return;
+        }
+        for (auto& item : it->items)
             if (item.get() == &go) {
                 item.reset();
                 pool_->give(go);
                 return;
             }
+    }
     world().destroy(go);
+}
+
+void removeFromGame(pf::GameObject& go) {
+    if (RCGGameController* gc = RCGGameController::instance())
+        gc->removeObject(go);
+    else
+        go.world().destroy(go);
+}
+
+void RCGGameController::releaseLane(LiveLane& l) {
+    pf::GameObject* lane = l.lane.get();
+    // A character riding on the lane's traffic is not taken with it.
+    if (lane)
+        for (pf::Ref<pf::GameObject>& p : playerObjects)
+            if (pf::GameObject* pl = p.get();
+                pl && pl->transform().parent() &&
+                pl->transform().parent()->gameObject().transform().parent() == &lane->transform())
+                pl->get<RCGPlayer>()->Detach();
+    for (auto& item : l.items)
+        if (pf::GameObject* it = item.get()) pool_->give(*it);
+    if (lane) pool_->give(*lane);
 }
 
 void RCGGameController::recycleBehind() {
@@ -169,16 +196,7 @@ void RCGGameController::recycleBehind() {
         LiveLane& l = liveLanes_.front();
         pf::GameObject* lane = l.lane.get();
         if (lane && lane->transform().position().x >= limit) break;
-        // A character riding on the lane's traffic is not taken with it.
-        if (lane)
-            for (pf::Ref<pf::GameObject>& p : playerObjects)
-                if (pf::GameObject* pl = p.get();
-                    pl && pl->transform().parent() &&
-                    pl->transform().parent()->gameObject().transform().parent() == &lane->transform())
-                    pl->get<RCGPlayer>()->Detach();
-        for (auto& item : l.items)
-            if (pf::GameObject* it = item.get()) pool_->give(*it);
-        if (lane) pool_->give(*lane);
+        releaseLane(l);
         liveLanes_.erase(liveLanes_.begin());
     }
 }

@@ -94,7 +94,7 @@ public:
     void ExitLittleGame();
     void CreateLane();
 
-    // Gives a pooled lane or item back (anything else is destroyed).
+    // Gives a pooled lane (with its items) or item back (anything else is destroyed).
     void removeObject(pf::GameObject& go);
     int32_t liveLanes() const { return static_cast<int32_t>(liveLanes_.size()); }
     int32_t liveObjects() const { return pool_ ? pool_->liveCount() : 0; }
@@ -127,6 +127,8 @@ private:
     void finish(const pf::Ref<pf::GameObject>& canvas, bool payThird);
     void play(const std::shared_ptr<pf::AudioClip>& clip);
     void recycleBehind();
+    struct LiveLane;
+    void releaseLane(LiveLane& l);
 
     static inline RCGGameController* instance_ = nullptr;
     std::unique_ptr<pf::kits::ObjectPool> pool_;
@@ -140,5 +142,9 @@ private:
     bool gameOverDue_ = false;
     bool reviving_ = false;
 };
+
+// Takes an object out of the run: through the scene's controller, so that a pooled lane or
+// item goes back to the pool; anything else (and everything without a controller) is destroyed.
+void removeFromGame(pf::GameObject& go);
 
 }  // namespace pet::RoadCrossing

@@ -107,7 +107,24 @@ std::optional<PermissionMode> permissionModeFromName(std::string_view name) {
     return std::nullopt;
 }
 
-Device::Device(DeviceSettings settings) : settings_(std::move(settings)), microphone_(settings_.microphone) {
+std::string_view deviceKindName(DeviceKind kind) {
+    switch (kind) {
+        case DeviceKind::Phone:
+            return "phone";
+        case DeviceKind::Tablet:
+            return "tablet";
+        case DeviceKind::Console:
+            return "console";
+        case DeviceKind::Computer:
+            return "computer";
+    }
+    return "?";
+}
+
+Device::Device(DeviceSettings settings)
+    : settings_(std::move(settings)),
+      microphone_(settings_.microphone),
+      kind_(settings_.kind.value_or(settings_.desktop ? DeviceKind::Computer : DeviceKind::Phone)) {
     if (!settings_.language.empty())
         language_ = settings_.language;
     else

@@ -26,6 +26,11 @@ enum class PermissionMode {
 std::string_view permissionModeName(PermissionMode mode);
 std::optional<PermissionMode> permissionModeFromName(std::string_view name);  // "granted", "ask-deny", …
 
+// The kind of device the game runs on, for what differs between them (a start screen's "tap"
+// or "click"). The desktop is a computer; a headless run is the phone whose screen it simulates.
+enum class DeviceKind { Phone, Tablet, Console, Computer };
+std::string_view deviceKindName(DeviceKind kind);  // "phone", "tablet", "console", "computer"
+
 // A plain reverse-domain name ("com.example.pet"): two or more labels joined by dots, each of
 // ASCII letters, digits, '_' and '-' and starting with a letter; at most 255 characters. Only
 // such a name may become a folder under the app data root.
@@ -40,6 +45,8 @@ struct DeviceSettings {
     std::string language;           // two-letter code; empty: "en" headless, the locale on desktop
     std::filesystem::path dataDir;  // empty: defaultDataDir(applicationIdentifier)
     PermissionMode microphone = PermissionMode::AskGrant;
+    // Empty: a computer on the desktop, a phone headless.
+    std::optional<DeviceKind> kind;
     // What the desktop asks a person when the microphone is requested in Ask mode without a
     // prompt function; empty: "Allow <product name> to record audio?".
     std::string microphoneQuestion;
@@ -64,6 +71,11 @@ public:
     void tick();
 
     bool desktop() const { return settings_.desktop; }
+    DeviceKind kind() const { return kind_; }
+    // Tests play the game as another kind of device.
+    void setKind(DeviceKind kind) { kind_ = kind; }
+    // A phone or a tablet.
+    bool isHandheld() const { return kind_ == DeviceKind::Phone || kind_ == DeviceKind::Tablet; }
     // "" (with one error per device) when nobody set it.
     const std::string& applicationIdentifier() const;
     const std::string& productName() const;
@@ -137,6 +149,7 @@ private:
     std::string language_;
     std::filesystem::path dataDir_;
     PermissionMode microphone_;
+    DeviceKind kind_;
     PermissionPrompt prompt_;
     Launcher launcher_;
     std::vector<Pending> pending_;

@@ -125,6 +125,14 @@ void EventSystem::process() {
         }
 }
 
+void EventSystem::setSelectedGameObject(GameObject* go) {
+    selected_ = go;
+    InputField* field = go ? enabledOn<InputField>(*go) : nullptr;
+    for (InputField* f : world_->findObjectsOfType<InputField>())
+        if (f != field && f->isFocused()) f->deactivate();
+    if (field && !field->isFocused()) field->activate();
+}
+
 void EventSystem::pointerPress(Vec2 p) {
     GameObject* hit = hitAt(p);
     GameObject* h = handlerOf(hit);

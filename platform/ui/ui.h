@@ -480,8 +480,11 @@ public:
     bool kitIsPointerOver() const;
 
     GameObject* pressedObject() const { return pressed_.get(); }
+    // The keyboard's and gamepad's focus: "Submit" clicks it. A press selects what it lands on.
     GameObject* selectedGameObject() const { return selected_.get(); }
-    void setSelectedGameObject(GameObject* go) { selected_ = go; }
+    // Selecting a text field gives it the typing focus; selecting anything else (or nothing)
+    // takes the focus from the field that had it, as a press elsewhere does.
+    void setSelectedGameObject(GameObject* go);
 
     float dragThreshold = 10;  // pixels
 

@@ -274,6 +274,29 @@ TEST_F(DeviceTest, DataDirectoryIsCreatedAndFilesStayInside) {
     EXPECT_FALSE(device.readAll(std::string("a\0b", 3)));
 }
 
+TEST_F(DeviceTest, KindIsAComputerOnTheDesktopAndThePhoneHeadlessUnlessSet) {
+    struct Case {
+        bool desktop;
+        std::optional<pf::DeviceKind> set;
+        pf::DeviceKind expected;
+        bool handheld;
+    };
+    const Case cases[] = {
+        {true, std::nullopt, pf::DeviceKind::Computer, false},
+        {false, std::nullopt, pf::DeviceKind::Phone, true},
+        {false, pf::DeviceKind::Tablet, pf::DeviceKind::Tablet, true},
+        {true, pf::DeviceKind::Console, pf::DeviceKind::Console, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(pf::deviceKindName(c.expected)));
+        DeviceSettings s = settings(c.desktop);
+        s.kind = c.set;
+        Device device(s);
+        EXPECT_EQ(device.kind(), c.expected);
+        EXPECT_EQ(device.isHandheld(), c.handheld);
+    }
+}
+
 TEST(DeviceDefaults, DataDirectoryFollowsXdgThenHome) {
     struct Case {
         std::map<std::string, std::string> env;

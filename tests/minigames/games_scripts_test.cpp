@@ -21,7 +21,7 @@ TEST(GamesScriptsTest, EachGameIsPlayedFromTheHomeMenuToItsEndAndBackToTheHub) {
     const Session sessions[] = {
         {"games-memory", 202, "\"Memory_Score\":{\"type\":\"int\",\"value\":63}"},
         {"games-puzzle", 200, "\"solved\":true"},
-        {"games-road", 212, "\"isGameOver\":true"},
+        {"games-road", 216, "\"isGameOver\":true"},
     };
     for (const Session& s : sessions) {
         SCOPED_TRACE(s.script);

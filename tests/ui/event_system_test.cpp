@@ -436,3 +436,29 @@ TEST_F(EventSystemTest, SubmitClicksTheSelectedButton) {
     tap({100, 100});  // a press selects too
     EXPECT_EQ(events.selectedGameObject()->name, "Jump");
 }
+
+TEST_F(EventSystemTest, SelectingATextFieldGivesItTheFocusAndSelectingElseTakesItAway) {
+    GameObject& go = box(*root, "InputField", {0, 0, 600, 100});
+    go.add<ui::Image>();
+    auto& field = go.add<ui::InputField>();
+    std::vector<std::string> ended;
+    field.onEndEdit.add([&](std::string t) { ended.push_back(t); });
+    auto& send = button(*root, "Send", {700, 0, 200, 100});
+
+    events.setSelectedGameObject(&go);
+    EXPECT_TRUE(field.isFocused());
+    input.typeText("hi");
+    frame();
+    EXPECT_EQ(field.text(), "hi");
+    events.setSelectedGameObject(&send.gameObject());
+    EXPECT_FALSE(field.isFocused());
+    EXPECT_EQ(ended, std::vector<std::string>{"hi"});
+    input.tapKey(Key::Return);
+    frame();
+    EXPECT_EQ(clicks, std::vector<std::string>{"Send"});
+
+    events.setSelectedGameObject(&go);
+    events.setSelectedGameObject(nullptr);
+    EXPECT_FALSE(field.isFocused());
+    EXPECT_EQ(ended.size(), 2u);
+}
