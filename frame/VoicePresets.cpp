@@ -7,6 +7,14 @@ using pf::voice::Io;
 using pf::voice::PitchSpec;
 using pf::voice::PluginSpec;
 using pf::voice::Preset;
+using pf::voice::WetSpec;
+
+// gverb's quietest dry level; the voice passes beside the reverb instead, at the chain's rate.
+constexpr float kOff = -70;
+// What the halls' reflections carry: their damping takes the highs out of the tail, so they run
+// at 8 kHz beside the voice (in the bright plate of "Ghost" the octave above 3 kHz is 7 dB
+// quieter for it, in the other two within 1 to 2 dB).
+constexpr int kHallBandHz = 3000;
 
 // Catches peaks a few milliseconds ahead, below the chain's soft clip; the input gain evens
 // the voices' loudness out.
@@ -45,16 +53,17 @@ std::vector<Preset> makePresets() {
         // Far down, in a large hall.
         {"Giant",
          {PitchSpec{-9},
-          PluginSpec{"gverb_1216.so",
-                     "gverb",
-                     Io::Widen,
-                     {{"Roomsize (m)", 30},
-                      {"Reverb time (s)", 1.5f},
-                      {"Damping", 0.6f},
-                      {"Input bandwidth", 0.5f},
-                      {"Dry signal level (dB)", 0},
-                      {"Early reflection level (dB)", -12},
-                      {"Tail level (dB)", -18}}},
+          WetSpec{PluginSpec{"gverb_1216.so",
+                             "gverb",
+                             Io::Widen,
+                             {{"Roomsize (m)", 30},
+                              {"Reverb time (s)", 1.5f},
+                              {"Damping", 0.6f},
+                              {"Input bandwidth", 0.5f},
+                              {"Dry signal level (dB)", kOff},
+                              {"Early reflection level (dB)", -12},
+                              {"Tail level (dB)", -18}}},
+                  0, kHallBandHz},
           limiter(0)}},
         {"Echo",
          {PluginSpec{"tap_echo.so",
@@ -78,16 +87,17 @@ std::vector<Preset> makePresets() {
                      "tap_vibrato",
                      Io::Mono,
                      {{"Frequency [Hz]", 5}, {"Depth [%]", 3}, {"Dry Level [dB]", -90}, {"Wet Level [dB]", 0}}},
-          PluginSpec{"gverb_1216.so",
-                     "gverb",
-                     Io::Widen,
-                     {{"Roomsize (m)", 80},
-                      {"Reverb time (s)", 3},
-                      {"Damping", 0.3f},
-                      {"Input bandwidth", 0.8f},
-                      {"Dry signal level (dB)", -4},
-                      {"Early reflection level (dB)", -8},
-                      {"Tail level (dB)", -6}}},
+          WetSpec{PluginSpec{"gverb_1216.so",
+                             "gverb",
+                             Io::Widen,
+                             {{"Roomsize (m)", 80},
+                              {"Reverb time (s)", 3},
+                              {"Damping", 0.3f},
+                              {"Input bandwidth", 0.8f},
+                              {"Dry signal level (dB)", kOff},
+                              {"Early reflection level (dB)", -8},
+                              {"Tail level (dB)", -6}}},
+                  -4, kHallBandHz},
           PluginSpec{"tap_chorusflanger.so",
                      "tap_chorusflanger",
                      Io::Stereo,
@@ -101,16 +111,17 @@ std::vector<Preset> makePresets() {
           limiter(0)}},
         // A big stone room with a wall that answers.
         {"Cave",
-         {PluginSpec{"gverb_1216.so",
-                     "gverb",
-                     Io::Widen,
-                     {{"Roomsize (m)", 60},
-                      {"Reverb time (s)", 3},
-                      {"Damping", 0.5f},
-                      {"Input bandwidth", 0.6f},
-                      {"Dry signal level (dB)", 0},
-                      {"Early reflection level (dB)", -6},
-                      {"Tail level (dB)", -12}}},
+         {WetSpec{PluginSpec{"gverb_1216.so",
+                             "gverb",
+                             Io::Widen,
+                             {{"Roomsize (m)", 60},
+                              {"Reverb time (s)", 3},
+                              {"Damping", 0.5f},
+                              {"Input bandwidth", 0.6f},
+                              {"Dry signal level (dB)", kOff},
+                              {"Early reflection level (dB)", -6},
+                              {"Tail level (dB)", -12}}},
+                  0, kHallBandHz},
           PluginSpec{"tap_echo.so",
                      "tap_stereo_echo",
                      Io::Stereo,
