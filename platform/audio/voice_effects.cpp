@@ -38,6 +38,10 @@ constexpr double kBandHeadroom = 1.25;
 // the decimator keeps, costs that many multiply-adds).
 constexpr int kTapsPerPhase = 12;
 
+// Taps of the pitch shifter's anti-alias filter going down at a reduced rate (SoundTouch's
+// default is 64).
+constexpr int kShortAntiAlias = 16;
+
 // Tails and silence make the plugins' filters and feedback loops decay into subnormal
 // numbers, which x86 works out a hundred times slower than normal ones; while a chain runs
 // they are flushed to zero (far below anything a 16-bit output can hold).
@@ -216,6 +220,16 @@ public:
         st_.setSetting(SETTING_SEEKWINDOW_MS, 15);
         st_.setSetting(SETTING_OVERLAP_MS, 8);
         st_.setSetting(SETTING_USE_QUICKSEEK, 1);
+        if (reduction > 1) {
+            // At a reduced rate the voice reaches at most 1/1.25 of the half rate after the
+            // shift, so going up folds nothing back and the anti-alias filter has nothing to
+            // take out; going down it only needs to take out the interpolation's images, far
+            // above the voice, which a short filter does.
+            if (semitones_ > 0)
+                st_.setSetting(SETTING_USE_AA_FILTER, 0);
+            else
+                st_.setSetting(SETTING_AA_FILTER_LENGTH, kShortAntiAlias);
+        }
         // A chunk at the chain's own rate: the mix's chunk over the reduction, rounded up.
         latency_ = st_.getSetting(SETTING_INITIAL_LATENCY) + st_.getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE) +
                    (kChunk + reduction - 1) / reduction;
