@@ -12,9 +12,10 @@ using pf::voice::WetSpec;
 // gverb's quietest dry level; the voice passes beside the reverb instead, at the chain's rate.
 constexpr float kOff = -70;
 // What the halls' reflections carry: their damping takes the highs out of the tail, so they run
-// at 8 kHz beside the voice (in the bright plate of "Ghost" the octave above 3 kHz is 7 dB
-// quieter for it, in the other two within 1 to 2 dB).
-constexpr int kHallBandHz = 3000;
+// at a fraction of the voice's rate beside it. The bright plate of "Ghost" keeps 3 kHz (8 kHz;
+// the octave above is 7 dB quieter for it); the dark halls 1.5 kHz (4 kHz; their tails lose 5
+// to 6 dB between 1.6 and 3.2 kHz, the voices 2 to 3).
+constexpr int kBrightHallBandHz = 3000, kDarkHallBandHz = 1500;
 
 // Catches peaks a few milliseconds ahead, below the chain's soft clip; the input gain evens
 // the voices' loudness out.
@@ -63,7 +64,7 @@ std::vector<Preset> makePresets() {
                               {"Dry signal level (dB)", kOff},
                               {"Early reflection level (dB)", -12},
                               {"Tail level (dB)", -18}}},
-                  0, kHallBandHz},
+                  0, kDarkHallBandHz},
           limiter(0)}},
         {"Echo",
          {PluginSpec{"tap_echo.so",
@@ -97,7 +98,7 @@ std::vector<Preset> makePresets() {
                               {"Dry signal level (dB)", kOff},
                               {"Early reflection level (dB)", -8},
                               {"Tail level (dB)", -6}}},
-                  -4, kHallBandHz},
+                  -4, kBrightHallBandHz},
           PluginSpec{"tap_chorusflanger.so",
                      "tap_chorusflanger",
                      Io::Stereo,
@@ -121,7 +122,7 @@ std::vector<Preset> makePresets() {
                               {"Dry signal level (dB)", kOff},
                               {"Early reflection level (dB)", -6},
                               {"Tail level (dB)", -12}}},
-                  0, kHallBandHz},
+                  0, kDarkHallBandHz},
           PluginSpec{"tap_echo.so",
                      "tap_stereo_echo",
                      Io::Stereo,
