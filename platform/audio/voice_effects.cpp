@@ -289,10 +289,11 @@ constexpr PerSampleControl kPerSampleControls[] = {
     {"gverb", "Input bandwidth", true},
 };
 
-// Plugins that do not sound the same at another rate whatever their controls say: with the
-// comb, a chain at 16 or 24 kHz moves an octave's share of the voice by 4 to 5 dB (measured
-// against the mix rate; the others stay within 1 to 3). A chain with one runs at the mix rate.
-constexpr std::string_view kFullRateOnly[] = {"comb"};
+// Plugins that do not sound the same at another rate whatever their controls say: below the
+// mix rate the ring modulator lets its carrier through (at 16 kHz a 1 kHz tone comes out at 72%
+// beside sidebands at 18%; at 48 kHz only the sidebands, at 50%), which moves an octave's share
+// of the voice by 3 to 5 dB. A chain with one runs at the mix rate.
+constexpr std::string_view kFullRateOnly[] = {"ringmod_1i1o1l"};
 
 bool fullRateOnly(const PluginSpec& spec) {
     return std::find(std::begin(kFullRateOnly), std::end(kFullRateOnly), spec.label) != std::end(kFullRateOnly);
