@@ -7,6 +7,15 @@ using pf::voice::Io;
 using pf::voice::PitchSpec;
 using pf::voice::PluginSpec;
 using pf::voice::Preset;
+using pf::voice::WetSpec;
+
+// gverb's quietest dry level; the voice passes beside the reverb instead, at the chain's rate.
+constexpr float kOff = -70;
+// What the halls' reflections carry: their damping takes the highs out of the tail, so they run
+// at a fraction of the voice's rate beside it. The bright plate of "Ghost" keeps 3 kHz (8 kHz;
+// the octave above is 7 dB quieter for it); the dark halls 1.5 kHz (4 kHz; their tails lose 5
+// to 6 dB between 1.6 and 3.2 kHz, the voices 2 to 3).
+constexpr int kBrightHallBandHz = 3000, kDarkHallBandHz = 1500;
 
 // Catches peaks a few milliseconds ahead, below the chain's soft clip; the input gain evens
 // the voices' loudness out.
@@ -45,16 +54,17 @@ std::vector<Preset> makePresets() {
         // Far down, in a large hall.
         {"Giant",
          {PitchSpec{-9},
-          PluginSpec{"gverb_1216.so",
-                     "gverb",
-                     Io::Widen,
-                     {{"Roomsize (m)", 30},
-                      {"Reverb time (s)", 1.5f},
-                      {"Damping", 0.6f},
-                      {"Input bandwidth", 0.5f},
-                      {"Dry signal level (dB)", 0},
-                      {"Early reflection level (dB)", -12},
-                      {"Tail level (dB)", -18}}},
+          WetSpec{PluginSpec{"gverb_1216.so",
+                             "gverb",
+                             Io::Widen,
+                             {{"Roomsize (m)", 30},
+                              {"Reverb time (s)", 1.5f},
+                              {"Damping", 0.6f},
+                              {"Input bandwidth", 0.5f},
+                              {"Dry signal level (dB)", kOff},
+                              {"Early reflection level (dB)", -12},
+                              {"Tail level (dB)", -18}}},
+                  0, kDarkHallBandHz},
           limiter(0)}},
         {"Echo",
          {PluginSpec{"tap_echo.so",
@@ -78,16 +88,17 @@ std::vector<Preset> makePresets() {
                      "tap_vibrato",
                      Io::Mono,
                      {{"Frequency [Hz]", 5}, {"Depth [%]", 3}, {"Dry Level [dB]", -90}, {"Wet Level [dB]", 0}}},
-          PluginSpec{"gverb_1216.so",
-                     "gverb",
-                     Io::Widen,
-                     {{"Roomsize (m)", 80},
-                      {"Reverb time (s)", 3},
-                      {"Damping", 0.3f},
-                      {"Input bandwidth", 0.8f},
-                      {"Dry signal level (dB)", -4},
-                      {"Early reflection level (dB)", -8},
-                      {"Tail level (dB)", -6}}},
+          WetSpec{PluginSpec{"gverb_1216.so",
+                             "gverb",
+                             Io::Widen,
+                             {{"Roomsize (m)", 80},
+                              {"Reverb time (s)", 3},
+                              {"Damping", 0.3f},
+                              {"Input bandwidth", 0.8f},
+                              {"Dry signal level (dB)", kOff},
+                              {"Early reflection level (dB)", -8},
+                              {"Tail level (dB)", -6}}},
+                  -4, kBrightHallBandHz},
           PluginSpec{"tap_chorusflanger.so",
                      "tap_chorusflanger",
                      Io::Stereo,
@@ -101,16 +112,17 @@ std::vector<Preset> makePresets() {
           limiter(0)}},
         // A big stone room with a wall that answers.
         {"Cave",
-         {PluginSpec{"gverb_1216.so",
-                     "gverb",
-                     Io::Widen,
-                     {{"Roomsize (m)", 60},
-                      {"Reverb time (s)", 3},
-                      {"Damping", 0.5f},
-                      {"Input bandwidth", 0.6f},
-                      {"Dry signal level (dB)", 0},
-                      {"Early reflection level (dB)", -6},
-                      {"Tail level (dB)", -12}}},
+         {WetSpec{PluginSpec{"gverb_1216.so",
+                             "gverb",
+                             Io::Widen,
+                             {{"Roomsize (m)", 60},
+                              {"Reverb time (s)", 3},
+                              {"Damping", 0.5f},
+                              {"Input bandwidth", 0.6f},
+                              {"Dry signal level (dB)", kOff},
+                              {"Early reflection level (dB)", -6},
+                              {"Tail level (dB)", -12}}},
+                  0, kDarkHallBandHz},
           PluginSpec{"tap_echo.so",
                      "tap_stereo_echo",
                      Io::Stereo,

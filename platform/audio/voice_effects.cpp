@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -36,6 +37,10 @@ constexpr double kBandHeadroom = 1.25;
 // Taps per phase of the rate changes' filters (each phase of the interpolator, each sample
 // the decimator keeps, costs that many multiply-adds).
 constexpr int kTapsPerPhase = 12;
+
+// Taps of the pitch shifter's anti-alias filter going down at a reduced rate (SoundTouch's
+// default is 64).
+constexpr int kShortAntiAlias = 16;
 
 // Tails and silence make the plugins' filters and feedback loops decay into subnormal
 // numbers, which x86 works out a hundred times slower than normal ones; while a chain runs
@@ -81,6 +86,15 @@ std::vector<float> lowpass(int factor, int taps, double gain) {
     for (int j = 0; j < taps; ++j)
         h[static_cast<size_t>(j)] = static_cast<float>(v[static_cast<size_t>(j)] * gain / sum);
     return h;
+}
+
+// The largest whole divisor of `sampleRate` whose rate still carries `band` Hz (1 for no band).
+int reductionFor(int sampleRate, double band) {
+    if (band <= 0) return 1;
+    int factor = 1;
+    for (int k = 2; sampleRate / k >= 2 * kBandHeadroom * band; ++k)
+        if (sampleRate % k == 0) factor = k;
+    return factor;
 }
 
 // The chain's way down to its own rate and back: the mono voice is filtered and kept every
@@ -206,6 +220,16 @@ public:
         st_.setSetting(SETTING_SEEKWINDOW_MS, 15);
         st_.setSetting(SETTING_OVERLAP_MS, 8);
         st_.setSetting(SETTING_USE_QUICKSEEK, 1);
+        if (reduction > 1) {
+            // At a reduced rate the voice reaches at most 1/1.25 of the half rate after the
+            // shift, so going up folds nothing back and the anti-alias filter has nothing to
+            // take out; going down it only needs to take out the interpolation's images, far
+            // above the voice, which a short filter does.
+            if (semitones_ > 0)
+                st_.setSetting(SETTING_USE_AA_FILTER, 0);
+            else
+                st_.setSetting(SETTING_AA_FILTER_LENGTH, kShortAntiAlias);
+        }
         // A chunk at the chain's own rate: the mix's chunk over the reduction, rounded up.
         latency_ = st_.getSetting(SETTING_INITIAL_LATENCY) + st_.getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE) +
                    (kChunk + reduction - 1) / reduction;
@@ -265,10 +289,11 @@ constexpr PerSampleControl kPerSampleControls[] = {
     {"gverb", "Input bandwidth", true},
 };
 
-// Plugins that do not sound the same at another rate whatever their controls say: with the
-// comb, a chain at 16 or 24 kHz moves an octave's share of the voice by 4 to 5 dB (measured
-// against the mix rate; the others stay within 1 to 3). A chain with one runs at the mix rate.
-constexpr std::string_view kFullRateOnly[] = {"comb"};
+// Plugins that do not sound the same at another rate whatever their controls say: below the
+// mix rate the ring modulator lets its carrier through (at 16 kHz a 1 kHz tone comes out at 72%
+// beside sidebands at 18%; at 48 kHz only the sidebands, at 50%), which moves an octave's share
+// of the voice by 3 to 5 dB. A chain with one runs at the mix rate.
+constexpr std::string_view kFullRateOnly[] = {"ringmod_1i1o1l"};
 
 bool fullRateOnly(const PluginSpec& spec) {
     return std::find(std::begin(kFullRateOnly), std::end(kFullRateOnly), spec.label) != std::end(kFullRateOnly);
@@ -286,16 +311,26 @@ float atRate(std::string_view label, const Control& c, int reduction) {
 }
 
 // A LADSPA plugin on the chain's buffers. Missing, it passes the voice through (a widening
-// stage then puts the mono voice on both sides).
+// stage then puts the mono voice on both sides). Given a band of its own, a mono or widening
+// plugin runs at a fraction of the chain's rate between a rate change down and one up; the dry
+// voice beside it stays at the chain's rate (the plugin's output arrives a millisecond or two
+// after it, the rate changes' filters).
 class PluginStage final : public Stage {
 public:
-    PluginStage(const PluginSpec& spec, const std::string& chain, const std::string& path)
-        : io_(spec.io), controls_(spec.controls) {
+    PluginStage(const PluginSpec& spec, const std::string& chain, const std::string& path,
+                std::optional<float> dryDb = {}, int bandHz = 0)
+        : io_(spec.io), controls_(spec.controls), band_(bandHz) {
+        if (dryDb) dry_ = static_cast<float>(std::pow(10.0, *dryDb / 20.0));
         std::string why;
         d_ = ladspa::find(spec.file, spec.label, path, &why);
         if (!d_)
             log::error("audio: LADSPA plugin \"{}\" ({}) missing: {}; {} goes without it", spec.label, spec.file, why,
                        chain);
+        if (band_ > 0 && io_ == Io::Stereo) {
+            log::error("audio: LADSPA plugin \"{}\" in {} works on both sides; it runs on the whole band", spec.label,
+                       chain);
+            band_ = 0;
+        }
     }
 
     void prepare(int sampleRate, int reduction, Buffers b) override {
@@ -303,7 +338,8 @@ public:
         in_.reset();
         if (!d_) return;
         const int ins = io_ == Io::Stereo ? 2 : 1, outs = io_ == Io::Mono ? 1 : 2;
-        in_ = ladspa::Instance::create(d_, static_cast<unsigned long>(sampleRate));
+        const int factor = reductionFor(sampleRate, band_);
+        in_ = ladspa::Instance::create(d_, static_cast<unsigned long>(sampleRate / factor));
         if (!in_) return;
         if (in_->audioInputs() != ins || in_->audioOutputs() != outs) {
             log::error("audio: LADSPA plugin \"{}\" has {} inputs and {} outputs, not {} and {}", in_->label(),
@@ -311,7 +347,15 @@ public:
             in_.reset();
             return;
         }
-        for (const Control& c : controls_) in_->setControl(c.port, atRate(in_->label(), c, reduction));
+        for (const Control& c : controls_) in_->setControl(c.port, atRate(in_->label(), c, reduction * factor));
+        rates_.reset();
+        if (factor > 1) {
+            rates_ = std::make_unique<RateChange>();
+            rates_->prepare(factor);
+            low_.assign(kChunk, 0.0f);
+            upL_.assign(kChunk, 0.0f);
+            upR_.assign(kChunk, 0.0f);
+        }
         // Outputs go to scratch: some plugins cannot work in place.
         outL_.assign(kChunk, 0.0f);
         outR_.assign(outs == 2 ? kChunk : 0, 0.0f);
@@ -328,14 +372,44 @@ public:
             }
             return;
         }
-        in_->run(static_cast<unsigned long>(frames));
-        std::copy_n(outL_.data(), frames, io_ == Io::Mono ? b_.mono : b_.left);
-        if (io_ != Io::Mono) std::copy_n(outR_.data(), frames, b_.right);
+        const float* l = outL_.data();
+        const float* r = io_ == Io::Mono ? l : outR_.data();
+        if (rates_) {
+            const int m = rates_->down(b_.mono, frames, low_.data());
+            if (m > 0) in_->run(static_cast<unsigned long>(m));
+            rates_->up(l, r, m, upL_.data(), upR_.data(), frames);
+            l = upL_.data();
+            r = io_ == Io::Mono ? l : upR_.data();
+        } else {
+            in_->run(static_cast<unsigned long>(frames));
+        }
+        const size_t n = static_cast<size_t>(frames);
+        if (dry_) {
+            // The dry voice is read before the mono buffer is written over.
+            if (io_ == Io::Mono) {
+                for (size_t i = 0; i < n; ++i) b_.mono[i] = l[i] + *dry_ * b_.mono[i];
+            } else if (io_ == Io::Widen) {
+                for (size_t i = 0; i < n; ++i) {
+                    const float d = *dry_ * b_.mono[i];
+                    b_.left[i] = l[i] + d;
+                    b_.right[i] = r[i] + d;
+                }
+            } else {
+                for (size_t i = 0; i < n; ++i) {
+                    b_.left[i] = l[i] + *dry_ * b_.left[i];
+                    b_.right[i] = r[i] + *dry_ * b_.right[i];
+                }
+            }
+            return;
+        }
+        std::copy_n(l, n, io_ == Io::Mono ? b_.mono : b_.left);
+        if (io_ != Io::Mono) std::copy_n(r, n, b_.right);
     }
 
     void reset() override {
         if (!in_) return;
         in_->reset();
+        if (rates_) rates_->reset();
         settle();
     }
     bool stereo() const override { return io_ == Io::Stereo; }
@@ -349,16 +423,20 @@ private:
         in_->connectInput(0, zeros.data());
         if (io_ == Io::Stereo) in_->connectInput(1, zeros.data());
         in_->run(kChunk);
-        in_->connectInput(0, io_ == Io::Stereo ? b_.left : b_.mono);
+        in_->connectInput(0, rates_ ? low_.data() : io_ == Io::Stereo ? b_.left : b_.mono);
         if (io_ == Io::Stereo) in_->connectInput(1, b_.right);
     }
 
     Io io_;
     std::vector<Control> controls_;
+    int band_;
+    std::optional<float> dry_;
     const _LADSPA_Descriptor* d_ = nullptr;
     std::unique_ptr<ladspa::Instance> in_;
     Buffers b_{};
     std::vector<float> outL_, outR_;
+    std::unique_ptr<RateChange> rates_;  // with a band of its own
+    std::vector<float> low_, upL_, upR_;
 };
 
 // Below the knee as is; above it bends smoothly towards, and never reaches, 1.
@@ -429,19 +507,10 @@ public:
     }
 
 private:
-    // The lowest whole fraction of the mix rate that still carries the band.
-    int factorFor(int sampleRate) const {
-        if (band_ <= 0) return 1;
-        int factor = 1;
-        for (int k = 2; sampleRate / k >= 2 * kBandHeadroom * band_; ++k)
-            if (sampleRate % k == 0) factor = k;
-        return factor;
-    }
-
     void prepare(int sampleRate) {
         FlushSubnormals flush;
         rate_ = sampleRate;
-        const int factor = factorFor(sampleRate);
+        const int factor = reductionFor(sampleRate, band_);
         rates_.prepare(factor);
         for (auto* v : {&in_, &mono_, &left_, &right_, &outLeft_, &outRight_}) v->assign(kChunk, 0.0f);
         const Buffers b{mono_.data(), left_.data(), right_.data()};
@@ -521,6 +590,9 @@ std::unique_ptr<AudioEffect> makeChain(const Preset& preset, const ChainOptions&
             stages.push_back(std::make_unique<PitchStage>(pitch->semitones));
             ratio *= std::exp2(pitch->semitones / 12.0);
             widest = std::max(widest, ratio);
+        } else if (const auto* wet = std::get_if<WetSpec>(&spec)) {
+            stages.push_back(std::make_unique<PluginStage>(wet->plugin, preset.name, path, wet->dryDb, wet->bandHz));
+            anyRate = anyRate && !fullRateOnly(wet->plugin);
         } else {
             const auto& plugin = std::get<PluginSpec>(spec);
             stages.push_back(std::make_unique<PluginStage>(plugin, preset.name, path));

@@ -33,12 +33,23 @@ struct PluginSpec {
     std::vector<Control> controls;
 };
 
+// A plugin that makes its effect alone (a reverb with its own dry level off), with the stage's
+// input passed beside it at `dryDb` and added to what it makes (on both sides when it widens).
+// `bandHz` is the highest frequency the effect needs (a damped reverb's tail); given one, a mono
+// or widening plugin runs at the lowest whole fraction of the chain's rate that carries it and
+// costs that much less, while the voice beside it keeps the chain's band.
+struct WetSpec {
+    PluginSpec plugin;
+    float dryDb = 0;
+    int bandHz = 0;
+};
+
 // A tempo-preserving pitch shift.
 struct PitchSpec {
     float semitones = 0;
 };
 
-using StageSpec = std::variant<PitchSpec, PluginSpec>;
+using StageSpec = std::variant<PitchSpec, PluginSpec, WetSpec>;
 
 // A named voice. One without stages is the dry voice and has no chain at all.
 struct Preset {

@@ -144,4 +144,65 @@ TEST_F(VoiceEffectsTest, MissingPluginsAreNamedAndPassTheVoiceThrough) {
     EXPECT_NEAR(semitones(run(*up, tone(300, 0.4f, 1.6)), 300), 5, 0.25);
 }
 
+// A reverb in a wet stage, `early` and `tail` its levels (dB), the voice beside it at `dryDb`.
+voice::Preset wetRoom(float early, float tail, float dryDb, int bandHz) {
+    return {"Wet",
+            {voice::WetSpec{voice::PluginSpec{"gverb_1216.so",
+                                              "gverb",
+                                              voice::Io::Widen,
+                                              {{"Roomsize (m)", 20},
+                                               {"Reverb time (s)", 1},
+                                               {"Dry signal level (dB)", -70},
+                                               {"Early reflection level (dB)", early},
+                                               {"Tail level (dB)", tail}}},
+                            dryDb, bandHz}}};
+}
+
+// 300 Hz and 4 kHz at once.
+Sound lowAndHigh() {
+    Sound s = tone(300, 0.2f, 1.0);
+    const Sound high = tone(4000, 0.2f, 1.0);
+    for (size_t i = 0; i < s.data.size(); ++i) s.data[i] += high.data[i];
+    return s;
+}
+
+// The voice beside the plugin comes out at the dry level and keeps its highs, whatever the
+// plugin's band; a plugin given a band makes nothing above it.
+TEST(VoiceEffectsWetTest, TheVoicePassesBesideAndTheEffectKeepsToItsBand) {
+    const Sound in = lowAndHigh();
+    const auto pin = spectrum(in, kRate / 4);
+    const double bin = binHz(in);
+    for (int band : {0, 1000}) {
+        SCOPED_TRACE(testing::Message() << "band " << band);
+        auto dryOnly = voice::makeChain(wetRoom(-70, -70, -6, band));
+        const auto p = spectrum(run(*dryOnly, in), kRate / 4);
+        for (double hz : {300.0, 4000.0})
+            EXPECT_NEAR(10 * std::log10(powerAt(p, hz, bin) / powerAt(pin, hz, bin)), -6, 0.5) << hz << " Hz";
+    }
+    auto wet = [&](int band) {
+        auto chain = voice::makeChain(wetRoom(0, 0, -90, band));
+        return spectrum(run(*chain, in), kRate / 4);
+    };
+    const auto whole = wet(0), banded = wet(1000);
+    EXPECT_NEAR(10 * std::log10(powerAt(banded, 300, bin) / powerAt(whole, 300, bin)), 0, 3);
+    EXPECT_LT(powerAt(banded, 4000, bin), 1e-3 * powerAt(whole, 4000, bin));
+}
+
+// A plugin on both sides has no band of its own (only one side would come down): it says so and
+// runs on the whole band.
+TEST(VoiceEffectsWetTest, AStereoPluginRunsOnTheWholeBand) {
+    log::Capture logs;
+    const voice::Preset echo{
+        "Wide echo",
+        {voice::WetSpec{
+            voice::PluginSpec{"tap_echo.so", "tap_stereo_echo", voice::Io::Stereo, {{"Dry Level [dB]", -70}}}, 0,
+            1000}}};
+    auto chain = voice::makeChain(echo);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(logs.count("runs on the whole band"), 1);
+    const Sound in = lowAndHigh();
+    const auto p = spectrum(run(*chain, in), kRate / 4), pin = spectrum(in, kRate / 4);
+    EXPECT_GT(powerAt(p, 4000, binHz(in)), 0.25 * powerAt(pin, 4000, binHz(in)));
+}
+
 }  // namespace

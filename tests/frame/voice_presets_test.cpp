@@ -214,22 +214,34 @@ double bandEnergy(const Sound& s, double lo, double hi) {
     return sum;
 }
 
+// The preset with every reverb run at the rate of the rest of its chain.
+voice::Preset wholeBand(voice::Preset p) {
+    for (auto& stage : p.stages)
+        if (auto* wet = std::get_if<voice::WetSpec>(&stage)) wet->bandHz = 0;
+    return p;
+}
+
 // Told that its voices come from a 10 kHz microphone, a chain runs at a fraction of the mix
-// rate; it must sound as it does at the full rate: the same loudness, the same spectrum up to
-// the voice's band (moved by the chain's pitch), the same tail. A pitch shifter and a reverb
-// do not repeat themselves sample for sample at another rate, so what is compared is energy.
+// rate, and the halls' reflections at a lower one still; it must sound as the whole chain does
+// at the full rate: the same loudness, the same spectrum up to the voice's band (moved by the
+// chain's pitch), the same tail. A pitch shifter and a reverb do not repeat themselves sample
+// for sample at another rate, so what is compared is energy.
 TEST(VoicePresetsTest, OnTheMicrophonesBandAChainSoundsAsAtTheFullRate) {
     // Modulated and pitch-shifted voices do not line up sample for sample at two rates, so an
     // octave's share of the energy moves a little either way: most by under 1 dB, the warbling
-    // plate of "Ghost" and the top octave of the two halls by up to 3.
-    constexpr double kLoudnessDb = 1.5, kTailDb = 1.5, kBandDb = 3.5;
+    // plate of "Ghost" and the top octave of the two halls by up to 3. The halls' reflections
+    // stop at their band, so the octave above it loses more in the bright plate of "Ghost".
+    constexpr double kLoudnessDb = 1.5, kTailDb = 1.5, kBandDb = 3.5, kAboveTheHallsDb = 7.5;
     const Sound in = micVoice();
     voice::ChainOptions band;
     band.bandHz = 5000;
     auto db = [](double a, double b) { return 10 * std::log10(a / b); };
     for (int e = 1; e < static_cast<int>(pet::VoicePresets().size()); ++e) {
         SCOPED_TRACE(name(e));
-        auto full = voice::makeChain(preset(e)), reduced = voice::makeChain(preset(e), band);
+        int hallBand = 0;
+        for (const auto& stage : preset(e).stages)
+            if (const auto* wet = std::get_if<voice::WetSpec>(&stage)) hallBand = wet->bandHz;
+        auto full = voice::makeChain(wholeBand(preset(e))), reduced = voice::makeChain(preset(e), band);
         const Sound a = run(*full, in), b = run(*reduced, in);
         EXPECT_NEAR(db(energy(b, 0, 3), energy(a, 0, 3)), 0, kLoudnessDb) << "loudness";
         // The tail after the second word, where rooms and echoes ring (the dry voices have none).
@@ -244,7 +256,12 @@ TEST(VoicePresetsTest, OnTheMicrophonesBandAChainSoundsAsAtTheFullRate) {
             const double hi = std::min(lo * 2, top);
             SCOPED_TRACE(testing::Message() << lo << "–" << hi << " Hz");
             const double d = db(bandEnergy(b, lo, hi), bandEnergy(a, lo, hi));
-            EXPECT_NEAR(d, 0, kBandDb);
+            if (hallBand > 0 && lo >= hallBand) {
+                EXPECT_LT(d, kBandDb);
+                EXPECT_GT(d, -kAboveTheHallsDb);
+            } else {
+                EXPECT_NEAR(d, 0, kBandDb);
+            }
         }
     }
 }
