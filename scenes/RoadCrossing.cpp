@@ -19,9 +19,9 @@
 #include "minigames/roadcrossing/RCGRemoveAfterDistance.h"
 #include "minigames/roadcrossing/RCGSelectButton.h"
 #include "minigames/roadcrossing/RCGShop.h"
-#include "platform/anim/clip_player.h"
 #include "minigames/roadcrossing/RCGTextByPlatform.h"
 #include "minigames/roadcrossing/RCGToggleSound.h"
+#include "platform/anim/clip_player.h"
 #include "platform/audio/audio.h"
 #include "platform/device/device.h"
 #include "platform/physics/physics.h"
@@ -175,6 +175,8 @@ pf::GameObject& moveButtons(pf::Scene& scene, pf::GameObject& game, rc::RCGGameC
     }
     gc.moveButtonsObject = pad;
     return pad;
+}
+
 // ---- Cars, effects, screens
 
 void paintTraffic(pf::GameObject& car, pf::GameObject& truck) {
@@ -440,10 +442,10 @@ void buildRoadCrossing(pf::Scene& scene) {
     auto& title = w::label(scene, pause, "Title", {0.5f, 1}, {0, -260}, {1000, 160}, "Road Crossing", 100);
     title.raycastTarget = false;
     title.color = {1, 1, 1, 1};
-    auto& help = w::label(scene, pause, "Help", {0.5f, 1}, {0, -420}, {1000, 120},
-                          gc.swipeControls ? "Swipe up, down, left or right to hop"
-                                           : "Click the arrows or use the arrow keys to hop",
-                          44);
+    auto& help = w::label(
+        scene, pause, "Help", {0.5f, 1}, {0, -420}, {1000, 120},
+        gc.swipeControls ? "Swipe up, down, left or right to hop" : "Click the arrows or use the arrow keys to hop",
+        44);
     help.raycastTarget = false;
     help.color = {1, 0.95f, 0.8f, 1};
     w::button(scene, pause, "Unpause", {0.5f, 0.5f}, {0, 60}, {560, 160}, "TAP TO START").onClick.bind(gc, "Unpause");
