@@ -243,6 +243,7 @@ struct PhysicsWorld::Impl {
     bool membersChanged = true;  // a collider or body came or went since the last refresh
     std::map<PairKey, Pair> pairs;
     std::vector<Event> pendingExits;  // from colliders that left between steps
+    std::vector<std::shared_ptr<Component>> receiversScratch;
 
     // ---- lookups
 
@@ -809,8 +810,11 @@ struct PhysicsWorld::Impl {
         return events;
     }
 
-    static void sendTo(const Side& self, const Side& other, const Event& e, bool flip) {
-        std::vector<std::shared_ptr<Component>> receivers = self.go->components();
+    void sendTo(const Side& self, const Side& other, const Event& e, bool flip) {
+        // Copies (a callback may add or remove components), into a list kept between calls:
+        // resting contacts report every step.
+        std::vector<std::shared_ptr<Component>>& receivers = receiversScratch;
+        receivers.assign(self.go->components().begin(), self.go->components().end());
         if (self.bodyGo)
             for (auto& c : self.bodyGo->components()) receivers.push_back(c);
         Collision col;
@@ -858,6 +862,7 @@ struct PhysicsWorld::Impl {
                 }
             }
         }
+        receivers.clear();
     }
 
     void step(float dt) {
