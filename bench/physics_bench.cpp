@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "frame/GameContent.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
@@ -47,6 +49,29 @@ void BM_PhysicsStep(benchmark::State& state) {
     for (auto _ : state) scene.physics.step(0.02f);
 }
 BENCHMARK(BM_PhysicsStep)->Arg(10)->Arg(50);
+
+// A step of 50 crates at rest on the ground: left to fall asleep (0), or woken before every
+// step as every body was before bodies slept (1). The ratio of the two is what sleeping saves.
+void BM_PhysicsStepAtRest(benchmark::State& state) {
+    const bool keepAwake = state.range(0) != 0;
+    Scene scene(300, 0);
+    std::vector<pf::Rigidbody*> crates;
+    for (int i = 0; i < 50; ++i) {
+        auto& c = scene.world.create("Crate");
+        c.transform().setPosition({static_cast<float>(i % 10) * 2 - 10, 0.5f, static_cast<float>(i / 10) * 2 + 20});
+        c.add<pf::BoxCollider>();
+        crates.push_back(&c.add<pf::Rigidbody>());
+    }
+    for (int i = 0; i < 200; ++i) scene.physics.step(0.02f);
+    for (auto _ : state) {
+        if (keepAwake)
+            for (pf::Rigidbody* rb : crates) rb->wakeUp();
+        scene.physics.step(0.02f);
+    }
+    state.counters["awake"] = scene.physics.awakeBodyCount();
+    state.counters["pair_tests"] = scene.physics.lastStepPairTests();
+}
+BENCHMARK(BM_PhysicsStepAtRest)->Arg(0)->Arg(1);
 
 void BM_PhysicsRaycast(benchmark::State& state) {
     Scene scene(300, 20);

@@ -97,8 +97,9 @@ std::string PlayerPrefsKey::tickText(int64_t ticks) {
 }
 
 int64_t PlayerPrefsKey::readTicks(const std::string& key, int64_t now) {
-    if (!pf::prefs().hasKey(key)) return now;
-    std::string text = pf::prefs().getString(key, "");
+    pf::Prefs& prefs = pf::prefs();  // read every frame for each need: one service lookup
+    if (!prefs.hasKey(key)) return now;
+    std::string text = prefs.getString(key, "");
     int64_t v = 0;
     if (!parseDecimal(text, v)) {
         pf::log::warning("PlayerPrefsKey: the stamp under \"{}\" does not parse (\"{}\"); stamping it now", key, text);

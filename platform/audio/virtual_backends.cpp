@@ -67,6 +67,13 @@ uint64_t mixBits(uint64_t x) {  // splitmix64 finaliser
     return x ^ (x >> 31);
 }
 
+// Uniform in ±amplitude, from the seed, the item and the moment alone.
+float noiseAt(uint64_t seed, uint64_t itemBits, float amplitude, int64_t ns) {
+    uint64_t h = mixBits(seed ^ itemBits ^ static_cast<uint64_t>(ns));
+    double unit = static_cast<double>(h >> 11) / static_cast<double>(1ull << 53);  // [0, 1)
+    return amplitude * static_cast<float>(unit * 2 - 1);
+}
+
 int64_t secondsToNs(float s) {
     return audio_detail::toNanoseconds(s);
 }
@@ -208,11 +215,8 @@ float VirtualCapture::sampleAt(int64_t ns, size_t& cursor) const {
                             static_cast<double>(it.hz) * static_cast<double>(local % kNsPerSecond) / 1e9;
             return it.amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * cycles));
         }
-        case Kind::Noise: {
-            uint64_t h = mixBits(seed_ ^ it.serialBits ^ static_cast<uint64_t>(ns));
-            double unit = static_cast<double>(h >> 11) / static_cast<double>(1ull << 53);  // [0, 1)
-            return it.amplitude * static_cast<float>(unit * 2 - 1);
-        }
+        case Kind::Noise:
+            return noiseAt(seed_, it.serialBits, it.amplitude, ns);
         case Kind::Clip: {
             const AudioClip& clip = *it.clip;
             // local × frequency in 64 bits while it fits (for centuries of clip at any rate):
@@ -244,22 +248,44 @@ void VirtualCapture::read(const std::string& device, float* out, int count) {
     // whenever the remainders add up to f. The same floor as the division, without one per sample.
     const int64_t f = o->frequency;
     const int64_t stepNs = kNsPerSecond / f, stepRest = kNsPerSecond % f;
-    int64_t seconds = o->read / f;
-    int64_t within = o->read % f;
-    int64_t withinNs = within * kNsPerSecond / f, rest = within * kNsPerSecond % f;
+    // The first sample heard at or after `ns`: floor(k × 1e9 / f) >= d holds from ceil(d × f / 1e9).
+    auto firstAt = [&](int64_t ns) -> int64_t {
+        if (ns <= o->startNs) return 0;
+        const __int128 scaled = static_cast<__int128>(ns - o->startNs) * f;
+        return static_cast<int64_t>((scaled + kNsPerSecond - 1) / kNsPerSecond);
+    };
     size_t cursor = 0;
-    for (int i = 0; i < count; ++i, ++o->read) {
-        out[i] = sampleAt(o->startNs + seconds * kNsPerSecond + withinNs, cursor);
-        if (++within == f) {
-            within = withinNs = rest = 0;
-            ++seconds;
+    for (int i = 0; i < count;) {
+        int64_t seconds = o->read / f;
+        int64_t within = o->read % f;
+        int64_t withinNs = within * kNsPerSecond / f, rest = within * kNsPerSecond % f;
+        const int64_t ns = o->startNs + seconds * kNsPerSecond + withinNs;
+        while (cursor < items_.size() && items_[cursor].endNs <= ns) ++cursor;
+        // One stretch at a time: up to where the next item starts, or this one ends.
+        const Item* it = cursor < items_.size() ? &items_[cursor] : nullptr;
+        const bool gap = !it || ns < it->startNs;
+        int n = count - i;
+        if (it) n = static_cast<int>(std::min<int64_t>(n, firstAt(gap ? it->startNs : it->endNs) - o->read));
+        if (gap || it->kind == Kind::Silence) {
+            std::fill_n(out + i, n, 0.0f);
+            o->read += n;
+            i += n;
             continue;
         }
-        withinNs += stepNs;
-        rest += stepRest;
-        if (rest >= f) {
-            rest -= f;
-            ++withinNs;
+        for (const int end = i + n; i < end; ++i, ++o->read) {
+            const int64_t at = o->startNs + seconds * kNsPerSecond + withinNs;
+            out[i] = it->kind == Kind::Noise ? noiseAt(seed_, it->serialBits, it->amplitude, at) : sampleAt(at, cursor);
+            if (++within == f) {
+                within = withinNs = rest = 0;
+                ++seconds;
+                continue;
+            }
+            withinNs += stepNs;
+            rest += stepRest;
+            if (rest >= f) {
+                rest -= f;
+                ++withinNs;
+            }
         }
     }
 }

@@ -45,6 +45,7 @@ void Rigidbody::onDisable() {
 
 void Rigidbody::addForce(Vec3 f, ForceMode mode) {
     if (isKinematic) return;
+    wake_ = true;
     float m = mass > 0 ? mass : 1;
     switch (mode) {
         case ForceMode::Force:
@@ -68,6 +69,7 @@ void Rigidbody::addRelativeForce(Vec3 f, ForceMode mode) {
 
 void Rigidbody::addTorque(Vec3 t, ForceMode mode) {
     if (isKinematic) return;
+    wake_ = true;
     // The inertia lives in Bullet; torques go there at the next step, direct changes here.
     switch (mode) {
         case ForceMode::Force:
@@ -99,12 +101,14 @@ Vec3 Rigidbody::position() const {
     return transform().position();
 }
 void Rigidbody::setPosition(Vec3 p) {
+    wake_ = true;
     transform().setPosition(p);
 }
 Quat Rigidbody::rotation() const {
     return transform().rotation();
 }
 void Rigidbody::setRotation(Quat q) {
+    wake_ = true;
     transform().setRotation(q);
 }
 

@@ -167,6 +167,9 @@ constexpr bool hasAll(RigidbodyConstraints set, RigidbodyConstraints flags) {
 
 // A body simulated by the physics world. Its pose is its object's Transform: the world
 // writes dynamic bodies back after each step, and moving the Transform teleports the body.
+// A body that has been nearly still for a while sleeps (Bullet's own deactivation): it costs
+// nothing until a write through this class, a move of its Transform, a change of its colliders
+// or a body or collider coming against it wakes it.
 // Colliders on the object and its children (down to the next body) are its shape; the
 // centre of mass is the object's origin. Disabling the component takes the body out of the
 // simulation and leaves its colliders static.
@@ -180,9 +183,20 @@ public:
     RigidbodyConstraints constraints = RigidbodyConstraints::None;  // world axes
 
     Vec3 velocity() const { return velocity_; }
-    void setVelocity(Vec3 v) { velocity_ = v; }
+    void setVelocity(Vec3 v) {
+        velocity_ = v;
+        wake_ = true;
+    }
     Vec3 angularVelocity() const { return angularVelocity_; }  // radians per second, world axes
-    void setAngularVelocity(Vec3 w) { angularVelocity_ = w; }
+    void setAngularVelocity(Vec3 w) {
+        angularVelocity_ = w;
+        wake_ = true;
+    }
+
+    // Asleep since the last step (false out of the simulation); the next step after any write
+    // above or below simulates it again.
+    bool isSleeping() const;
+    void wakeUp() { wake_ = true; }
 
     // Force and Acceleration act over the next step; Impulse and VelocityChange change the
     // velocity at once. Nothing happens to a kinematic body.
@@ -214,6 +228,7 @@ private:
     Vec3 torque_{0};
     Vec3 torqueImpulse_{0};
     Vec3 angularAccel_{0};
+    bool wake_ = false;  // written to since the last step
     detail::Registration<detail::BodySlot> reg_;
 };
 
@@ -293,6 +308,10 @@ public:
     // Number of colliders and bodies in the simulation (for dumps and tests).
     int colliderCount() const;
     int bodyCount() const;
+    // Bodies not asleep, and the collider pairs the last step tested (a pair of which no side
+    // is awake is not tested: its contacts stay as they were).
+    int awakeBodyCount() const;
+    int lastStepPairTests() const;
 
 private:
     friend class Rigidbody;

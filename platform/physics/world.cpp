@@ -5,6 +5,8 @@
 //   its own btCollisionObject that follows its Transform.
 // Trigger and collision pairs are read from the narrow phase's contact manifolds after the
 // step and tracked per collider pair, so that enter/stay/exit can be told apart.
+// Bodies sleep by Bullet's own deactivation; our writes wake them (see wake()), and a pair of
+// which neither side is awake keeps its manifold as it was, so resting contacts still report.
 #include "platform/core/world.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <tuple>
+#include <utility>
 
 #include "platform/core/gameobject.h"
 #include "platform/log/log.h"
@@ -31,6 +34,20 @@ constexpr float kMaxRayLength = 1e6f;
 // A kinematic body moved farther than this in one step was put there, not driven: it gets
 // no velocity from the jump (which would fling whatever it touches).
 constexpr float kKinematicJump = 1.0f;
+// Below these speeds for Bullet's time to sleep (two seconds) a body falls asleep. Bullet's
+// defaults (0.8 m/s, 1 rad/s) would stop a toy still rolling across the floor.
+constexpr float kSleepLinear = 0.05f;
+constexpr float kSleepAngular = 0.1f;
+// A static collider that appears, moves or goes wakes the sleeping bodies this near its box.
+constexpr float kWakeMargin = 0.05f;
+// A child collider moved by less than this against its body (squared, in m²; or turned by
+// less than about 0.001°) has only been worked out again: it wakes nothing.
+constexpr float kShiftSq = 1e-10f;
+
+bool sameTurn(const btQuaternion& a, const btQuaternion& b) {
+    const btQuaternion d = a.inverse() * b;
+    return d.x() * d.x() + d.y() * d.y() + d.z() * d.z() < kShiftSq;
+}
 
 enum Owner : int { kNone = 0, kOwnObject = 1, kBody = 2, kProbe = 3 };
 
@@ -118,6 +135,7 @@ struct ColliderSlot {
     bool poseKnown = false;
     uint64_t poseVersion = 0, poseBodyVersion = 0;
     Vec3 poseCenter{0};
+    bool moved = false;  // own object placed anew since the last step: its pairs meet in it
     bool isChild() const { return body && !trigger; }
 };
 
@@ -179,11 +197,17 @@ struct PhysicsWorld::Impl {
     };
 
     // Own objects sleep, so that Bullet's per-step bounds update passes them by (the push updates
-    // the bounds of one that moved); every pair still meets, asleep or not, as before.
+    // the bounds of one that moved). A pair meets while a side is awake: a body that Bullet has
+    // not put to sleep, or an own object carried by one (a static collider that moves wakes the
+    // bodies around it instead).
     struct Dispatcher : btCollisionDispatcher {
         using btCollisionDispatcher::btCollisionDispatcher;
+        int tests = 0;
         bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
-            return a->checkCollideWith(b) && b->checkCollideWith(a);
+            if (!awake(a) && !awake(b)) return false;
+            if (!a->checkCollideWith(b) || !b->checkCollideWith(a)) return false;
+            ++tests;
+            return true;
         }
     };
 
@@ -213,14 +237,55 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<BodySlot>> bodies;             // by serial
     std::vector<std::unique_ptr<btCollisionShape>> graveyard;  // shapes a compound may still name
     uint64_t nextSerial = 0;
+    int pairTests = 0;      // in the last step
+    bool ownMoved = false;  // some collider's own object was placed anew since the last step
     bool matrixChanged = false;
     bool membersChanged = true;  // a collider or body came or went since the last refresh
     std::map<PairKey, Pair> pairs;
     std::vector<Event> pendingExits;  // from colliders that left between steps
+    std::vector<std::shared_ptr<Component>> receiversScratch;
 
     // ---- lookups
 
     static Owner ownerOf(const btCollisionObject* o) { return static_cast<Owner>(o->getUserIndex()); }
+
+    static bool awake(const btCollisionObject* o) {
+        switch (ownerOf(o)) {
+            case kBody:
+                return o->isActive();
+            case kOwnObject: {
+                const auto* s = static_cast<const ColliderSlot*>(o->getUserPointer());
+                return s->moved || (s->body && s->body->body && s->body->body->isActive());
+            }
+            default:
+                return true;
+        }
+    }
+
+    static void wake(BodySlot& b) {
+        if (b.body) b.body->activate(true);  // forced: kinematic bodies sleep too
+    }
+
+    // Wakes the sleeping bodies whose box comes near `o`'s as it is placed now: Bullet wakes
+    // nothing for a static object that appears, moves or goes.
+    void wakeAround(const btCollisionObject& o) {
+        btVector3 lo, hi;
+        o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+        const btVector3 margin(kWakeMargin, kWakeMargin, kWakeMargin);
+        lo -= margin;
+        hi += margin;
+        auto near = [&](const btCollisionObject& other) {
+            btVector3 olo, ohi;
+            other.getCollisionShape()->getAabb(other.getWorldTransform(), olo, ohi);
+            return TestAabbAgainstAabb2(lo, hi, olo, ohi);
+        };
+        for (auto& b : bodies)
+            if (b->inWorld && !b->body->isActive() && near(*b->body)) wake(*b);
+        // A body's triggers reach beyond its own box (the pet's touch zones).
+        for (auto& c : colliders)
+            if (c->object && c->body && c->body->inWorld && !c->body->body->isActive() && near(*c->object))
+                wake(*c->body);
+    }
 
     ColliderSlot* resolve(const btCollisionObject* o, int childIndex) const {
         switch (ownerOf(o)) {
@@ -314,7 +379,7 @@ struct PhysicsWorld::Impl {
         b->body = std::make_unique<btRigidBody>(info);
         b->body->setUserPointer(b.get());
         b->body->setUserIndex(kBody);
-        b->body->forceActivationState(DISABLE_DEACTIVATION);
+        b->body->setSleepingThresholds(kSleepLinear, kSleepAngular);
         b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
         reg.slot = b.get();
         reg.physics = &owner;
@@ -323,7 +388,10 @@ struct PhysicsWorld::Impl {
     }
 
     void removeBody(BodySlot& b) {
-        if (b.inWorld) dyn.removeRigidBody(b.body.get());
+        if (b.inWorld) {
+            wakeAround(*b.body);  // what rested on it
+            dyn.removeRigidBody(b.body.get());
+        }
         b.inWorld = false;
         // Its colliders turn static (or move to a parent's body) at the next refresh.
         for (auto& s : colliders)
@@ -342,6 +410,7 @@ struct PhysicsWorld::Impl {
     // ---- building
 
     void unbuild(ColliderSlot& s) {
+        if (s.object && !s.body) wakeAround(*s.object);
         if (s.object) dyn.removeCollisionObject(s.object.get());
         s.object.reset();
         if (s.isChild()) {
@@ -382,6 +451,11 @@ struct PhysicsWorld::Impl {
         notePose(s, 0);
         s.object->setWorldTransform(s.pose);
         dyn.addCollisionObject(s.object.get(), -1, -1);
+        // What it now overlaps is found by a pair that meets: its body, or the bodies around it.
+        if (home)
+            wake(*home);
+        else
+            wakeAround(*s.object);
     }
 
     static void notePose(ColliderSlot& s, uint64_t bodyVersion) {
@@ -456,6 +530,7 @@ struct PhysicsWorld::Impl {
         dyn.addRigidBody(b.body.get(), -1, -1);
         b.inWorld = true;
         b.dirty = false;
+        wake(b);
     }
 
     // Collider::attachedRigidbody for every collider of one step: the bodies that count (alive,
@@ -538,7 +613,7 @@ struct PhysicsWorld::Impl {
                 }
                 b.lastVersion = version;
             }
-            bool childMoved = false;
+            bool childMoved = false, childShifted = false;
             bool havePose = false;
             btTransform inverse;
             for (size_t i = 0; i < b.children.size(); ++i) {
@@ -548,11 +623,15 @@ struct PhysicsWorld::Impl {
                 btTransform rel = inverse * colliderPose(*s.col);
                 notePose(s, version);
                 if (rel == s.pose) continue;
+                // Worked out again after the body moved, the same child differs in its last bits.
+                childShifted = childShifted || rel.getOrigin().distance2(s.pose.getOrigin()) > kShiftSq ||
+                               !sameTurn(rel.getRotation(), s.pose.getRotation());
                 s.pose = rel;
                 b.compound->updateChildTransform(static_cast<int>(i), rel, false);
                 childMoved = true;
             }
             if (childMoved) b.compound->recalculateLocalAabb();
+            if (moved || childShifted) wake(b);
             if (moved || childMoved) dyn.updateSingleAabb(b.body.get());
         }
         for (auto& up : colliders) {
@@ -561,9 +640,15 @@ struct PhysicsWorld::Impl {
             btTransform pose = colliderPose(*s.col);
             notePose(s, 0);
             if (pose == s.pose) continue;
+            // Its pairs meet in the next step; a static one also wakes what rested against it
+            // where it was and what it comes against, so that they respond.
+            s.moved = true;
+            ownMoved = true;
+            if (!s.body) wakeAround(*s.object);
             s.pose = pose;
             s.object->setWorldTransform(pose);
             dyn.updateSingleAabb(s.object.get());
+            if (!s.body) wakeAround(*s.object);
         }
     }
 
@@ -582,19 +667,26 @@ struct PhysicsWorld::Impl {
             BodySlot& b = *up;
             Rigidbody& rb = *b.rb;
             btRigidBody& body = *b.body;
+            bool changed = std::exchange(rb.wake_, false);
             if (rb.isKinematic != b.kinematic || rb.mass != b.mass) {
                 dyn.removeRigidBody(&body);
                 applyMass(b);
                 dyn.addRigidBody(&body, -1, -1);
+                changed = true;
             }
             btVector3 lf = linearFactor(rb.constraints), af = angularFactor(rb.constraints);
+            if (lf != body.getLinearFactor() || af != body.getAngularFactor()) changed = true;
             body.setLinearFactor(lf);
             body.setAngularFactor(af);
             if (b.kinematic) {
+                if (changed) wake(b);
                 rb.force_ = rb.torque_ = rb.torqueImpulse_ = rb.angularAccel_ = Vec3{0};
                 continue;
             }
-            body.setGravity(rb.useGravity ? toBt(owner.gravity_) : btVector3(0, 0, 0));
+            const btVector3 g = rb.useGravity ? toBt(owner.gravity_) : btVector3(0, 0, 0);
+            if (g != body.getGravity()) changed = true;
+            if (changed) wake(b);
+            body.setGravity(g);
             Vec3 v = rb.velocity_;
             Vec3 w = rb.angularVelocity_ + rb.angularAccel_ * dt;
             if (rb.drag > 0) v *= 1.0f / (1.0f + rb.drag * dt);
@@ -718,8 +810,11 @@ struct PhysicsWorld::Impl {
         return events;
     }
 
-    static void sendTo(const Side& self, const Side& other, const Event& e, bool flip) {
-        std::vector<std::shared_ptr<Component>> receivers = self.go->components();
+    void sendTo(const Side& self, const Side& other, const Event& e, bool flip) {
+        // Copies (a callback may add or remove components), into a list kept between calls:
+        // resting contacts report every step.
+        std::vector<std::shared_ptr<Component>>& receivers = receiversScratch;
+        receivers.assign(self.go->components().begin(), self.go->components().end());
         if (self.bodyGo)
             for (auto& c : self.bodyGo->components()) receivers.push_back(c);
         Collision col;
@@ -767,12 +862,22 @@ struct PhysicsWorld::Impl {
                 }
             }
         }
+        receivers.clear();
     }
 
     void step(float dt) {
         prepare(true);
         beforeSimulate(dt);
-        dyn.stepSimulation(dt, 0, dt);
+        dispatcher.tests = 0;
+        // With every body asleep and no own object moved, Bullet's step would test no pair and
+        // move nothing; the manifolds it keeps still report below.
+        if (ownMoved ||
+            std::any_of(bodies.begin(), bodies.end(), [](const auto& b) { return b->inWorld && b->body->isActive(); }))
+            dyn.stepSimulation(dt, 0, dt);
+        pairTests = dispatcher.tests;
+        if (ownMoved)
+            for (auto& c : colliders) c->moved = false;
+        ownMoved = false;
         writeBack();
         std::vector<Event> events = collectEvents();
         for (const Event& e : events) {
@@ -1011,6 +1116,18 @@ int PhysicsWorld::colliderCount() const {
 }
 int PhysicsWorld::bodyCount() const {
     return static_cast<int>(impl_->bodies.size());
+}
+int PhysicsWorld::awakeBodyCount() const {
+    return static_cast<int>(std::count_if(impl_->bodies.begin(), impl_->bodies.end(),
+                                          [](const auto& b) { return b->inWorld && b->body->isActive(); }));
+}
+int PhysicsWorld::lastStepPairTests() const {
+    return impl_->pairTests;
+}
+
+bool Rigidbody::isSleeping() const {
+    const BodySlot* b = reg_.slot;
+    return b && b->inWorld && !b->body->isActive();
 }
 
 // ---- Physics

@@ -88,7 +88,7 @@ public:
             shared_ = memo.views;
         return true;
     }
-    std::shared_ptr<const void> shared() {
+    const std::shared_ptr<const void>& shared() {
         if (!shared_) shared_ = std::make_shared<const Views>(views_);
         return shared_;
     }
@@ -106,7 +106,8 @@ bool seenMemo(ViewSnapshot& snap, detail::VisibilityMemo& memo, const Transform&
         snap.current(memo))
         return memo.seen;
     memo.seen = seen(snap.views(), t.localToWorld(), layer, lo, hi);
-    memo.views = snap.shared();
+    // A moving renderer holds this frame's snapshot already from the frame before, mostly.
+    if (const auto& shared = snap.shared(); memo.views != shared) memo.views = shared;
     memo.worldVersion = version;
     memo.layer = layer;
     memo.lo = lo;

@@ -525,6 +525,281 @@ TEST_F(PhysicsTest, SameSceneRunsIdentically) {
     EXPECT_EQ(a, b);
 }
 
+// ---- sleeping
+
+// A crate on the ground, left until Bullet has put it to sleep (still for two seconds).
+struct RestingCrate {
+    World world;
+    PhysicsWorld physics;
+    GameObject* ground = nullptr;
+    GameObject* crate = nullptr;
+    GameObject* tail = nullptr;  // a child collider of the crate's body
+    Rigidbody* body = nullptr;
+
+    RestingCrate() {
+        physics.attach(world);
+        ground = &world.create("Ground");
+        ground->transform().setPosition({0, -0.5f, 0});
+        ground->add<BoxCollider>().size = {20, 1, 20};
+        crate = &world.create("Crate");
+        crate->transform().setPosition({0, 0.5f, 0});
+        crate->add<BoxCollider>();
+        body = &crate->add<Rigidbody>();
+        tail = &world.create("Tail", crate);
+        tail->transform().setLocalPosition({0, 0, -0.6f});
+        tail->add<BoxCollider>().size = Vec3{0.2f};
+        steps(200);
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) {
+            world.runStarts();
+            world.fixedUpdate();
+            physics.step(0.02f);
+        }
+    }
+};
+
+TEST_F(PhysicsTest, BodyAtRestFallsAsleepAndStopsCosting) {
+    box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject& b = box("Crate", {0, 1.5f, 0});
+    auto& rb = b.add<Rigidbody>();
+    auto& rec = b.add<Recorder>();
+    steps(50);  // landed a while ago, not yet still for long enough
+    EXPECT_FALSE(rb.isSleeping());
+    EXPECT_EQ(physics.awakeBodyCount(), 1);
+    EXPECT_GT(physics.lastStepPairTests(), 0);
+    steps(150);
+    ASSERT_TRUE(rb.isSleeping());
+    EXPECT_EQ(physics.awakeBodyCount(), 0);
+    const Vec3 rest = b.transform().position();
+    const Quat turn = b.transform().rotation();
+    EXPECT_NEAR(rest.y, 0.5f, 0.02f);
+    rec.take();
+
+    steps(100);
+    EXPECT_EQ(physics.lastStepPairTests(), 0);
+    EXPECT_EQ(b.transform().position(), rest);
+    EXPECT_EQ(b.transform().rotation(), turn);
+    EXPECT_EQ(rb.velocity(), Vec3{0});
+    // The resting contact goes on reporting while it sleeps.
+    EXPECT_EQ(rec.count("collisionStay Ground"), 100);
+    EXPECT_EQ(rec.calls.size(), 100u);
+}
+
+TEST(PhysicsSleep, AnyWriteWakesASleepingBody) {
+    LocalLayers layers;
+    struct Case {
+        const char* what;
+        void (*write)(RestingCrate&);
+        bool falls;  // and it drops afterwards
+    };
+    const Case cases[] = {
+        {"setVelocity", [](RestingCrate& r) { r.body->setVelocity(Vec3{0}); }, false},
+        {"setAngularVelocity", [](RestingCrate& r) { r.body->setAngularVelocity(Vec3{0}); }, false},
+        {"wakeUp", [](RestingCrate& r) { r.body->wakeUp(); }, false},
+        {"addForce",
+         [](RestingCrate& r) {
+             r.body->addForce(Vec3{1, 0, 0});
+         },
+         false},
+        {"addForce impulse",
+         [](RestingCrate& r) {
+             r.body->addForce(Vec3{0, 0, 1}, ForceMode::Impulse);
+         },
+         false},
+        {"addTorque",
+         [](RestingCrate& r) {
+             r.body->addTorque(Vec3{0, 1, 0});
+         },
+         false},
+        {"addExplosionForce",
+         [](RestingCrate& r) {
+             r.body->addExplosionForce(5, Vec3{-1, 0.5f, 0}, 3);
+         },
+         false},
+        {"setPosition where it is", [](RestingCrate& r) { r.body->setPosition(r.body->position()); }, false},
+        {"setRotation", [](RestingCrate& r) { r.body->setRotation(math::euler(0, 30, 0)); }, false},
+        {"Transform moved",
+         [](RestingCrate& r) {
+             r.crate->transform().translate(Vec3{0.5f, 0, 0}, Space::World);
+         },
+         false},
+        {"Transform lifted",
+         [](RestingCrate& r) {
+             r.crate->transform().translate(Vec3{0, 1, 0}, Space::World);
+         },
+         true},
+        {"constraints", [](RestingCrate& r) { r.body->constraints = RigidbodyConstraints::FreezeRotation; }, false},
+        {"useGravity", [](RestingCrate& r) { r.body->useGravity = false; }, false},
+        {"world gravity",
+         [](RestingCrate& r) {
+             r.physics.setGravity(Vec3{0, -5, 0});
+         },
+         false},
+        {"mass", [](RestingCrate& r) { r.body->mass = 3; }, false},
+        {"isKinematic", [](RestingCrate& r) { r.body->isKinematic = true; }, false},
+        {"collider resized", [](RestingCrate& r) { r.crate->get<BoxCollider>()->size = Vec3{0.8f}; }, true},
+        {"child collider moved",
+         [](RestingCrate& r) {
+             r.tail->transform().setLocalPosition(Vec3{0, 0.1f, -0.6f});
+         },
+         false},
+        {"collider added", [](RestingCrate& r) { r.crate->add<SphereCollider>().radius = 0.2f; }, false},
+        {"ground moved away",
+         [](RestingCrate& r) {
+             r.ground->transform().translate(Vec3{0, -1, 0}, Space::World);
+         },
+         true},
+        {"ground removed", [](RestingCrate& r) { r.world.destroyImmediate(*r.ground->get<BoxCollider>()); }, true},
+        {"ground shrunk",
+         [](RestingCrate& r) {
+             r.ground->get<BoxCollider>()->size = Vec3{20, 0.5f, 20};
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RestingCrate r;
+        ASSERT_TRUE(r.body->isSleeping());
+        c.write(r);
+        const float y = r.crate->transform().position().y;
+        r.steps(1);
+        EXPECT_FALSE(r.body->isSleeping());
+        r.steps(10);
+        EXPECT_EQ(r.crate->transform().position().y < y - 0.05f, c.falls) << r.crate->transform().position().y;
+    }
+}
+
+TEST(PhysicsSleep, WhatComesAgainstASleepingBodyWakesIt) {
+    LocalLayers layers;
+    {
+        SCOPED_TRACE("a falling body");
+        RestingCrate r;
+        GameObject& ball = r.world.create("Ball");
+        ball.transform().setPosition({0, 3, 0});
+        ball.add<SphereCollider>().radius = 0.3f;
+        ball.add<Rigidbody>();
+        ASSERT_TRUE(r.body->isSleeping());
+        int woke = -1;
+        for (int i = 0; i < 60 && woke < 0; ++i) {
+            r.steps(1);
+            if (!r.body->isSleeping()) woke = i;
+        }
+        EXPECT_GT(woke, 20) << "woken only when the ball arrives";
+        r.steps(50);
+        EXPECT_NEAR(ball.transform().position().y, 1.3f, 0.05f);  // resting on the crate
+        EXPECT_NEAR(r.crate->transform().position().y, 0.5f, 0.02f);
+    }
+    {
+        SCOPED_TRACE("a kinematic pusher");
+        RestingCrate r;
+        GameObject& pusher = r.world.create("Pusher");
+        pusher.transform().setPosition({-2, 0.5f, 0});
+        pusher.add<BoxCollider>();
+        pusher.add<Rigidbody>().isKinematic = true;
+        r.steps(150);
+        ASSERT_TRUE(r.body->isSleeping());
+        for (int i = 0; i < 50; ++i) {
+            pusher.transform().translate({0.05f, 0, 0}, Space::World);
+            r.steps(1);
+        }
+        EXPECT_GT(r.crate->transform().position().x, 0.4f);
+    }
+    {
+        SCOPED_TRACE("a static trigger moved over it");
+        RestingCrate r;
+        GameObject& zone = r.world.create("Zone");
+        zone.transform().setPosition({5, 0.5f, 0});
+        auto& z = zone.add<BoxCollider>();
+        z.isTrigger = true;
+        auto& rec = zone.add<Recorder>();
+        r.steps(1);
+        ASSERT_TRUE(r.body->isSleeping());
+        zone.transform().setPosition({0, 1.2f, 0});
+        r.steps(1);
+        EXPECT_EQ(rec.count("triggerEnter Crate"), 1);
+    }
+    {
+        SCOPED_TRACE("a static trigger moved over its trigger only");
+        RestingCrate r;
+        auto& sensor = r.world.create("Sensor", r.crate);
+        sensor.transform().setLocalPosition({0, 0, 2});  // well outside the crate's own box
+        auto& s = sensor.add<SphereCollider>();
+        s.radius = 0.3f;
+        s.isTrigger = true;
+        auto& rec = sensor.add<Recorder>();
+        r.steps(150);
+        ASSERT_TRUE(r.body->isSleeping());
+        GameObject& zone = r.world.create("Zone");
+        zone.transform().setPosition({0, 0.5f, 5});
+        auto& z = zone.add<BoxCollider>();
+        z.isTrigger = true;
+        r.steps(1);
+        ASSERT_TRUE(r.body->isSleeping());
+        zone.transform().setPosition({0, 0.5f, 2.4f});
+        r.steps(1);
+        EXPECT_EQ(rec.count("triggerEnter Zone"), 1);
+    }
+}
+
+TEST_F(PhysicsTest, StackOnTheGroundStaysPutAndSleeps) {
+    box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    std::vector<GameObject*> stack;
+    for (int i = 0; i < 3; ++i) {
+        GameObject& b = box("Crate", {0, 0.5f + static_cast<float>(i), 0});
+        b.add<Rigidbody>();
+        stack.push_back(&b);
+    }
+    steps(250);
+    std::vector<Vec3> rest;
+    for (int i = 0; i < 3; ++i) {
+        Vec3 p = stack[static_cast<size_t>(i)]->transform().position();
+        EXPECT_NEAR(p.x, 0, 0.01f) << i;
+        EXPECT_NEAR(p.z, 0, 0.01f) << i;
+        EXPECT_NEAR(p.y, 0.5f + static_cast<float>(i), 0.03f) << i;
+        EXPECT_TRUE(stack[static_cast<size_t>(i)]->get<Rigidbody>()->isSleeping()) << i;
+        rest.push_back(p);
+    }
+    steps(500);
+    for (size_t i = 0; i < stack.size(); ++i) EXPECT_EQ(stack[i]->transform().position(), rest[i]) << i;
+
+    // Knocking the bottom one wakes the island: the crates above it go with it.
+    stack[0]->get<Rigidbody>()->addForce({3, 0, 0}, ForceMode::VelocityChange);
+    steps(1);
+    for (auto* b : stack) EXPECT_FALSE(b->get<Rigidbody>()->isSleeping()) << b->transform().position().y;
+}
+
+// A thrown crate tumbles to a stop; sleeping ends its run where staying awake would have.
+TEST(PhysicsSleep, ThrownBodyComesToRestWhereItWouldAwake) {
+    LocalLayers layers;
+    auto thrown = [](bool keepAwake, bool& slept) {
+        World w;
+        PhysicsWorld p;
+        p.attach(w);
+        GameObject& g = w.create("Ground");
+        g.transform().setPosition({0, -0.5f, 0});
+        g.add<BoxCollider>().size = {40, 1, 40};
+        GameObject& crate = w.create("Crate");
+        crate.transform().setPosition({0, 1, 0});
+        crate.add<BoxCollider>().size = {0.4f, 0.3f, 0.5f};
+        auto& rb = crate.add<Rigidbody>();
+        rb.setVelocity({4, 3, 1});
+        rb.setAngularVelocity({2, 5, 1});
+        for (int i = 0; i < 500; ++i) {
+            if (keepAwake) rb.wakeUp();
+            p.step(0.02f);
+        }
+        slept = rb.isSleeping();
+        return crate.transform().position();
+    };
+    bool sleptA = false, sleptB = true;
+    const Vec3 asleep = thrown(false, sleptA), awake = thrown(true, sleptB);
+    EXPECT_TRUE(sleptA);
+    EXPECT_FALSE(sleptB);
+    EXPECT_GT(asleep.x, 1) << "it flew and slid first";
+    EXPECT_LT(math::distance(asleep, awake), 0.02f) << math::toString(asleep) << " " << math::toString(awake);
+}
+
 // ---- queries
 
 class PhysicsRayTest : public PhysicsTest {
