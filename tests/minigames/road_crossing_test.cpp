@@ -21,6 +21,7 @@
 #include "platform/ads/ads.h"
 #include "platform/anim/anim.h"
 #include "platform/anim/clip_player.h"
+#include "platform/device/device.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/ui.h"
@@ -568,10 +569,34 @@ TEST_F(RoadTest, TrafficPlaysItsClipAtItsLanesSpeed) {
     EXPECT_GT(seen, 0);
 }
 
+TEST_F(RoadTest, APhoneSwipesAndAComputerShowsTheArrows) {
+    struct Case {
+        pf::DeviceKind kind;
+        bool swipes;
+    };
+    const Case cases[] = {{pf::DeviceKind::Phone, true},
+                          {pf::DeviceKind::Tablet, true},
+                          {pf::DeviceKind::Computer, false},
+                          {pf::DeviceKind::Console, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(pf::deviceKindName(c.kind));
+        boot();
+        h->engine().device().setKind(c.kind);
+        h->engine().scenes().loadNow("RoadCrossing");
+        h->frames(1);
+        play();
+        EXPECT_EQ(gc().swipeControls, c.swipes);
+        EXPECT_EQ(gc().moveButtonsObject->activeInHierarchy(), !c.swipes);
+    }
+}
+
 TEST_F(RoadTest, TheArrowsSendTheirMoves) {
-    boot("RoadCrossing");
+    boot();
+    h->engine().device().setKind(pf::DeviceKind::Computer);
+    h->engine().scenes().loadNow("RoadCrossing");
+    h->frames(1);
     play();
-    ASSERT_TRUE(gc().moveButtonsObject->activeInHierarchy()) << "swipes are off: the arrows show";
+    ASSERT_TRUE(gc().moveButtonsObject->activeInHierarchy()) << "a computer has no swipes: the arrows show";
     gc().deathLineObject->setActive(false);  // it would catch a character that hops on the spot
     struct Case {
         const char* button;
@@ -595,7 +620,8 @@ TEST_F(RoadTest, TheArrowsSendTheirMoves) {
     }
 }
 
-TEST(RoadLayoutTest, TheArrowsLieInTheSafeAreaAboveABottomBannerOnPhonesAndTablets) {
+// The desktop window takes any of these shapes (--screen), and the arrows must fit each.
+TEST(RoadLayoutTest, TheArrowsLieInTheSafeAreaAboveABottomBannerOnEveryScreenShape) {
     struct Shape {
         int width, height;
         float dpi;
@@ -616,6 +642,7 @@ TEST(RoadLayoutTest, TheArrowsLieInTheSafeAreaAboveABottomBannerOnPhonesAndTable
             o.dpi = shape.dpi;
             Headless h(o);
             h.engine().screen().safeArea = shape.safe;
+            h.engine().device().setKind(pf::DeviceKind::Computer);
             h.world().create("AdsManager").add<pet::MobileAdsManager>();
             h.seconds(1);
             h.engine().scenes().loadNow("RoadCrossing");
