@@ -1,10 +1,12 @@
 // The chat's reply time with the embedded service: from the end of the child's speech to the
 // first sample of the pet's spoken reply, stage by stage (WAV write, recognition, chat,
 // language, emotion, speech) and whole through the conversation controller; and the frames
-// of a conversation: the longest against the median. Headless pumps wait for their requests by
-// design, so the frame figures leave out the frames that waited: those that began with a
-// request in flight and those whose conversation step sent one (the state changed). What is
-// left is a drawn frame with the conversation's own work (bubbles, decoding, lip-sync).
+// of a conversation: the longest against the median, over every drawn frame from the press of
+// the talk button to the end of the spoken reply. A headless pump blocks until the requests of
+// its frame are answered, which a desktop pump never does, so each frame counts its own time
+// less what the web and speech pumps spent blocked: what is left is the frame's work, the
+// reports' work (decoding, bubbles, lip-sync) included. The same number of frames with the chat
+// idle, run between the conversations, give the spread the machine alone causes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -121,6 +123,13 @@ void BM_ChatReplyStages(benchmark::State& state) {
 }
 BENCHMARK(BM_ChatReplyStages)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+double ratioOfLongestToMedian(std::vector<double> frames) {
+    if (frames.empty()) return 0;
+    std::sort(frames.begin(), frames.end());
+    double median = frames[frames.size() / 2];
+    return median > 0 ? frames.back() / median : 0;
+}
+
 // The whole controller: hold the talk button over the utterance, release, and time until the
 // pet's voice plays its first sample; frames of the whole conversation beside it.
 void BM_ChatConversationEndToEnd(benchmark::State& state) {
@@ -133,41 +142,46 @@ void BM_ChatConversationEndToEnd(benchmark::State& state) {
         state.SkipWithError("the chat scene is not there");
         return;
     }
-    std::vector<double> quietFrames;
+    std::vector<double> frames, idleFrames;
     double reply = 0, longestWhole = 0, n = 0;
-    auto frame = [&] {
-        bool waited = e.web().outstanding() > 0;
-        pet::AIState before = ai->CurrentState();
+    auto blocked = [&] { return e.web().blockedSeconds() + e.speech().blockedSeconds(); };
+    auto frame = [&](std::vector<double>& into) {
+        const double blockedBefore = blocked();
         auto t0 = Clock::now();
         e.stepFrames(1);
-        double ms = msSince(t0);
-        longestWhole = std::max(longestWhole, ms);
-        if (!waited && ai->CurrentState() == before) quietFrames.push_back(ms);
+        double whole = msSince(t0);
+        longestWhole = std::max(longestWhole, whole);
+        into.push_back(whole - 1000 * (blocked() - blockedBefore));
     };
     for (auto _ : state) {
+        const size_t first = frames.size();
         e.virtualMicrophone()->queueClip(r.utterance);
         e.input().press(centre->x, centre->y);
-        frame();
-        for (int i = 0; i < 180; ++i) frame();  // 3 s at 60 frames a second
+        frame(frames);
+        for (int i = 0; i < 180; ++i) frame(frames);  // 3 s at 60 frames a second
         e.input().release(centre->x, centre->y);
         auto t0 = Clock::now();
         bool started = false;
         for (int i = 0; i < 600 && !started; ++i) {
-            frame();
+            frame(frames);
             started = lips->source && lips->source->isPlaying();
         }
         reply += msSince(t0);
-        for (int i = 0; i < 1200 && ai->busy(); ++i) frame();
+        for (int i = 0; i < 1200 && ai->busy(); ++i) frame(frames);
         if (!started) state.SkipWithError("the reply never played");
+        // As many frames again with nothing going on (the idle prompt comes only after 20 s).
+        for (size_t i = first; i < frames.size(); ++i) frame(idleFrames);
         ++n;
     }
-    std::sort(quietFrames.begin(), quietFrames.end());
-    double median = quietFrames.empty() ? 0 : quietFrames[quietFrames.size() / 2];
-    double longest = quietFrames.empty() ? 0 : quietFrames.back();
+    std::vector<double> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    double median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    double longest = sorted.empty() ? 0 : sorted.back();
     state.counters["reply_ms"] = reply / n;
     state.counters["median_frame_ms"] = median;
     state.counters["longest_frame_ms"] = longest;
     state.counters["longest_over_median"] = median > 0 ? longest / median : 0;
+    state.counters["idle_longest_over_median"] = ratioOfLongestToMedian(idleFrames);
     state.counters["longest_whole_frame_ms"] = longestWhole;  // with the headless waits
 }
 BENCHMARK(BM_ChatConversationEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);

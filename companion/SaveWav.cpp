@@ -13,13 +13,15 @@
 namespace pet::SaveWav {
 namespace {
 
-void put16(std::vector<char>& out, uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>(v >> 8));
+// Little-endian fields written in place: the file is built whole in memory and written with
+// one call, since a recording is saved on the frame that ends it.
+void put16(char* at, uint16_t v) {
+    at[0] = static_cast<char>(v & 0xFF);
+    at[1] = static_cast<char>(v >> 8);
 }
-void put32(std::vector<char>& out, uint32_t v) {
-    put16(out, static_cast<uint16_t>(v & 0xFFFF));
-    put16(out, static_cast<uint16_t>(v >> 16));
+void put32(char* at, uint32_t v) {
+    put16(at, static_cast<uint16_t>(v & 0xFFFF));
+    put16(at + 2, static_cast<uint16_t>(v >> 16));
 }
 
 // ×32767 truncated toward zero; out-of-range and non-finite samples are clamped first, since
@@ -57,31 +59,25 @@ bool saveTo(const std::filesystem::path& path, const pf::AudioClip& clip) {
         return false;
     }
     const std::vector<float>& samples = clip.data();
-    std::vector<char> header(44, 0);
-    out.write(header.data(), 44);
-    std::vector<char> pcm;
-    pcm.reserve(samples.size() * 2);
-    for (float v : samples) put16(pcm, static_cast<uint16_t>(toPcm(v)));
-    out.write(pcm.data(), static_cast<std::streamsize>(pcm.size()));
-    const auto fileLength = static_cast<uint64_t>(out.tellp());
-
+    constexpr size_t kHeader = 44;
+    std::vector<char> file(kHeader + samples.size() * 2);
+    char* at = file.data();
     const auto channels = static_cast<uint16_t>(clip.channels());
     const auto rate = static_cast<uint32_t>(clip.frequency());
-    header.clear();
-    header.insert(header.end(), {'R', 'I', 'F', 'F'});
-    put32(header, static_cast<uint32_t>(fileLength - 8));
-    header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(header, 16);
-    put16(header, 1);
-    put16(header, channels);
-    put32(header, rate);
-    put32(header, rate * channels * 2);
-    put16(header, static_cast<uint16_t>(channels * 2));
-    put16(header, 16);
-    header.insert(header.end(), {'d', 'a', 't', 'a'});
-    put32(header, static_cast<uint32_t>(samples.size() * 2));
-    out.seekp(0);
-    out.write(header.data(), 44);
+    std::copy_n("RIFF", 4, at);
+    put32(at + 4, static_cast<uint32_t>(file.size() - 8));
+    std::copy_n("WAVEfmt ", 8, at + 8);
+    put32(at + 16, 16);
+    put16(at + 20, 1);
+    put16(at + 22, channels);
+    put32(at + 24, rate);
+    put32(at + 28, rate * channels * 2);
+    put16(at + 32, static_cast<uint16_t>(channels * 2));
+    put16(at + 34, 16);
+    std::copy_n("data", 4, at + 36);
+    put32(at + 40, static_cast<uint32_t>(samples.size() * 2));
+    for (size_t i = 0; i < samples.size(); ++i) put16(at + kHeader + 2 * i, static_cast<uint16_t>(toPcm(samples[i])));
+    out.write(file.data(), static_cast<std::streamsize>(file.size()));
     out.close();
     if (!out) {
         pf::log::error("SaveWav: writing {} failed", path.string());

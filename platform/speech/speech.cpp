@@ -248,7 +248,9 @@ void SpeechEngine::pump() {
                 break;
             }
             if (!settings_.headless) break;
+            const auto t0 = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            blockedSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         }
     }
     // A report may start the next synthesis; it is reported at a later pump.

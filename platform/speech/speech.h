@@ -72,6 +72,9 @@ public:
 
     // The engine calls this once per frame, last.
     void pump();
+    // Real seconds the headless pumps have spent waiting for the program, summed over the run
+    // (a desktop pump never waits).
+    double blockedSeconds() const { return blockedSeconds_; }
 
     // The voice for a language tag: its primary subtag in lower case, or "" when the tag is not
     // a plain name (letters, digits, '-' or '_', at most 16 characters).
@@ -90,6 +93,7 @@ private:
     std::string initMessage_;
     std::unique_ptr<Child> child_;
     uint64_t stops_ = 0;
+    double blockedSeconds_ = 0;
     std::vector<std::pair<int, std::string>> pending_;  // reports queued for the next pump
 };
 

@@ -156,6 +156,7 @@ struct Web::Impl {
     CURLM* multi = nullptr;
     std::vector<std::unique_ptr<Transfer>> transfers;  // in send order
     uint64_t pumpSerial = 0;
+    double blockedSeconds = 0;
 
     void release(Transfer& t) {
         if (t.easy) {
@@ -218,6 +219,10 @@ void Web::send(const std::shared_ptr<WebRequest>& request, const Object& owner, 
 
 std::size_t Web::outstanding() const {
     return impl_->transfers.size();
+}
+
+double Web::blockedSeconds() const {
+    return impl_->blockedSeconds;
 }
 
 void Web::start(const std::shared_ptr<WebRequest>& request, std::weak_ptr<const Object> owner, bool owned, Done done) {
@@ -375,7 +380,9 @@ void Web::pump() {
                                [&](auto& t) { return due(*t) && !t->request->isDone(); });
         };
         while (impl_->multi && waiting()) {
+            const auto t0 = std::chrono::steady_clock::now();
             curl_multi_poll(impl_->multi, nullptr, 0, 100, nullptr);
+            impl_->blockedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             collect();
         }
     }

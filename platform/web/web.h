@@ -137,6 +137,9 @@ public:
     void pump();
     // Requests sent and not yet reported.
     std::size_t outstanding() const;
+    // Real seconds the headless pumps have spent blocked on transfers, summed over the run. A
+    // desktop pump never blocks, so what a frame costs on the desktop is its time less this.
+    double blockedSeconds() const;
 
 private:
     friend class WebRequest;

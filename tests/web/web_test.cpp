@@ -158,6 +158,7 @@ TEST_F(WebTest, HeadlessReportsInTheFrameItWasSent) {
     std::shared_ptr<WebRequest> second;
     int64_t firstFrame = -1, secondFrame = -1;
     const int64_t sentIn = game.world().clock().frameCount() + 1;
+    const double blockedBefore = web().blockedSeconds();
     web().send(first, [&](WebRequest& r) {
         EXPECT_EQ(r.result(), WebResult::Success);
         firstFrame = game.world().clock().frameCount();
@@ -166,12 +167,32 @@ TEST_F(WebTest, HeadlessReportsInTheFrameItWasSent) {
     });
     game.frames(1);
     EXPECT_EQ(firstFrame, sentIn);
+    // The server answers late, so the pump blocked for it, and says so.
+    EXPECT_GT(web().blockedSeconds(), blockedBefore);
     EXPECT_EQ(secondFrame, -1);
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->isDone());
     game.frames(1);
     EXPECT_EQ(secondFrame, sentIn + 1);
     EXPECT_EQ(web().outstanding(), 0u);
+}
+
+TEST_F(WebTest, ADesktopPumpNeverBlocks) {
+    WebSettings desktop;
+    desktop.headless = false;
+    Web w(desktop);
+    auto r = WebRequest::get(server.url() + "/delay");
+    bool reported = false;
+    w.send(r, [&](WebRequest&) { reported = true; });
+    w.pump();
+    EXPECT_FALSE(reported);
+    for (int i = 0; i < 1000 && !reported; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        w.pump();
+    }
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(r->result(), WebResult::Success);
+    EXPECT_EQ(w.blockedSeconds(), 0.0);
 }
 
 TEST_F(WebTest, AbortFinishesAsAConnectionErrorAndIsReported) {
