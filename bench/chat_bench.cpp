@@ -143,6 +143,7 @@ void BM_ChatConversationEndToEnd(benchmark::State& state) {
         return;
     }
     std::vector<double> frames, idleFrames;
+    std::vector<std::vector<double>> runs;  // each conversation's frames, from the press
     double reply = 0, longestWhole = 0, n = 0;
     auto blocked = [&] { return e.web().blockedSeconds() + e.speech().blockedSeconds(); };
     auto frame = [&](std::vector<double>& into) {
@@ -169,6 +170,7 @@ void BM_ChatConversationEndToEnd(benchmark::State& state) {
         reply += msSince(t0);
         for (int i = 0; i < 1200 && ai->busy(); ++i) frame(frames);
         if (!started) state.SkipWithError("the reply never played");
+        runs.emplace_back(frames.begin() + static_cast<std::ptrdiff_t>(first), frames.end());
         // As many frames again with nothing going on (the idle prompt comes only after 20 s).
         for (size_t i = first; i < frames.size(); ++i) frame(idleFrames);
         ++n;
@@ -182,8 +184,18 @@ void BM_ChatConversationEndToEnd(benchmark::State& state) {
     state.counters["longest_frame_ms"] = longest;
     state.counters["longest_over_median"] = median > 0 ? longest / median : 0;
     state.counters["idle_longest_over_median"] = ratioOfLongestToMedian(idleFrames);
+    // A stall is in the same frame of every conversation (headless runs are deterministic);
+    // the machine's jitter lands on different frames. Each frame's best over the repeats
+    // keeps the first and drops the second.
+    std::vector<double> best;
+    for (const auto& run : runs) {
+        if (best.empty()) best = run;
+        for (size_t i = 0; i < std::min(best.size(), run.size()); ++i) best[i] = std::min(best[i], run[i]);
+        best.resize(std::min(best.size(), run.size()));
+    }
+    state.counters["repeated_longest_over_median"] = ratioOfLongestToMedian(best);
     state.counters["longest_whole_frame_ms"] = longestWhole;  // with the headless waits
 }
-BENCHMARK(BM_ChatConversationEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ChatConversationEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
