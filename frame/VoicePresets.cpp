@@ -7,6 +7,7 @@ using pf::voice::Io;
 using pf::voice::PitchSpec;
 using pf::voice::PluginSpec;
 using pf::voice::Preset;
+using pf::voice::RingSpec;
 using pf::voice::WetSpec;
 
 // gverb's quietest dry level; the voice passes beside the reverb instead, at the chain's rate.
@@ -29,17 +30,9 @@ PluginSpec limiter(float makeupDb) {
 std::vector<Preset> makePresets() {
     return {
         {"Common", {}},
-        // A 40 Hz ring modulator and a metallic comb.
+        // A 40 Hz ring modulation and a metallic comb.
         {"Robot",
-         {PluginSpec{"ringmod_1188.so",
-                     "ringmod_1i1o1l",
-                     Io::Mono,
-                     {{"Modulation depth (0=none, 1=AM, 2=RM)", 2},
-                      {"Frequency (Hz)", 40},
-                      {"Sine level", 1},
-                      {"Triangle level", 0},
-                      {"Sawtooth level", 0},
-                      {"Square level", 0}}},
+         {RingSpec{40},
           PluginSpec{"comb_1190.so", "comb", Io::Mono, {{"Band separation (Hz)", 150}, {"Feedback", 0.5f}}},
           limiter(5)}},
         // Down, rough and wavering.
