@@ -143,8 +143,9 @@ public:
         return count;
     }
 
-    // `m` low-rate frames of left and right in; `n` mix-rate frames of each out.
-    void up(const float* left, const float* right, int m, float* outLeft, float* outRight, int n) {
+    // `m` low-rate frames of left and right in; `n` mix-rate frames of each out. True when both
+    // sides came out the same.
+    bool up(const float* left, const float* right, int m, float* outLeft, float* outRight, int n) {
         const size_t history = kTapsPerPhase - 1;
         const size_t made = static_cast<size_t>(m) * static_cast<size_t>(factor_);
         // A voice the stages left the same on both sides, after the same history, goes up
@@ -171,6 +172,7 @@ public:
             std::copy(pending.begin() + n, pending.begin() + static_cast<ptrdiff_t>(pending_ + made), pending.begin());
         }
         pending_ = pending_ + made - static_cast<size_t>(n);
+        return same;
     }
 
 private:
@@ -574,12 +576,14 @@ private:
         const float* l = spread ? left_.data() : mono_.data();
         const float* r = spread ? right_.data() : mono_.data();
         if (reduced) {
-            rates_.up(l, r, m, outLeft_.data(), outRight_.data(), n);
+            const bool same = rates_.up(l, r, m, outLeft_.data(), outRight_.data(), n);
             l = outLeft_.data();
-            r = outRight_.data();
+            r = same ? l : outRight_.data();
         }
         bool finiteL = true, finiteR = true;
-        const float peakL = audio_detail::peak(l, frames, &finiteL), peakR = audio_detail::peak(r, frames, &finiteR);
+        // A voice still mono at the end is one buffer on both sides: its peak is taken once.
+        const float peakL = audio_detail::peak(l, frames, &finiteL);
+        const float peakR = r == l ? peakL : audio_detail::peak(r, frames, &finiteR);
         if (!finiteL || !finiteR) return NAN;
         if (std::max(peakL, peakR) <= kKnee) {
             audio_detail::interleave(l, r, n, io, channels);
@@ -587,8 +591,9 @@ private:
         }
         float peak = 0;
         for (size_t f = 0; f < frames; ++f) {
-            outLeft_[f] = softClip(l[f]);
-            outRight_[f] = softClip(r[f]);
+            const float a = l[f], b = r[f];  // `r` may be the left buffer itself
+            outLeft_[f] = softClip(a);
+            outRight_[f] = softClip(b);
             peak = std::max({peak, std::fabs(outLeft_[f]), std::fabs(outRight_[f])});
         }
         audio_detail::interleave(outLeft_.data(), outRight_.data(), n, io, channels);
