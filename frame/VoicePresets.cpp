@@ -19,7 +19,9 @@ constexpr float kOff = -70;
 constexpr int kBrightHallBandHz = 3000, kDarkHallBandHz = 1500;
 
 // Catches peaks a few milliseconds ahead, below the chain's soft clip; the input gain evens
-// the voices' loudness out.
+// the voices' loudness out. At speaking levels it never engages, but it is what keeps a
+// shouted voice clean: tap's cheaper mono limiter, tried in its place, let such a voice through
+// up to 1.3 dB louder and added distortion below the voice (5 dB in Chipmunk's lowest octave).
 PluginSpec limiter(float makeupDb) {
     return {"fast_lookahead_limiter_1913.so",
             "fastLookaheadLimiter",
