@@ -7,6 +7,7 @@ using pf::voice::Io;
 using pf::voice::PitchSpec;
 using pf::voice::PluginSpec;
 using pf::voice::Preset;
+using pf::voice::RingSpec;
 using pf::voice::WetSpec;
 
 // gverb's quietest dry level; the voice passes beside the reverb instead, at the chain's rate.
@@ -18,7 +19,9 @@ constexpr float kOff = -70;
 constexpr int kBrightHallBandHz = 3000, kDarkHallBandHz = 1500;
 
 // Catches peaks a few milliseconds ahead, below the chain's soft clip; the input gain evens
-// the voices' loudness out.
+// the voices' loudness out. At speaking levels it never engages, but it is what keeps a
+// shouted voice clean: tap's cheaper mono limiter, tried in its place, let such a voice through
+// up to 1.3 dB louder and added distortion below the voice (5 dB in Chipmunk's lowest octave).
 PluginSpec limiter(float makeupDb) {
     return {"fast_lookahead_limiter_1913.so",
             "fastLookaheadLimiter",
@@ -29,17 +32,9 @@ PluginSpec limiter(float makeupDb) {
 std::vector<Preset> makePresets() {
     return {
         {"Common", {}},
-        // A 40 Hz ring modulator and a metallic comb.
+        // A 40 Hz ring modulation and a metallic comb.
         {"Robot",
-         {PluginSpec{"ringmod_1188.so",
-                     "ringmod_1i1o1l",
-                     Io::Mono,
-                     {{"Modulation depth (0=none, 1=AM, 2=RM)", 2},
-                      {"Frequency (Hz)", 40},
-                      {"Sine level", 1},
-                      {"Triangle level", 0},
-                      {"Sawtooth level", 0},
-                      {"Square level", 0}}},
+         {RingSpec{40},
           PluginSpec{"comb_1190.so", "comb", Io::Mono, {{"Band separation (Hz)", 150}, {"Feedback", 0.5f}}},
           limiter(5)}},
         // Down, rough and wavering.

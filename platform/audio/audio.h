@@ -230,6 +230,10 @@ int getPosition(const std::string& device);
 void end(const std::string& device);
 }  // namespace Microphone
 
+// The root mean square of every `stride`-th value from the first (one channel of interleaved
+// sound; all of it with stride 1), 0 for none: what lip-sync and level meters read.
+float rmsLevel(std::span<const float> data, size_t stride = 1);
+
 // WAV: reads 16-bit PCM and 32-bit float, writes 16-bit PCM. Failures log an error and
 // return nullptr / false.
 std::shared_ptr<AudioClip> decodeWav(std::span<const uint8_t> bytes, std::string name);

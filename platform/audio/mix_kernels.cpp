@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "platform/audio/audio.h"
 #include "platform/audio/mix_kernels_internal.h"
 
 namespace pf::audio_detail {
@@ -255,3 +257,30 @@ void interleave(const float* left, const float* right, int frames, float* out, i
 }
 
 }  // namespace pf::audio_detail
+
+namespace pf {
+
+float rmsLevel(std::span<const float> data, size_t stride) {
+    if (stride == 0 || data.empty()) return 0;
+    // Eight running sums in a fixed order: one alone would wait on each addition before the
+    // next, and the order keeps the value the same on every run.
+    constexpr size_t kLanes = 8;
+    double sums[kLanes] = {};
+    const float* p = data.data();
+    const size_t n = (data.size() - 1) / stride + 1;
+    size_t k = 0;
+    for (; k + kLanes <= n; k += kLanes)
+        for (size_t u = 0; u < kLanes; ++u) {
+            const double x = p[(k + u) * stride];
+            sums[u] += x * x;
+        }
+    for (; k < n; ++k) {
+        const double x = p[k * stride];
+        sums[0] += x * x;
+    }
+    double sum = 0;
+    for (double v : sums) sum += v;
+    return static_cast<float>(std::sqrt(sum / static_cast<double>(n)));
+}
+
+}  // namespace pf

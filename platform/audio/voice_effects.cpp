@@ -143,8 +143,9 @@ public:
         return count;
     }
 
-    // `m` low-rate frames of left and right in; `n` mix-rate frames of each out.
-    void up(const float* left, const float* right, int m, float* outLeft, float* outRight, int n) {
+    // `m` low-rate frames of left and right in; `n` mix-rate frames of each out. True when both
+    // sides came out the same.
+    bool up(const float* left, const float* right, int m, float* outLeft, float* outRight, int n) {
         const size_t history = kTapsPerPhase - 1;
         const size_t made = static_cast<size_t>(m) * static_cast<size_t>(factor_);
         // A voice the stages left the same on both sides, after the same history, goes up
@@ -171,6 +172,7 @@ public:
             std::copy(pending.begin() + n, pending.begin() + static_cast<ptrdiff_t>(pending_ + made), pending.begin());
         }
         pending_ = pending_ + made - static_cast<size_t>(n);
+        return same;
     }
 
 private:
@@ -274,6 +276,41 @@ private:
     std::vector<float> fifo_;
     size_t read_ = 0;
     int64_t fed_ = 0, latency_ = 0;  // frames
+};
+
+// The voice times a sine carrier. The carrier turns by a rotation per sample, worked out in
+// double; its phase is carried from block to block and the rotation restarted from it, so no
+// error builds up and any block size gives the same carrier.
+class RingStage final : public Stage {
+public:
+    explicit RingStage(float hz) : hz_(hz) {}
+
+    void prepare(int sampleRate, int, Buffers b) override {
+        b_ = b;
+        step_ = hz_ / sampleRate;
+        reset();
+    }
+
+    void run(int frames) override {
+        const double turn = 2 * std::numbers::pi * step_;
+        const double c = std::cos(turn), s = std::sin(turn);
+        double re = std::cos(2 * std::numbers::pi * phase_), im = std::sin(2 * std::numbers::pi * phase_);
+        for (int i = 0; i < frames; ++i) {
+            b_.mono[i] *= static_cast<float>(im);
+            const double next = re * c - im * s;
+            im = re * s + im * c;
+            re = next;
+        }
+        phase_ += step_ * frames;
+        phase_ -= std::floor(phase_);
+    }
+
+    void reset() override { phase_ = 0; }
+
+private:
+    float hz_;
+    Buffers b_{};
+    double step_ = 0, phase_ = 0;  // turns per sample; turns
 };
 
 // Controls that are per-sample coefficients rather than times or frequencies: the pole of a
@@ -539,12 +576,14 @@ private:
         const float* l = spread ? left_.data() : mono_.data();
         const float* r = spread ? right_.data() : mono_.data();
         if (reduced) {
-            rates_.up(l, r, m, outLeft_.data(), outRight_.data(), n);
+            const bool same = rates_.up(l, r, m, outLeft_.data(), outRight_.data(), n);
             l = outLeft_.data();
-            r = outRight_.data();
+            r = same ? l : outRight_.data();
         }
         bool finiteL = true, finiteR = true;
-        const float peakL = audio_detail::peak(l, frames, &finiteL), peakR = audio_detail::peak(r, frames, &finiteR);
+        // A voice still mono at the end is one buffer on both sides: its peak is taken once.
+        const float peakL = audio_detail::peak(l, frames, &finiteL);
+        const float peakR = r == l ? peakL : audio_detail::peak(r, frames, &finiteR);
         if (!finiteL || !finiteR) return NAN;
         if (std::max(peakL, peakR) <= kKnee) {
             audio_detail::interleave(l, r, n, io, channels);
@@ -552,8 +591,9 @@ private:
         }
         float peak = 0;
         for (size_t f = 0; f < frames; ++f) {
-            outLeft_[f] = softClip(l[f]);
-            outRight_[f] = softClip(r[f]);
+            const float a = l[f], b = r[f];  // `r` may be the left buffer itself
+            outLeft_[f] = softClip(a);
+            outRight_[f] = softClip(b);
             peak = std::max({peak, std::fabs(outLeft_[f]), std::fabs(outRight_[f])});
         }
         audio_detail::interleave(outLeft_.data(), outRight_.data(), n, io, channels);
@@ -582,14 +622,17 @@ std::unique_ptr<AudioEffect> makeChain(const Preset& preset, const ChainOptions&
     if (preset.stages.empty()) return nullptr;
     const std::string path = options.pluginPath.empty() ? ladspa::defaultSearchPath() : options.pluginPath;
     std::vector<std::unique_ptr<Stage>> stages;
-    // The band the chain carries is the voices' band as far up as its pitch shifts take it.
-    double ratio = 1, widest = 1;
+    // The band the chain carries is the voices' band as far up as its pitch shifts and a ring
+    // modulator's sidebands take it.
+    double band = options.bandHz, widest = band;
     bool anyRate = true;
     for (const StageSpec& spec : preset.stages) {
         if (const auto* pitch = std::get_if<PitchSpec>(&spec)) {
             stages.push_back(std::make_unique<PitchStage>(pitch->semitones));
-            ratio *= std::exp2(pitch->semitones / 12.0);
-            widest = std::max(widest, ratio);
+            band *= std::exp2(pitch->semitones / 12.0);
+        } else if (const auto* ring = std::get_if<RingSpec>(&spec)) {
+            stages.push_back(std::make_unique<RingStage>(ring->hz));
+            band += std::fabs(ring->hz);
         } else if (const auto* wet = std::get_if<WetSpec>(&spec)) {
             stages.push_back(std::make_unique<PluginStage>(wet->plugin, preset.name, path, wet->dryDb, wet->bandHz));
             anyRate = anyRate && !fullRateOnly(wet->plugin);
@@ -598,9 +641,10 @@ std::unique_ptr<AudioEffect> makeChain(const Preset& preset, const ChainOptions&
             stages.push_back(std::make_unique<PluginStage>(plugin, preset.name, path));
             anyRate = anyRate && !fullRateOnly(plugin);
         }
+        widest = std::max(widest, band);
     }
-    const double band = options.bandHz > 0 && anyRate ? options.bandHz * widest : 0;
-    return std::make_unique<VoiceChain>(preset.name, std::move(stages), band);
+    if (options.bandHz <= 0 || !anyRate) widest = 0;
+    return std::make_unique<VoiceChain>(preset.name, std::move(stages), widest);
 }
 
 bool registerPresets(std::vector<Preset> presets) {

@@ -1,10 +1,10 @@
 #pragma once
 // Voices as mixer groups with effect chains. Pitch comes from SoundTouch; echo, reverb,
-// chorus, ring modulation, distortion and limiting from LADSPA plugins (swh-plugins,
-// tap-plugins) hosted in-process. A chain treats what reaches it as one voice: it sums the
-// channels to mono, runs its stages, spreads it to stereo and clips it softly below 1.
-// When its input turns to exact silence it lets its tail ring out and then, within a few
-// seconds, falls to exact silence and resets itself; while idle it costs nothing.
+// chorus, distortion and limiting from LADSPA plugins (swh-plugins, tap-plugins) hosted
+// in-process; ring modulation is a multiply of our own. A chain treats what reaches it as one
+// voice: it sums the channels to mono, runs its stages, spreads it to stereo and clips it
+// softly below 1. When its input turns to exact silence it lets its tail ring out and then,
+// within a few seconds, falls to exact silence and resets itself; while idle it costs nothing.
 // Which voices there are, and their stages and settings, is the game's: it registers its
 // presets at start-up.
 #include <memory>
@@ -49,7 +49,14 @@ struct PitchSpec {
     float semitones = 0;
 };
 
-using StageSpec = std::variant<PitchSpec, PluginSpec, WetSpec>;
+// Ring modulation: the mono voice times a sine carrier at `hz` (starting at 0), which leaves
+// only the sidebands at each of the voice's frequencies plus and minus `hz`. It sounds the same
+// at any rate that carries the voice.
+struct RingSpec {
+    float hz = 0;
+};
+
+using StageSpec = std::variant<PitchSpec, PluginSpec, WetSpec, RingSpec>;
 
 // A named voice. One without stages is the dry voice and has no chain at all.
 struct Preset {

@@ -13,12 +13,7 @@
 namespace pf {
 
 float LipSync::rmsLevel(int channels, std::span<const float> audioData) {
-    if (channels <= 0 || audioData.empty()) return 0;
-    double sum = 0;
-    size_t n = 0;
-    for (size_t i = 0; i < audioData.size(); i += static_cast<size_t>(channels), ++n)
-        sum += static_cast<double>(audioData[i]) * audioData[i];
-    return n ? static_cast<float>(std::sqrt(sum / static_cast<double>(n))) : 0.0f;
+    return channels > 0 ? pf::rmsLevel(audioData, static_cast<size_t>(channels)) : 0.0f;
 }
 
 void LipSync::lateUpdate() {

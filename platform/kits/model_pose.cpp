@@ -271,11 +271,7 @@ void ModelPose::sample(const Bound& b, const ModelClip& clip, double time, std::
 float ModelPose::voiceLevel() const {
     const AudioSource* v = voice.get();
     if (!v || !v->isPlaying()) return 0;
-    const std::vector<float>& data = v->outputData();
-    if (data.empty()) return 0;
-    double sum = 0;
-    for (float x : data) sum += static_cast<double>(x) * x;
-    return static_cast<float>(std::sqrt(sum / static_cast<double>(data.size())));
+    return rmsLevel(v->outputData());
 }
 
 void ModelPose::lateUpdate() {

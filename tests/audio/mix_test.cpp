@@ -406,4 +406,31 @@ TEST(AudioSettingsTest, RateAndChannelsAreConfigurable) {
     EXPECT_TRUE(logs.contains("bad settings"));
 }
 
+// The level of one channel of interleaved sound, or of all of it, at any length (also the ones
+// that leave a remainder after the sums run eight at a time).
+TEST(RmsLevelTest, OneChannelOrAllOfItAtAnyLength) {
+    struct Case {
+        const char* what;
+        std::vector<float> data;
+        size_t stride;
+        float want;
+    } cases[] = {
+        {"nothing", {}, 1, 0},
+        {"no stride", {1, 1}, 0, 0},
+        {"one value", {-0.5f}, 1, 0.5f},
+        {"left of stereo", {0.5f, 9, -0.5f, 9, 0.5f, 9}, 2, 0.5f},
+        {"odd tail of stereo", {0.3f, 1, 0.3f, 1, 0.3f}, 2, 0.3f},
+        {"all of it", {3, 4, 3, 4, 3, 4, 3, 4, 3, 4, 3, 4, 3, 4, 3, 4, 3, 4}, 1, std::sqrt(12.5f)},
+    };
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(rmsLevel(c.data, c.stride), c.want) << c.what;
+
+    std::vector<float> ramp(1001);
+    double sum = 0;
+    for (size_t i = 0; i < ramp.size(); ++i) {
+        ramp[i] = static_cast<float>(i) / 1000;
+        sum += static_cast<double>(ramp[i]) * ramp[i];
+    }
+    EXPECT_FLOAT_EQ(rmsLevel(ramp), static_cast<float>(std::sqrt(sum / 1001)));
+}
+
 }  // namespace

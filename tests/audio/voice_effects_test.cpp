@@ -206,3 +206,56 @@ TEST(VoiceEffectsWetTest, AStereoPluginRunsOnTheWholeBand) {
 }
 
 }  // namespace
+
+// Energy in each octave from 100 Hz to `top` (where the buzz has its harmonics), from 2^15-frame windows, in dB.
+std::vector<double> octavesDb(const Sound& s, double top) {
+    std::vector<double> out;
+    const double bin = binHz(s);
+    for (double lo = 100; lo < top; lo *= 2) {
+        double sum = 0;
+        for (int from = 0; from + (1 << 15) <= s.frames(); from += 1 << 14) {
+            const auto p = spectrum(s, from);
+            for (size_t k = static_cast<size_t>(lo / bin); k < p.size() && static_cast<double>(k) * bin < lo * 2; ++k)
+                sum += p[k];
+        }
+        out.push_back(10 * std::log10(sum + 1e-30));
+    }
+    return out;
+}
+
+// The ring stage sounds as swh's ring modulator (a sine carrier, full ring modulation) does at
+// the mix rate, at every rate the voice's band allows: only the sidebands, none of the voice
+// itself. (Not sample for sample: the carrier's phase at the start is the plugin's own.)
+TEST(VoiceEffectsRingTest, TheRingStageIsTheRingModulatorAtAnyRate) {
+    const voice::Preset plugin{"Plugin ring",
+                               {voice::PluginSpec{"ringmod_1188.so",
+                                                  "ringmod_1i1o1l",
+                                                  voice::Io::Mono,
+                                                  {{"Modulation depth (0=none, 1=AM, 2=RM)", 2},
+                                                   {"Frequency (Hz)", 40},
+                                                   {"Sine level", 1},
+                                                   {"Triangle level", 0},
+                                                   {"Sawtooth level", 0},
+                                                   {"Square level", 0}}}}};
+    const voice::Preset ours{"Ring", {voice::RingSpec{40}}};
+    const Sound in = buzz(1.5, 0.5f);
+    auto reference = voice::makeChain(plugin);
+    const Sound want = run(*reference, in);
+    const auto wantDb = octavesDb(want, 3200);
+    for (int band : {0, 5000}) {
+        SCOPED_TRACE(testing::Message() << "band " << band);
+        voice::ChainOptions options;
+        options.bandHz = band;
+        auto chain = voice::makeChain(ours, options);
+        const Sound got = run(*chain, in);
+        const auto gotDb = octavesDb(got, 3200);
+        ASSERT_EQ(gotDb.size(), wantDb.size());
+        for (size_t o = 0; o < gotDb.size(); ++o) EXPECT_NEAR(gotDb[o], wantDb[o], 0.5) << "octave " << o;
+    }
+    auto whole = voice::makeChain(ours);
+    const Sound t = tone(1000, 0.4f, 1.5);
+    const auto p = spectrum(run(*whole, t), kRate / 2);
+    const double bin = binHz(t);
+    EXPECT_GT(powerAt(p, 960, bin), 100 * powerAt(p, 1000, bin));
+    EXPECT_NEAR(powerAt(p, 960, bin), powerAt(p, 1040, bin), 0.1 * powerAt(p, 960, bin));
+}
