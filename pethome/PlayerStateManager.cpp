@@ -34,16 +34,23 @@ void PlayerStateManager::awake() {
     }
 }
 
-int32_t PlayerStateManager::Decay(const char* stampKey, int32_t rate, int32_t (*get)(), void (*set)(int32_t),
-                                  int64_t now) {
-    int64_t stamp = PlayerPrefsKey::readTicks(stampKey, now);
+int32_t PlayerStateManager::Decay(NeedRead& read, const char* stampKey, int32_t rate, int32_t (*get)(),
+                                  void (*set)(int32_t), int64_t now) {
+    pf::Prefs& store = pf::prefs();
+    if (read.version != store.version()) {
+        read.noStamp = !store.hasKey(stampKey);
+        read.stamp = PlayerPrefsKey::readTicks(stampKey, now);  // a bad stamp is written over with now
+        read.value = get();
+        read.version = store.version();
+    }
+    const int64_t stamp = read.noStamp ? now : read.stamp;
     double seconds = static_cast<double>(now - stamp) / static_cast<double>(pf::kTicksPerSecond);
     passTime = static_cast<float>(seconds > 0 ? seconds : 0);
     // Whole seconds, then whole minutes; the remainder is dropped at every step.
     int64_t minutes = static_cast<int64_t>(passTime) / 60;
     int64_t reduce = static_cast<int64_t>(rate) * minutes;
     reduceValue = static_cast<int32_t>(std::min<int64_t>(reduce, INT32_MAX));
-    int32_t value = get();
+    int32_t value = read.value;
     if (reduce >= 1) {
         pf::prefs().setString(stampKey, PlayerPrefsKey::tickText(now));
         // Clamped at 0 by the setter; the 64-bit difference cannot wrap after a long absence.
@@ -57,20 +64,20 @@ int32_t PlayerStateManager::Decay(const char* stampKey, int32_t rate, int32_t (*
 void PlayerStateManager::UpdateState() {
     const int64_t now = PlayerPrefsKey::nowTicks();
     if (stateHunger) {
-        int32_t v = Decay(keys::HungerEatTime, hungerReduceValue, &PlayerPrefsKey::HungerValue,
+        int32_t v = Decay(hungerRead_, keys::HungerEatTime, hungerReduceValue, &PlayerPrefsKey::HungerValue,
                           &PlayerPrefsKey::HungerValue, now);
         HungerRange = v;
         isHunger = v <= 40;
     }
     if (stateSleep) {
-        int32_t v =
-            Decay(keys::SleepTime, sleepReduceValue, &PlayerPrefsKey::SleepValue, &PlayerPrefsKey::SleepValue, now);
+        int32_t v = Decay(sleepRead_, keys::SleepTime, sleepReduceValue, &PlayerPrefsKey::SleepValue,
+                          &PlayerPrefsKey::SleepValue, now);
         SleepRange = v;
         isSleep = v <= 40;
     }
     if (stateHappy) {
-        int32_t v =
-            Decay(keys::HappyTime, happyReduceValue, &PlayerPrefsKey::HappyValue, &PlayerPrefsKey::HappyValue, now);
+        int32_t v = Decay(happyRead_, keys::HappyTime, happyReduceValue, &PlayerPrefsKey::HappyValue,
+                          &PlayerPrefsKey::HappyValue, now);
         isHappy = v >= 70;
         isNoHappy = v <= 40;
         HappyRange = v;

@@ -39,8 +39,18 @@ public:
 private:
     void awake() override;
     void update() override { UpdateState(); }
+    // What a need's decay last read from the store, good while the store's version stays.
+    struct NeedRead {
+        uint64_t version = 0;  // no store has version 0
+        bool noStamp = false;
+        int64_t stamp = 0;
+        int32_t value = 0;
+    };
     // One need's decay step; returns its current value.
-    int32_t Decay(const char* stampKey, int32_t rate, int32_t (*get)(), void (*set)(int32_t), int64_t now);
+    int32_t Decay(NeedRead& read, const char* stampKey, int32_t rate, int32_t (*get)(), void (*set)(int32_t),
+                  int64_t now);
+
+    NeedRead hungerRead_, sleepRead_, happyRead_;
 };
 
 }  // namespace pet

@@ -96,10 +96,12 @@ std::string PlayerPrefsKey::tickText(int64_t ticks) {
     return std::to_string(ticks);
 }
 
-int64_t PlayerPrefsKey::readTicks(const std::string& key, int64_t now) {
+int64_t PlayerPrefsKey::readTicks(std::string_view key, int64_t now) {
     pf::Prefs& prefs = pf::prefs();  // read every frame for each need: one service lookup
     if (!prefs.hasKey(key)) return now;
-    std::string text = prefs.getString(key, "");
+    const std::string* stored = prefs.findString(key);
+    // A view: the stamp is read every frame, and only a bad one (written over below) is logged.
+    const std::string_view text = stored ? std::string_view(*stored) : std::string_view();
     int64_t v = 0;
     if (!parseDecimal(text, v)) {
         pf::log::warning("PlayerPrefsKey: the stamp under \"{}\" does not parse (\"{}\"); stamping it now", key, text);

@@ -3,6 +3,7 @@
 // home-scene button handler consults, and the statics that live for one run.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/math/math.h"
 #include "progress/SceneNames.h"
@@ -55,7 +56,7 @@ public:
     static std::string tickText(int64_t ticks);
     // The stored stamp. A missing one reads as `now`; one that does not parse is replaced by
     // `now` with a warning, so that whatever counts from it starts again instead of standing still.
-    static int64_t readTicks(const std::string& key, int64_t now);
+    static int64_t readTicks(std::string_view key, int64_t now);
     static void writeTicksNow(const std::string& key);
     // Birthday text: yyyy-MM-ddT00:00:00.0000000, no zone.
     static std::string birthdayText(int year, int month, int day);

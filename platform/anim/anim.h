@@ -279,6 +279,10 @@ private:
         Track current, next;
         bool inTransition = false;
         double elapsed = 0, duration = 0;
+        // The current state had no transition to take at once at this parameter version (kept
+        // only for states whose immediate transitions do not depend on the time in the state).
+        uint64_t stillAt = 0;
+        int stillState = -1;
     };
     using BehaviourList = std::vector<std::shared_ptr<StateBehaviour>>;
     struct LayerBehaviours {
@@ -307,6 +311,8 @@ private:
 
     void advanceLayer(int layer, double dt, uint64_t gen);
     const AnimTransitionDef* immediateTransition(int layer) const;
+    // Whether the current state's immediate transitions depend on its time as well as the parameters.
+    bool timedImmediate(int layer) const;
     const AnimTransitionDef* nextExitPoint(int layer, double remaining, double& seconds, double& point) const;
     void startTransition(int layer, const AnimTransitionDef& t, uint64_t gen);
     void finishTransition(int layer, uint64_t gen);
@@ -320,8 +326,9 @@ private:
     std::vector<Value> values_;
     std::vector<Layer> layers_;
     std::vector<LayerBehaviours> behaviours_;
-    uint64_t generation_ = 0;  // bumped by play/setController/reset: a running update stops
-    uint64_t serial_ = 0;      // creation order
+    uint64_t generation_ = 0;     // bumped by play/setController/reset: a running update stops
+    uint64_t paramsVersion_ = 1;  // moves with every write of a parameter
+    uint64_t serial_ = 0;         // creation order
     bool wasDisabled_ = false;
     bool running_ = false;  // between onEnable and onDisable: parameter writes and play apply
     mutable std::set<std::string, std::less<>> warned_;

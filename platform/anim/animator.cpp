@@ -95,6 +95,7 @@ void Animator::setController(std::shared_ptr<AnimatorController> controller) {
 
 void Animator::reset(bool trace) {
     ++generation_;
+    ++paramsVersion_;
     values_.clear();
     layers_.clear();
     behaviours_.clear();
@@ -178,6 +179,7 @@ void Animator::setBool(std::string_view name, bool value) {
     int i = param(name, AnimParamType::Bool, "setBool");
     if (i < 0 || !takesWrite("setBool", name) || values_[static_cast<size_t>(i)].b == value) return;
     values_[static_cast<size_t>(i)].b = value;
+    ++paramsVersion_;
     log::trace("anim {} bool {} {}", gameObject().name, name, value ? "true" : "false");
 }
 
@@ -190,6 +192,7 @@ void Animator::setInteger(std::string_view name, int32_t value) {
     int i = param(name, AnimParamType::Int, "setInteger");
     if (i < 0 || !takesWrite("setInteger", name) || values_[static_cast<size_t>(i)].i == value) return;
     values_[static_cast<size_t>(i)].i = value;
+    ++paramsVersion_;
     log::trace("anim {} int {} {}", gameObject().name, name, value);
 }
 
@@ -203,12 +206,14 @@ void Animator::setFloat(std::string_view name, float value) {
     if (i < 0 || !takesWrite("setFloat", name)) return;
     values_[static_cast<size_t>(i)].f = value;
     values_[static_cast<size_t>(i)].velocity = 0;
+    ++paramsVersion_;
 }
 
 void Animator::setFloat(std::string_view name, float value, float dampTime, float deltaTime) {
     int i = param(name, AnimParamType::Float, "setFloat");
     if (i < 0 || !takesWrite("setFloat", name)) return;
     Value& v = values_[static_cast<size_t>(i)];
+    ++paramsVersion_;
     if (dampTime <= 0) {
         v.f = value;
         v.velocity = 0;
@@ -239,12 +244,16 @@ void Animator::setTrigger(std::string_view name) {
     int i = param(name, AnimParamType::Trigger, "setTrigger");
     if (i < 0 || !takesWrite("setTrigger", name)) return;
     values_[static_cast<size_t>(i)].b = true;
+    ++paramsVersion_;
     log::trace("anim {} trigger {}", gameObject().name, name);
 }
 
 void Animator::resetTrigger(std::string_view name) {
     int i = param(name, AnimParamType::Trigger, "resetTrigger");
-    if (i >= 0 && takesWrite("resetTrigger", name)) values_[static_cast<size_t>(i)].b = false;
+    if (i >= 0 && takesWrite("resetTrigger", name)) {
+        values_[static_cast<size_t>(i)].b = false;
+        ++paramsVersion_;
+    }
 }
 
 bool Animator::conditionsHold(const std::vector<AnimConditionDef>& conditions) const {
@@ -281,6 +290,7 @@ bool Animator::conditionsHold(const std::vector<AnimConditionDef>& conditions) c
 void Animator::consumeTriggers(const std::vector<AnimConditionDef>& conditions) {
     for (const auto& c : conditions)
         if (c.mode == AnimConditionMode::Trigger) values_[static_cast<size_t>(c.parameter)].b = false;
+    ++paramsVersion_;
 }
 
 // ---- queries
@@ -426,12 +436,19 @@ void Animator::advanceLayer(int li, double dt, uint64_t gen) {
                      fmt::format("anim {}: more than {} transitions in one update", gameObject().name, kMaxSteps));
         std::vector<Fired> fired;
         if (!l.inTransition) {
-            if (mayStart)
+            // A state that found nothing to take keeps finding nothing until a parameter or
+            // the state changes: the idle pet tests its transitions once, not every frame.
+            if (mayStart && !(l.stillAt == paramsVersion_ && l.stillState == l.current.state)) {
                 if (const AnimTransitionDef* t = immediateTransition(li)) {
                     startTransition(li, *t, gen);
                     if (!alive(gen)) return;
                     continue;
                 }
+                if (!timedImmediate(li)) {
+                    l.stillAt = paramsVersion_;
+                    l.stillState = l.current.state;
+                }
+            }
             if (remaining <= 0) break;
             double seconds = remaining, point = 0;
             const AnimTransitionDef* at = mayStart ? nextExitPoint(li, remaining, seconds, point) : nullptr;
@@ -479,6 +496,17 @@ const AnimTransitionDef* Animator::immediateTransition(int li) const {
         if (conditionsHold(t.conditions)) return &t;
     }
     return nullptr;
+}
+
+bool Animator::timedImmediate(int li) const {
+    const AnimLayerDef& def = controller_->layers()[static_cast<size_t>(li)];
+    const Track& cur = layers_[static_cast<size_t>(li)].current;
+    const AnimStateDef& st = def.states[static_cast<size_t>(cur.state)];
+    for (int i : def.fromState[static_cast<size_t>(cur.state)]) {
+        const AnimTransitionDef& t = def.transitions[static_cast<size_t>(i)];
+        if (t.hasExitTime && !(st.loop && t.exitTime < 1)) return true;
+    }
+    return false;
 }
 
 // The earliest exit time of the current state reached within `remaining` seconds.

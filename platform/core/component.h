@@ -20,7 +20,7 @@ struct Collision;
 class Component : public Object {
 public:
     Component() = default;
-    Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+    Component(const Component& o) : Object(o), hearsVisibility_(o.hearsVisibility_), enabled_(o.enabled_) {}
     Component& operator=(const Component&) = delete;
     ~Component() override = default;
 
@@ -47,6 +47,20 @@ public:
     void stopRoutine(const RoutineHandle& handle);
     void stopAllRoutines();
 
+    // Whether this component's class overrides onBecameVisible or onBecameInvisible.
+    bool hearsVisibility() const { return hearsVisibility_; }
+
+    enum class ContactHook : uint8_t {
+        TriggerEnter = 1,
+        TriggerStay = 2,
+        TriggerExit = 4,
+        CollisionEnter = 8,
+        CollisionStay = 16,
+        CollisionExit = 32,
+    };
+    // True once this component has been handed that hook and its class left it at the default.
+    bool ignores(ContactHook hook) const { return contactless_ & uint8_t(hook); }
+
     // Readable class name, used in logs and dumps.
     std::string typeName() const;
     // A component's own state machine reports its state changes; traced as
@@ -68,12 +82,14 @@ public:
     // The app's window lost or regained the focus (a full-screen ad or a system dialog over
     // it, or the app leaving); comes before a pause and after a resume.
     virtual void onApplicationFocus(bool /*focused*/) {}
-    virtual void onTriggerEnter(Collider& /*other*/) {}
-    virtual void onTriggerStay(Collider& /*other*/) {}
-    virtual void onTriggerExit(Collider& /*other*/) {}
-    virtual void onCollisionEnter(const Collision& /*c*/) {}
-    virtual void onCollisionStay(const Collision& /*c*/) {}
-    virtual void onCollisionExit(const Collision& /*c*/) {}
+    // The contact hooks' defaults mark the component too, so that the physics stops building
+    // reports nobody hears; an override must not call them either.
+    virtual void onTriggerEnter(Collider& /*other*/) { contactless_ |= uint8_t(ContactHook::TriggerEnter); }
+    virtual void onTriggerStay(Collider& /*other*/) { contactless_ |= uint8_t(ContactHook::TriggerStay); }
+    virtual void onTriggerExit(Collider& /*other*/) { contactless_ |= uint8_t(ContactHook::TriggerExit); }
+    virtual void onCollisionEnter(const Collision& /*c*/) { contactless_ |= uint8_t(ContactHook::CollisionEnter); }
+    virtual void onCollisionStay(const Collision& /*c*/) { contactless_ |= uint8_t(ContactHook::CollisionStay); }
+    virtual void onCollisionExit(const Collision& /*c*/) { contactless_ |= uint8_t(ContactHook::CollisionExit); }
     // Extra state a dump of the scene shows (animator state, player clip, …).
     virtual std::string dumpState() const { return {}; }
 
@@ -89,7 +105,11 @@ private:
     static constexpr uint8_t kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4;
 
     GameObject* owner_ = nullptr;
-    uint8_t hookless_ = 0;  // per-frame hooks this class leaves at the default
+    uint8_t hookless_ = 0;     // per-frame hooks this class leaves at the default
+    uint8_t contactless_ = 0;  // contact hooks it was seen to leave at the default
+    // The class overrides onBecameVisible or onBecameInvisible (set when added; a component
+    // made any other way is taken to listen).
+    bool hearsVisibility_ = true;
     bool enabled_ = true;
     bool awoken_ = false;
     bool enableCalled_ = false;  // onEnable ran and onDisable has not

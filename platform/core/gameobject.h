@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -37,6 +38,7 @@ public:
     T& add(A&&... args) {
         auto c = std::make_shared<T>(std::forward<A>(args)...);
         T& ref = *c;
+        c->hearsVisibility_ = !(inheritsVisibilityHooks<T>());
         attach(c, [](const Component& src) -> std::shared_ptr<Component> {
             if constexpr (std::is_copy_constructible_v<T>)
                 return std::make_shared<T>(static_cast<const T&>(src));
@@ -94,6 +96,15 @@ private:
     using Cloner = std::shared_ptr<Component> (*)(const Component&);
 
     void attach(std::shared_ptr<Component> c, Cloner cloner);
+    // Whether T keeps both visibility hooks at their defaults (an override, public or private,
+    // makes the member pointer another class's or inaccessible from here).
+    template <class T>
+    static constexpr bool inheritsVisibilityHooks() {
+        return requires {
+            requires std::is_same_v<decltype(&T::onBecameVisible), void (Component::*)()>;
+            requires std::is_same_v<decltype(&T::onBecameInvisible), void (Component::*)()>;
+        };
+    }
     template <class T>
     void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_) return;

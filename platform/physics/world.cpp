@@ -810,7 +810,31 @@ struct PhysicsWorld::Impl {
         return events;
     }
 
+    static Component::ContactHook hookOf(const Event& e) {
+        using H = Component::ContactHook;
+        switch (e.phase) {
+            case Phase::Enter:
+                return e.trigger ? H::TriggerEnter : H::CollisionEnter;
+            case Phase::Stay:
+                return e.trigger ? H::TriggerStay : H::CollisionStay;
+            case Phase::Exit:
+                break;
+        }
+        return e.trigger ? H::TriggerExit : H::CollisionExit;
+    }
+
+    // Whether some component on the side may hear the report (a resting contact reports every step).
+    static bool anyHears(const Side& self, Component::ContactHook hook) {
+        auto hears = [&](const GameObject& go) {
+            for (const auto& c : go.components())
+                if (!c->ignores(hook) && !c->isDestroyed() && c->isActiveAndEnabled()) return true;
+            return false;
+        };
+        return hears(*self.go) || (self.bodyGo && hears(*self.bodyGo));
+    }
+
     void sendTo(const Side& self, const Side& other, const Event& e, bool flip) {
+        if (!anyHears(self, hookOf(e))) return;
         // Copies (a callback may add or remove components), into a list kept between calls:
         // resting contacts report every step.
         std::vector<std::shared_ptr<Component>>& receivers = receiversScratch;

@@ -68,9 +68,12 @@ std::string_view prefTypeName(PrefType type) {
     return "?";
 }
 
-Prefs::Prefs() = default;
+Prefs::Prefs() {
+    changed();
+}
 
 Prefs::Prefs(const std::filesystem::path& file) : file_(file) {
+    changed();  // no reader sees the store before it is made
     std::string why;
     OpenResult r = openFile(OpenMode::ReadWrite, why);
     if (r == OpenResult::Ok) return;
@@ -277,6 +280,17 @@ const PrefValue* Prefs::find(std::string_view key) const {
     return it == cache_.end() ? nullptr : &it->second;
 }
 
+void Prefs::changed() {
+    // One count for the whole process, so that two stores never show the same version.
+    static uint64_t next = 0;
+    version_ = ++next;
+}
+
+const std::string* Prefs::findString(std::string_view key) const {
+    const PrefValue* v = find(key);
+    return v ? std::get_if<std::string>(v) : nullptr;
+}
+
 int32_t Prefs::getInt(std::string_view key, int32_t defaultValue) const {
     const PrefValue* v = find(key);
     const int32_t* i = v ? std::get_if<int32_t>(v) : nullptr;
@@ -334,6 +348,7 @@ void Prefs::write(std::string_view key, PrefValue value) {
         it->second = std::move(value);
     else
         cache_.emplace(std::string(key), std::move(value));
+    changed();
 }
 
 bool Prefs::hasKey(std::string_view key) const {
@@ -357,6 +372,7 @@ void Prefs::deleteKey(std::string_view key) {
         sqlite3_clear_bindings(remove_);
     }
     cache_.erase(it);
+    changed();
 }
 
 void Prefs::deleteAll() {
@@ -366,6 +382,7 @@ void Prefs::deleteAll() {
         sqlite3_reset(clear_);
     }
     cache_.clear();
+    changed();
 }
 
 std::vector<PrefEntry> Prefs::entries() const {

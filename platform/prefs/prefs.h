@@ -55,7 +55,14 @@ public:
     void setFloat(std::string_view key, float value);
     void setString(std::string_view key, std::string_view value);
 
+    // The text under a key without copying it; null when missing or of another type. Valid
+    // until the next write or delete.
+    const std::string* findString(std::string_view key) const;
+
     bool hasKey(std::string_view key) const;
+    // Moves on every write that changes a value and every delete, and is unique among all
+    // stores of the process: a reader may keep what it read while the version stays.
+    uint64_t version() const { return version_; }
     std::optional<PrefType> typeOf(std::string_view key) const;
     void deleteKey(std::string_view key);
     void deleteAll();
@@ -86,6 +93,7 @@ private:
     bool moveAside(std::string& movedTo);
     void write(std::string_view key, PrefValue value);
     const PrefValue* find(std::string_view key) const;
+    void changed();
 
     std::map<std::string, PrefValue, std::less<>> cache_;
     std::filesystem::path file_;
@@ -95,6 +103,7 @@ private:
     sqlite3_stmt* clear_ = nullptr;
     bool readOnly_ = false;
     bool unsavedReported_ = false;
+    uint64_t version_ = 0;
 };
 
 // The current world's store (the runtime registers it with world.setService).

@@ -136,7 +136,9 @@ private:
 // touch the frustum of an enabled camera whose culling mask has its layer; when that changes,
 // every component on its object hears onBecameVisible / onBecameInvisible. The engine runs it
 // in the render step of every frame, drawn or not, so that the game behaves the same whether
-// or not pictures are made.
+// or not pictures are made. A renderer whose object has no component overriding either hook
+// is not tested there: its isVisible() tests it when asked, against the cameras and its
+// object as they are at that moment (drawing culls on its own).
 class Visibility {
 public:
     static void update(World& world);
@@ -153,6 +155,14 @@ struct VisibilityMemo {
     int layer = 0;
     bool seen = false;
 };
+
+// A renderer's answer to isVisible(): the last update's for a renderer it tested, else a test now.
+struct VisibilityState {
+    bool visible = false;
+    bool tracked = true;  // the last update tested it (or none has run since it was made)
+};
+bool visibleNow(const Component& renderer);
+struct VisibilityAccess;
 }  // namespace detail
 
 // Draws a mesh with one material per slot (a mesh has one slot; extra slots are kept for the
@@ -165,7 +175,7 @@ public:
     // Slot 0, made on first use when the list is empty.
     std::shared_ptr<Material> material();
     void setMaterial(std::shared_ptr<Material> m);
-    bool isVisible() const { return visible_; }
+    bool isVisible() const { return state_.tracked ? state_.visible : detail::visibleNow(*this); }
 
     // The mesh's bounds in its own space, kept until the mesh or its version changes.
     Bounds localBounds();
@@ -173,7 +183,8 @@ public:
 protected:
     friend class GlRenderer;
     friend class Visibility;
-    bool visible_ = false;
+    friend struct detail::VisibilityAccess;
+    detail::VisibilityState state_;
     detail::VisibilityMemo memo_;
 
 private:
@@ -213,11 +224,12 @@ public:
     bool flipX = false;
     bool flipY = false;
 
-    bool isVisible() const { return visible_; }
+    bool isVisible() const { return state_.tracked ? state_.visible : detail::visibleNow(*this); }
 
 private:
     friend class Visibility;
-    bool visible_ = false;
+    friend struct detail::VisibilityAccess;
+    detail::VisibilityState state_;
     detail::VisibilityMemo memo_;
 };
 

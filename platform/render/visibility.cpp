@@ -129,37 +129,74 @@ Bounds MeshRenderer::localBounds() {
     return bounds_;
 }
 
-void Visibility::update(World& world) {
+namespace {
+
+ViewSnapshot snapshotOf(const World& world) {
     Views views;
     for (Camera* cam : Camera::allCameras(world))
         views.push_back({cam->projectionMatrix() * cam->viewMatrix(), cam->cullingMask});
-    ViewSnapshot snap(std::move(views));
+    return ViewSnapshot(std::move(views));
+}
+
+bool hasListener(const GameObject& go) {
+    for (const auto& c : go.components())
+        if (c->hearsVisibility() && !c->isDestroyed()) return true;
+    return false;
+}
+
+}  // namespace
+
+struct detail::VisibilityAccess {
+    // Whether a renderer is in view of the snapshot's cameras as things stand.
+    static bool inView(ViewSnapshot& snap, Component& c) {
+        GameObject* go = &c.gameObject();
+        if (!go->activeInHierarchy() || !c.enabled()) return false;
+        if (kindOf(c) == Kind::Mesh) {
+            auto& mr = static_cast<MeshRenderer&>(c);
+            if (!mr.mesh || mr.mesh->positions.empty()) return false;
+            Bounds b = mr.localBounds();
+            return seenMemo(snap, mr.memo_, go->transform(), go->layer, b.min(), b.max());
+        }
+        auto& sr = static_cast<SpriteRenderer&>(c);
+        Vec3 half{sr.size.x * 0.5f, sr.size.y * 0.5f, 0};
+        return seenMemo(snap, sr.memo_, go->transform(), go->layer, -half, half);
+    }
+
+    static detail::VisibilityState& stateOf(Component& c) {
+        return kindOf(c) == Kind::Mesh ? static_cast<MeshRenderer&>(c).state_ : static_cast<SpriteRenderer&>(c).state_;
+    }
+};
+
+bool detail::visibleNow(const Component& renderer) {
+    // The memo is a cache of the answer, so asking changes nothing the caller can see.
+    auto& c = const_cast<Component&>(renderer);
+    if (c.isDestroyed() || c.gameObject().isDestroyed()) return false;
+    ViewSnapshot snap = snapshotOf(c.world());
+    return detail::VisibilityAccess::inView(snap, c);
+}
+
+void Visibility::update(World& world) {
+    ViewSnapshot snap = snapshotOf(world);
 
     // Changes are collected first: a callback may add or destroy objects.
     std::vector<std::pair<GameObject*, bool>> changes;
-    auto settle = [&](GameObject& go, bool& visible, bool now) {
-        if (visible == now) return;
-        visible = now;
-        changes.emplace_back(&go, now);
-    };
     for (Component* c : world.componentsWhere(&isRenderer)) {
         GameObject* go = &c->gameObject();
         if (go->isDestroyed() || c->isDestroyed()) continue;
-        bool drawn = go->activeInHierarchy() && c->enabled();
-        if (kindOf(*c) == Kind::Mesh) {
-            auto* mr = static_cast<MeshRenderer*>(c);
-            bool now = false;
-            if (drawn && mr->mesh && !mr->mesh->positions.empty()) {
-                Bounds b = mr->localBounds();
-                now = seenMemo(snap, mr->memo_, go->transform(), go->layer, b.min(), b.max());
-            }
-            settle(*go, mr->visible_, now);
-        } else {
-            auto* sr = static_cast<SpriteRenderer*>(c);
-            Vec3 half{sr->size.x * 0.5f, sr->size.y * 0.5f, 0};
-            bool now = drawn && seenMemo(snap, sr->memo_, go->transform(), go->layer, -half, half);
-            settle(*go, sr->visible_, now);
+        detail::VisibilityState& state = detail::VisibilityAccess::stateOf(*c);
+        if (!hasListener(*go)) {
+            state.tracked = false;
+            continue;
         }
+        const bool now = detail::VisibilityAccess::inView(snap, *c);
+        if (!state.tracked) {
+            // A listener joined an untested renderer: it hears changes from here on.
+            state = {now, true};
+            continue;
+        }
+        if (state.visible == now) continue;
+        state.visible = now;
+        changes.emplace_back(go, now);
     }
     for (auto& [go, now] : changes) {
         if (go->isDestroyed()) continue;

@@ -750,3 +750,55 @@ TEST_F(AnimTest, KnownNamesThatDoNotMatchLogNothing) {
     EXPECT_FALSE(AnimatorStateInfo{}.isTag("Whatever")) << "no state, nothing to check against";
     EXPECT_TRUE(cap.lines().empty()) << cap.lines()[0].text;
 }
+
+// A state that found no transition to take keeps that answer only while nothing it depends on
+// changes: every kind of parameter write, and the time in a state left by exit time.
+TEST_F(AnimTest, AStateIdleForLongLeavesOnTheFirstWriteThatAllowsIt) {
+    const char* json = R"({"parameters":[{"name":"B","type":"bool"},{"name":"I","type":"int"},
+        {"name":"F","type":"float"},{"name":"T","type":"trigger"}],
+        "layers":[{"states":[{"name":"Idle","length":1,"loop":true},{"name":"Out","length":1,"loop":true},
+            {"name":"Timed","length":1},{"name":"Left","length":1,"loop":true}],
+        "transitions":[
+          {"from":"Idle","to":"Out","conditions":[{"parameter":"B","mode":"true"}]},
+          {"from":"Idle","to":"Out","conditions":[{"parameter":"I","mode":"equals","value":3}]},
+          {"from":"Idle","to":"Out","conditions":[{"parameter":"F","mode":"greater","value":0.5}]},
+          {"from":"any state","to":"Timed","conditions":[{"parameter":"T","mode":"trigger"}]},
+          {"from":"Timed","to":"Left","hasExitTime":true,"exitTime":2}]}]})";
+    const struct {
+        const char* what;
+        std::function<void(Animator&)> write;
+        const char* to;
+    } cases[] = {
+        {"a bool", [](Animator& a) { a.setBool("B", true); }, "Out"},
+        {"an int", [](Animator& a) { a.setInteger("I", 3); }, "Out"},
+        {"a float", [](Animator& a) { a.setFloat("F", 1); }, "Out"},
+        {"a damped float", [](Animator& a) { a.setFloat("F", 10, 0.01f, 0.1f); }, "Out"},
+        {"a trigger", [](Animator& a) { a.setTrigger("T"); }, "Timed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Animator& a = pet(json);
+        step(0.1f, 30);
+        ASSERT_EQ(state(a), "Idle");
+        c.write(a);
+        step();
+        EXPECT_EQ(state(a), c.to);
+        a.setBool("B", false);
+        a.setInteger("I", 0);
+        a.setFloat("F", 0);
+        a.resetTrigger("T");
+        world.destroyImmediate(a.gameObject());
+    }
+    // Past its exit time a state leaves with no write at all; a reset trigger keeps it from entering.
+    Animator& a = pet(json);
+    step(0.1f, 5);
+    a.setTrigger("T");
+    a.resetTrigger("T");
+    step(0.1f, 5);
+    EXPECT_EQ(state(a), "Idle");
+    a.setTrigger("T");
+    step();
+    ASSERT_EQ(state(a), "Timed");
+    step(0.1f, 25);
+    EXPECT_EQ(state(a), "Left");
+}

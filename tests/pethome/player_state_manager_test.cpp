@@ -3,6 +3,8 @@
 // and delayed close.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "pethome/HideTittleBubble.h"
 #include "pethome/PlayerStateManager.h"
 #include "platform/log/log.h"
@@ -385,5 +387,38 @@ TEST(PlayerStateManagerTest, StampsParseAsDecimalIntegers) {
     for (const std::string& text : {"+" + digits, " " + digits + " ", digits + "\n"}) {
         pf::prefs().setString(kHunger.stampKey, text);
         EXPECT_EQ(PlayerPrefsKey::readTicks(kHunger.stampKey, -1), now) << text;
+    }
+}
+
+// The needs keep what they read from the store between frames; every kind of write in between
+// must reach the next frame's decay.
+TEST(PlayerStateManagerTest, EveryWriteBetweenFramesReachesTheNextDecay) {
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        int hungerAfterAMinute;
+    };
+    const Case cases[] = {
+        {"nothing written", [] {}, 80 - kHunger.rate},
+        {"a new value", [] { pf::prefs().setInt(kHunger.valueKey, 50); }, 50 - kHunger.rate},
+        {"a stamp a minute older",
+         [] {
+             pf::prefs().setString(kHunger.stampKey,
+                                   PlayerPrefsKey::tickText(PlayerPrefsKey::nowTicks() - 60 * kSecond));
+         },
+         80 - 2 * kHunger.rate},
+        // Without a stamp every frame counts from its own moment: no decay at all.
+        {"the stamp deleted", [] { pf::prefs().deleteKey(kHunger.stampKey); }, 80},
+        {"everything deleted", [] { pf::prefs().deleteAll(); }, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Home home;
+        home.h.frames(2);
+        c.write();
+        home.h.frames(1);
+        home.h.clockJump(61);
+        home.h.frames(1);
+        EXPECT_EQ(PlayerPrefsKey::HungerValue(), c.hungerAfterAMinute);
     }
 }

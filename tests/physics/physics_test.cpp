@@ -358,6 +358,28 @@ TEST_F(PhysicsTest, FallingBodyEntersCollisionOnceWithImpactVelocity) {
     EXPECT_EQ(ballRec.count("collisionExit Ground"), 1);
 }
 
+// Reports nobody on an object hears are skipped; one who joins later hears the next one.
+TEST_F(PhysicsTest, AResterHeardByNobodyReportsToAListenerThatJoins) {
+    struct Deaf : Component {
+        void update() override {}
+    };
+    box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject& b = ball("Ball", {0, 0.5f, 0});
+    auto& deaf = b.add<Deaf>();
+    steps(20);
+    EXPECT_TRUE(deaf.ignores(Component::ContactHook::CollisionEnter));
+    EXPECT_TRUE(deaf.ignores(Component::ContactHook::CollisionStay));
+    EXPECT_FALSE(deaf.ignores(Component::ContactHook::CollisionExit)) << "never handed an exit";
+    auto& late = b.add<Recorder>();
+    steps(1);
+    EXPECT_EQ(late.take(), std::vector<std::string>{"collisionStay Ground"});
+    late.setEnabled(false);
+    steps(1);
+    late.setEnabled(true);
+    steps(1);
+    EXPECT_EQ(late.take(), std::vector<std::string>{"collisionStay Ground"}) << "the disabled step is not reported";
+}
+
 TEST_F(PhysicsTest, KinematicAgainstStaticRaisesNoCollision) {
     GameObject& ground = box("Ground", {0, -0.5f, 0}, {20, 1, 20});
     auto& rec = ground.add<Recorder>();

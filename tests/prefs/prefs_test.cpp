@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -398,4 +399,46 @@ TEST_F(PrefsTest, AStoredKeyCannotForgeLogLines) {
     for (const auto& line : cap.lines()) {
         EXPECT_EQ(line.text.find_first_of("\r\n"), std::string::npos) << line.text;
     }
+}
+
+TEST(PrefsVersion, MovesOnEveryChangeAndDiffersBetweenStores) {
+    Prefs p;
+    p.setInt("HungerValue", 80);
+    p.setString("HungerEatTime", "100");
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+        bool moves;
+    };
+    const Step steps[] = {
+        {"the same int again", [&] { p.setInt("HungerValue", 80); }, false},
+        {"the same text again", [&] { p.setString("HungerEatTime", "100"); }, false},
+        {"a new int", [&] { p.setInt("HungerValue", 79); }, true},
+        {"the same number as a float", [&] { p.setFloat("HungerValue", 79); }, true},
+        {"a new text", [&] { p.setString("HungerEatTime", "160"); }, true},
+        {"a new key", [&] { p.setInt("SleepValue", 1); }, true},
+        {"a missing key deleted", [&] { p.deleteKey("never written"); }, false},
+        {"a key deleted", [&] { p.deleteKey("SleepValue"); }, true},
+        {"everything deleted", [&] { p.deleteAll(); }, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const uint64_t before = p.version();
+        s.apply();
+        EXPECT_EQ(p.version() != before, s.moves);
+    }
+    // A reader that keeps a value by version cannot mistake one store for another.
+    Prefs a, b;
+    EXPECT_NE(a.version(), b.version());
+    EXPECT_NE(a.version(), 0u);
+}
+
+TEST(PrefsVersion, FindStringReadsTextsOnly) {
+    Prefs p;
+    p.setString("SleepTime", "42");
+    p.setInt("SleepValue", 42);
+    ASSERT_NE(p.findString("SleepTime"), nullptr);
+    EXPECT_EQ(*p.findString("SleepTime"), "42");
+    EXPECT_EQ(p.findString("SleepValue"), nullptr);
+    EXPECT_EQ(p.findString("missing"), nullptr);
 }

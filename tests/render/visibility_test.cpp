@@ -3,6 +3,8 @@
 // no callback at all.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/core/world.h"
 #include "platform/device/screen.h"
 #include "platform/render/render.h"
@@ -204,6 +206,118 @@ TEST_F(VisibilityMemoTest, ASpriteFollowsItsSize) {
     sprite.size = {1, 200};
     update();
     EXPECT_TRUE(sprite.isVisible());
+}
+
+namespace {
+
+class HearsShow : public Component {
+    void onBecameVisible() override {}
+};
+class HearsHide : public Component {
+public:
+    void onBecameInvisible() override {}
+};
+class BelowAListener : public HearsShow {};
+class Deaf : public Component {
+    void update() override {}
+};
+
+}  // namespace
+
+TEST(VisibilityListeners, AComponentListensWhenItsClassOverridesEitherHook) {
+    World world;
+    GameObject& go = world.create("Holder");
+    EXPECT_FALSE(go.add<Deaf>().hearsVisibility());
+    EXPECT_FALSE(go.add<MeshRenderer>().hearsVisibility());
+    EXPECT_TRUE(go.add<HearsShow>().hearsVisibility()) << "a private override";
+    EXPECT_TRUE(go.add<HearsHide>().hearsVisibility()) << "a public override";
+    EXPECT_TRUE(go.add<BelowAListener>().hearsVisibility()) << "an override further up";
+    GameObject& copy = world.instantiate(go, Vec3{0}, Quat{1, 0, 0, 0});
+    EXPECT_FALSE(copy.get<Deaf>()->hearsVisibility());
+    EXPECT_TRUE(copy.get<HearsShow>()->hearsVisibility());
+}
+
+// A renderer nobody listens to is tested only when asked; its answer must be the one a
+// listened-to renderer in the same place gets from the update.
+TEST_F(VisibilityMemoTest, ARendererNobodyHearsAnswersLikeOneThatIsHeard) {
+    GameObject& quietObject = world.create("Quiet", holder);
+    auto& quiet = quietObject.add<MeshRenderer>();
+    quiet.mesh = mesh;
+    GameObject& quietSpriteObject = world.create("Quiet sprite", holder);
+    auto& quietSprite = quietSpriteObject.add<SpriteRenderer>();
+    GameObject& heardSpriteObject = world.create("Heard sprite", holder);
+    auto& heardSprite = heardSpriteObject.add<SpriteRenderer>();
+    heardSpriteObject.add<Counter>();
+    auto both = [&](const std::function<void(GameObject&)>& f) {
+        for (GameObject* go : {&renderer->gameObject(), &quietObject, &quietSpriteObject, &heardSpriteObject}) f(*go);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> apply;
+    } steps[] = {
+        {"as made", [] {}},
+        {"moved aside", [&] { both([](GameObject& go) {
+                                  go.transform().setLocalPosition({60, 0, 0});
+                              }); }},
+        {"back", [&] { both([](GameObject& go) {
+                           go.transform().setLocalPosition({0, 0, 0});
+                       }); }},
+        {"the parent moves behind the camera",
+         [&] {
+             holder->transform().setPosition({0, 0, -30});
+         }},
+        {"the parent comes back",
+         [&] {
+             holder->transform().setPosition({0, 0, 0});
+         }},
+        {"the camera turns round", [&] { camera->transform().setRotation(math::euler(0, 180, 0)); }},
+        {"the camera turns back",
+         [&] {
+             camera->transform().setRotation(Quat{1, 0, 0, 0});
+         }},
+        {"a layer out of the mask",
+         [&] {
+             camera->cullingMask = 1;
+             both([](GameObject& go) { go.layer = 4; });
+         }},
+        {"the mask takes every layer", [&] { camera->cullingMask = -1; }},
+        {"deactivated", [&] { both([](GameObject& go) { go.setActive(false); }); }},
+        {"active again", [&] { both([](GameObject& go) { go.setActive(true); }); }},
+        {"the camera off", [&] { camera->setEnabled(false); }},
+        {"the camera on", [&] { camera->setEnabled(true); }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.apply();
+        update();
+        EXPECT_EQ(quiet.isVisible(), renderer->isVisible());
+        EXPECT_EQ(quietSprite.isVisible(), heardSprite.isVisible());
+    }
+    // Asked between updates, it answers for things as they are now.
+    quietObject.transform().setLocalPosition({0, 0, -40});
+    EXPECT_FALSE(quiet.isVisible());
+    EXPECT_TRUE(renderer->isVisible()) << "a heard renderer keeps the update's answer";
+}
+
+TEST_F(VisibilityMemoTest, AListenerJoiningHearsTheChangesAfterIt) {
+    GameObject& go = world.create("Late", holder);
+    auto& late = go.add<MeshRenderer>();
+    late.mesh = mesh;
+    update();
+    ASSERT_TRUE(late.isVisible());
+    Counter& joined = go.add<Counter>();
+    update();
+    EXPECT_EQ(joined.seen, 0) << "it was in view before the listener came";
+    EXPECT_TRUE(late.isVisible());
+    go.transform().setLocalPosition({0, 0, -40});
+    update();
+    EXPECT_EQ(joined.lost, 1);
+    EXPECT_FALSE(late.isVisible());
+    // The listener gone, the renderer is tested when asked again.
+    world.destroyImmediate(joined);
+    update();
+    go.transform().setLocalPosition({0, 0, 0});
+    EXPECT_TRUE(late.isVisible());
 }
 
 TEST(TransformVersionTest, OnlyARealChangeMovesTheWorldVersion) {
