@@ -142,6 +142,7 @@ private:
     friend class Transform;
     friend class Routine;
     friend class RoutineHandle;
+    friend class Visibility;
 
     struct Delayed {
         std::weak_ptr<Object> owner;
@@ -191,7 +192,8 @@ private:
     };
     // A few matchers, searched in order; each list stays where it is while the world lives.
     mutable std::vector<std::unique_ptr<Matched>> matched_;
-    uint64_t structure_ = 1;  // changes whenever an object's component list does
+    uint64_t structure_ = 1;        // changes whenever an object's component list does
+    uint64_t visibilitySwept_ = 0;  // the structure_ Visibility last visited every renderer at
     std::vector<GameObject*> pendingWake_;
     std::vector<Component*> pendingStart_;
     std::vector<std::pair<std::weak_ptr<Object>, double>> timedDestroy_;  // scaled clock seconds

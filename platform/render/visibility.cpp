@@ -144,6 +144,12 @@ bool hasListener(const GameObject& go) {
     return false;
 }
 
+// A renderer on an object with a listener: which those are changes only with the structure
+// (listening is fixed by class when added, and a destroy changes the structure too).
+bool isListenedRenderer(const Component& c) {
+    return isRenderer(c) && hasListener(c.gameObject());
+}
+
 }  // namespace
 
 struct detail::VisibilityAccess {
@@ -180,7 +186,11 @@ void Visibility::update(World& world) {
 
     // Changes are collected first: a callback may add or destroy objects.
     std::vector<std::pair<GameObject*, bool>> changes;
-    for (Component* c : world.componentsWhere(&isRenderer)) {
+    // Every renderer only when the structure changed, so that one that lost its listeners (or
+    // never had any) is marked untested; in between, only the listened-to ones can change.
+    const bool sweep = world.visibilitySwept_ != world.structure_;
+    world.visibilitySwept_ = world.structure_;
+    for (Component* c : world.componentsWhere(sweep ? &isRenderer : &isListenedRenderer)) {
         GameObject* go = &c->gameObject();
         if (go->isDestroyed() || c->isDestroyed()) continue;
         detail::VisibilityState& state = detail::VisibilityAccess::stateOf(*c);

@@ -343,3 +343,36 @@ TEST(TransformVersionTest, OnlyARealChangeMovesTheWorldVersion) {
     t.setParent(&other.transform(), false);
     EXPECT_NE(t.worldVersion(), v2) << "a new parent";
 }
+
+TEST_F(VisibilityMemoTest, ARendererWhoseLastListenerLeavesIsTestedWhenAsked) {
+    const struct {
+        const char* what;
+        std::function<void(World&, Counter&)> remove;
+    } ways[] = {
+        {"destroyed at once", [](World& w, Counter& c) { w.destroyImmediate(c); }},
+        {"destroyed at the end of the frame",
+         [](World& w, Counter& c) {
+             w.destroy(c);
+             w.flushDestroyed();
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        GameObject& go = world.create("Left", holder);
+        auto& left = go.add<MeshRenderer>();
+        left.mesh = mesh;
+        Counter& listener = go.add<Counter>();
+        update();
+        ASSERT_TRUE(left.isVisible());
+        way.remove(world, listener);
+        update();
+        // Several updates with nothing added or removed in between.
+        update();
+        go.transform().setLocalPosition({0, 0, -40});
+        update();
+        EXPECT_FALSE(left.isVisible());
+        go.transform().setLocalPosition({0, 0, 0});
+        EXPECT_TRUE(left.isVisible()) << "answered for things as they are now";
+        world.destroyImmediate(go);
+    }
+}
