@@ -4,6 +4,7 @@ namespace pet {
 namespace {
 
 using pf::voice::Io;
+using pf::voice::LimitSpec;
 using pf::voice::PitchSpec;
 using pf::voice::PluginSpec;
 using pf::voice::Preset;
@@ -18,15 +19,12 @@ constexpr float kOff = -70;
 // to 6 dB between 1.6 and 3.2 kHz, the voices 2 to 3).
 constexpr int kBrightHallBandHz = 3000, kDarkHallBandHz = 1500;
 
-// Catches peaks a few milliseconds ahead, below the chain's soft clip; the input gain evens
-// the voices' loudness out. At speaking levels it never engages, but it is what keeps a
-// shouted voice clean: tap's cheaper mono limiter, tried in its place, let such a voice through
-// up to 1.3 dB louder and added distortion below the voice (5 dB in Chipmunk's lowest octave).
-PluginSpec limiter(float makeupDb) {
-    return {"fast_lookahead_limiter_1913.so",
-            "fastLookaheadLimiter",
-            Io::Stereo,
-            {{"Input gain (dB)", makeupDb}, {"Limit (dB)", -1}, {"Release time (s)", 0.1f}}};
+// Catches peaks 5 ms ahead, below the chain's soft clip; the input gain evens the voices'
+// loudness out. At speaking levels it never engages, but it is what keeps a shouted voice clean.
+// The engine's own: swh's lookahead limiter did the same for a fifth of a pitched chain's cost
+// while the voice stayed below its limit, where this one only delays the voice.
+LimitSpec limiter(float makeupDb) {
+    return {makeupDb, -1, 0.1f, 0.005f};
 }
 
 std::vector<Preset> makePresets() {

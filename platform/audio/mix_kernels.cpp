@@ -165,36 +165,44 @@ float peak(const float* in, size_t count, bool* finite) {
 
 namespace {
 
-// Four floats as one value (GCC's and clang's vector extension): the loops below want a shape
-// the vectoriser does not find by itself.
-using Float4 = float __attribute__((vector_size(16)));
+// Eight floats as one value (GCC's and clang's vector extension): the loops below want a shape
+// the vectoriser does not find by itself. Where AVX2 is missing it is two SSE registers.
+using Float8 = float __attribute__((vector_size(32)));
 
-inline Float4 load4(const float* p) {
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// out[i × outStride] = Σ_q c[q] × x[i + q] for i < count: eight outputs at a time, held in two
-// registers across all the taps, so that only the input goes through memory.
-void correlate(const float* __restrict x, const float* __restrict c, int taps, int count, float* __restrict out,
-               ptrdiff_t outStride) {
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        Float4 a = {0, 0, 0, 0}, b = {0, 0, 0, 0};
-        for (int q = 0; q < taps; ++q) {
-            const Float4 k = {c[q], c[q], c[q], c[q]};
-            a += k * load4(x + i + q);
-            b += k * load4(x + i + q + 4);
-        }
-        for (int u = 0; u < 4; ++u) {
-            out[(i + u) * outStride] = a[u];
-            out[(i + 4 + u) * outStride] = b[u];
+// `Blocks` groups of eight outputs at i: each output adds its taps' products in tap order, one
+// rounding per multiply and per add, so that any group size gives the same bits. Several
+// accumulators at once keep the adds from waiting on each other.
+template <int Blocks>
+__attribute__((always_inline)) inline void correlateAt(const float* __restrict x, const float* __restrict c, int taps,
+                                                       int i, float* __restrict out, ptrdiff_t outStride) {
+    Float8 acc[Blocks] = {};
+    for (int q = 0; q < taps; ++q) {
+        const float k = c[q];
+        for (int b = 0; b < Blocks; ++b) {
+            Float8 v;
+            std::memcpy(&v, x + i + q + 8 * b, sizeof v);
+            const Float8 product = k * v;
+            acc[b] += product;
         }
     }
+    for (int b = 0; b < Blocks; ++b)
+        for (int u = 0; u < 8; ++u) out[(i + 8 * b + u) * outStride] = acc[b][u];
+}
+
+// out[i × outStride] = Σ_q c[q] × x[i + q] for i < count, built for AVX2 where the CPU has it
+// (the same bits either way: no fused multiply-add).
+__attribute__((target_clones("avx2", "default"))) void correlate(const float* __restrict x, const float* __restrict c,
+                                                                 int taps, int count, float* __restrict out,
+                                                                 ptrdiff_t outStride) {
+    int i = 0;
+    for (; i + 32 <= count; i += 32) correlateAt<4>(x, c, taps, i, out, outStride);
+    for (; i + 8 <= count; i += 8) correlateAt<1>(x, c, taps, i, out, outStride);
     for (; i < count; ++i) {
         float acc = 0;
-        for (int q = 0; q < taps; ++q) acc += c[q] * x[i + q];
+        for (int q = 0; q < taps; ++q) {
+            const float product = c[q] * x[i + q];
+            acc += product;
+        }
         out[i * outStride] = acc;
     }
 }

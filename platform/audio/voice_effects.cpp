@@ -313,6 +313,124 @@ private:
     double step_ = 0, phase_ = 0;  // turns per sample; turns
 };
 
+// The limiter: out(n) = in(n − L) × gain × G(n) with G(n) the mean, over the last L + 1
+// samples, of an envelope that follows the least gain any sample still in the delay line needs
+// at once and rises back with the release. Every value in that mean is at most what the sample
+// leaving now needs, so nothing leaves above the limit, and the gain moves in ramps. While the
+// envelope has been 1 for a whole window and a block stays below the limit, the block only
+// moves through the delay line; that gives the same bits as working it out, so any block size
+// gives the same voice.
+class LimitStage final : public Stage {
+public:
+    LimitStage(const LimitSpec& spec, bool stereo) : spec_(spec), stereo_(stereo) {}
+
+    void prepare(int sampleRate, int, Buffers b) override {
+        b_ = b;
+        gain_ = static_cast<float>(std::pow(10.0, spec_.gainDb / 20.0));
+        limit_ = static_cast<float>(std::clamp(std::pow(10.0, spec_.limitDb / 20.0), 1e-4, 1.0));
+        if (!std::isfinite(gain_)) gain_ = 1;
+        lookahead_ = std::max<int>(1, static_cast<int>(std::lround(std::clamp(spec_.lookaheadSeconds, 0.0f, 0.1f) *
+                                                                   static_cast<float>(sampleRate))));
+        const double release = std::clamp(static_cast<double>(spec_.releaseSeconds), 1e-4, 10.0);
+        release_ = 1 - std::exp(-1 / (release * sampleRate));
+        window_ = lookahead_ + 1;
+        const size_t span = static_cast<size_t>(lookahead_ + kChunk);
+        for (auto* v : {&histL_, &histR_, &need_, &prefix_, &suffix_}) v->assign(span, 0.0f);
+        gains_.assign(kChunk, 1.0f);
+        envelope_.assign(static_cast<size_t>(window_), 1.0);
+        reset();
+    }
+
+    void run(int frames) override {
+        float* left = stereo_ ? b_.left : b_.mono;
+        float* right = stereo_ ? b_.right : nullptr;
+        const size_t n = static_cast<size_t>(frames), la = static_cast<size_t>(lookahead_);
+        std::copy_n(left, n, histL_.begin() + static_cast<ptrdiff_t>(la));
+        if (right) std::copy_n(right, n, histR_.begin() + static_cast<ptrdiff_t>(la));
+        float top = audio_detail::peak(left, n, nullptr);
+        if (right) top = std::max(top, audio_detail::peak(right, n, nullptr));
+        if (onesRun_ >= window_ && top * gain_ <= limit_) {
+            for (size_t i = 0; i < n; ++i) left[i] = histL_[i] * gain_;
+            if (right)
+                for (size_t i = 0; i < n; ++i) right[i] = histR_[i] * gain_;
+            // Every need in the window was 1 and stays 1.
+        } else {
+            float* need = need_.data() + la;
+            for (size_t i = 0; i < n; ++i) {
+                const float a = std::max(std::fabs(left[i]), right ? std::fabs(right[i]) : 0.0f) * gain_;
+                need[i] = a > limit_ ? limit_ / a : 1.0f;
+            }
+            leastOverWindows(n);
+            for (size_t i = 0; i < n; ++i) gains_[i] = follow(prefix_[i]);
+            for (size_t i = 0; i < n; ++i) left[i] = std::clamp(histL_[i] * gain_ * gains_[i], -limit_, limit_);
+            if (right)
+                for (size_t i = 0; i < n; ++i) right[i] = std::clamp(histR_[i] * gain_ * gains_[i], -limit_, limit_);
+            std::copy_n(need_.begin() + static_cast<ptrdiff_t>(n), la, need_.begin());
+        }
+        std::copy_n(histL_.begin() + static_cast<ptrdiff_t>(n), la, histL_.begin());
+        if (right) std::copy_n(histR_.begin() + static_cast<ptrdiff_t>(n), la, histR_.begin());
+    }
+
+    void reset() override {
+        std::fill(histL_.begin(), histL_.end(), 0.0f);
+        std::fill(histR_.begin(), histR_.end(), 0.0f);
+        std::fill(need_.begin(), need_.end(), 1.0f);
+        std::fill(envelope_.begin(), envelope_.end(), 1.0);
+        level_ = 1;
+        sum_ = window_;
+        onesRun_ = window_;
+        at_ = 0;
+    }
+
+    bool stereo() const override { return stereo_; }
+
+private:
+    // prefix_[i] = the least of need_[i … i + L] for i < n, the window each leaving sample sees
+    // (van Herk's way: the least from a segment's start and to its end, segments a window long,
+    // then two looks per window).
+    void leastOverWindows(size_t n) {
+        const size_t total = n + static_cast<size_t>(lookahead_), w = static_cast<size_t>(window_);
+        const float* a = need_.data();
+        for (size_t start = 0; start < total; start += w) {
+            const size_t end = std::min(start + w, total);
+            prefix_[start] = a[start];
+            for (size_t j = start + 1; j < end; ++j) prefix_[j] = std::min(prefix_[j - 1], a[j]);
+            suffix_[end - 1] = a[end - 1];
+            for (size_t j = end - 1; j-- > start;) suffix_[j] = std::min(suffix_[j + 1], a[j]);
+        }
+        // In place: output i reads only prefix_[i + L], which no earlier output has written over.
+        for (size_t i = 0; i < n; ++i) prefix_[i] = std::min(suffix_[i], prefix_[i + w - 1]);
+    }
+
+    // Takes the least need of the window; returns the gain for the sample leaving now.
+    float follow(float least) {
+        // Down at once, back up with the release (in double: in float the last steps towards 1
+        // round away); settled when within a hair of 1.
+        level_ = least < level_ ? least : level_ + (least - level_) * release_;
+        if (least == 1.0f && 1 - level_ < 1e-6) level_ = 1;
+        sum_ += level_ - envelope_[static_cast<size_t>(at_)];
+        envelope_[static_cast<size_t>(at_)] = level_;
+        if (++at_ == window_) at_ = 0;
+        onesRun_ = level_ == 1 ? onesRun_ + 1 : 0;
+        if (onesRun_ >= window_) sum_ = window_;  // every value is 1 again: the sum is exact
+        return static_cast<float>(std::min(1.0, sum_ / window_));
+    }
+
+    LimitSpec spec_;
+    bool stereo_;
+    Buffers b_{};
+    float gain_ = 1, limit_ = 1;
+    double release_ = 1;
+    int lookahead_ = 1, window_ = 2;
+    std::vector<float> histL_, histR_;    // the delay line, then the block
+    std::vector<float> need_;             // the needs of the delay line, then of the block
+    std::vector<float> prefix_, suffix_;  // the window search's scratch
+    std::vector<float> gains_;            // per sample of the block
+    std::vector<double> envelope_;        // the last window of the envelope
+    double level_ = 1, sum_ = 0;
+    int onesRun_ = 0, at_ = 0;
+};
+
 // Controls that are per-sample coefficients rather than times or frequencies: the pole of a
 // one-pole lowpass (or one minus it). At 1/k of the rate the settings were made for, a pole p
 // becomes p^k, so the filter keeps its corner frequency. Every other control of the plugins
@@ -625,7 +743,7 @@ std::unique_ptr<AudioEffect> makeChain(const Preset& preset, const ChainOptions&
     // The band the chain carries is the voices' band as far up as its pitch shifts and a ring
     // modulator's sidebands take it.
     double band = options.bandHz, widest = band;
-    bool anyRate = true;
+    bool anyRate = true, spread = false;
     for (const StageSpec& spec : preset.stages) {
         if (const auto* pitch = std::get_if<PitchSpec>(&spec)) {
             stages.push_back(std::make_unique<PitchStage>(pitch->semitones));
@@ -633,6 +751,8 @@ std::unique_ptr<AudioEffect> makeChain(const Preset& preset, const ChainOptions&
         } else if (const auto* ring = std::get_if<RingSpec>(&spec)) {
             stages.push_back(std::make_unique<RingStage>(ring->hz));
             band += std::fabs(ring->hz);
+        } else if (const auto* limit = std::get_if<LimitSpec>(&spec)) {
+            stages.push_back(std::make_unique<LimitStage>(*limit, spread));
         } else if (const auto* wet = std::get_if<WetSpec>(&spec)) {
             stages.push_back(std::make_unique<PluginStage>(wet->plugin, preset.name, path, wet->dryDb, wet->bandHz));
             anyRate = anyRate && !fullRateOnly(wet->plugin);
@@ -641,6 +761,7 @@ std::unique_ptr<AudioEffect> makeChain(const Preset& preset, const ChainOptions&
             stages.push_back(std::make_unique<PluginStage>(plugin, preset.name, path));
             anyRate = anyRate && !fullRateOnly(plugin);
         }
+        spread = spread || stages.back()->stereo() || stages.back()->widens();
         widest = std::max(widest, band);
     }
     if (options.bandHz <= 0 || !anyRate) widest = 0;

@@ -56,7 +56,19 @@ struct RingSpec {
     float hz = 0;
 };
 
-using StageSpec = std::variant<PitchSpec, PluginSpec, WetSpec, RingSpec>;
+// A lookahead peak limiter: the voice (both sides as one once it is stereo) is raised by
+// `gainDb`, and nothing leaves above `limitDb`. The gain falls over `lookaheadSeconds` before a
+// peak arrives, so it never jumps, and comes back with `releaseSeconds`. The voice leaves it
+// `lookaheadSeconds` late; below the limit it is only delayed and scaled, which costs next to
+// nothing.
+struct LimitSpec {
+    float gainDb = 0;
+    float limitDb = -1;
+    float releaseSeconds = 0.1f;
+    float lookaheadSeconds = 0.005f;
+};
+
+using StageSpec = std::variant<PitchSpec, PluginSpec, WetSpec, RingSpec, LimitSpec>;
 
 // A named voice. One without stages is the dry voice and has no chain at all.
 struct Preset {

@@ -259,3 +259,66 @@ TEST(VoiceEffectsRingTest, TheRingStageIsTheRingModulatorAtAnyRate) {
     EXPECT_GT(powerAt(p, 960, bin), 100 * powerAt(p, 1000, bin));
     EXPECT_NEAR(powerAt(p, 960, bin), powerAt(p, 1040, bin), 0.1 * powerAt(p, 960, bin));
 }
+
+namespace {
+
+// At the mix rate the limiter's lookahead is 240 frames (5 ms); 3 dB of gain, limit at -1 dB.
+constexpr int kLookahead = 240;
+const voice::LimitSpec kLimit{3, -1, 0.1f, 0.005f};
+
+// A 400 Hz tone at `quiet`, then at `loud` for 0.3 s, then at `quiet` again for 2.2 s.
+Sound shout(float quiet, float loud) {
+    Sound s = tone(400, quiet, 0.5);
+    append(s, tone(400, loud, 0.3));
+    append(s, tone(400, quiet, 2.2));
+    return s;
+}
+
+// Below the limit the voice only comes out late and raised; above it nothing passes the limit,
+// the gain moves in ramps no steeper than the lookahead's, and it comes all the way back.
+TEST(VoiceEffectsLimitTest, OnlyDelaysAQuietVoiceAndHoldsALoudOneUnderTheLimit) {
+    const float gain = std::pow(10.0f, 3 / 20.0f), limit = std::pow(10.0f, -1 / 20.0f);
+    auto chain = voice::makeChain(voice::Preset{"Limit", {kLimit}});
+    const Sound quiet = tone(400, 0.5f, 1.0);
+    const Sound a = run(*chain, quiet);
+    for (int f = 0; f < a.frames(); ++f) {
+        const float want = f < kLookahead ? 0.0f : quiet.at(f - kLookahead) * gain;
+        ASSERT_EQ(a.at(f, 0), want) << "frame " << f;
+        ASSERT_EQ(a.at(f, 1), want) << "frame " << f;
+    }
+
+    chain->reset();
+    const Sound in = shout(0.3f, 2.0f), out = run(*chain, in);
+    float top = 0, steepest = 0, previous = 1;
+    int previousAt = kLookahead;
+    for (int f = kLookahead; f < out.frames(); ++f) {
+        top = std::max(top, std::fabs(out.at(f)));
+        const float x = in.at(f - kLookahead) * gain;
+        if (std::fabs(x) < 0.2f) continue;  // near a crossing the ratio says nothing
+        const float g = out.at(f) / x;
+        steepest = std::max(steepest, std::fabs(g - previous) / static_cast<float>(f - previousAt));
+        previous = g;
+        previousAt = f;
+    }
+    EXPECT_LE(top, limit);
+    EXPECT_GT(top, 0.95f * limit) << "the loud part reaches the limit";
+    // The gain is a mean over the lookahead's window: it moves at most that window's share a sample.
+    EXPECT_LT(steepest, 1.05f / (kLookahead + 1));
+    const int back = static_cast<int>(2.5 * kRate);
+    for (int f = back; f < out.frames(); ++f)
+        ASSERT_EQ(out.at(f), in.at(f - kLookahead) * gain) << "the gain is back to 1 at frame " << f;
+}
+
+// The block-at-once path for a quiet voice and the sample-by-sample one give the same bits, so
+// any block size gives the same voice, through a limit and back.
+TEST(VoiceEffectsLimitTest, AnyBlockSizeGivesTheSameVoice) {
+    const Sound in = shout(0.3f, 2.0f);
+    auto reference = voice::makeChain(voice::Preset{"Limit", {kLimit}});
+    const Sound want = run(*reference, in, 512);
+    for (int block : {1, 77, 333, 4096}) {
+        auto chain = voice::makeChain(voice::Preset{"Limit", {kLimit}});
+        EXPECT_EQ(run(*chain, in, block).data, want.data) << "block " << block;
+    }
+}
+
+}  // namespace
