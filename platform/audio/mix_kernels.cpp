@@ -229,6 +229,27 @@ void firInterpolate(const float* x, const float* phases, int taps, int factor, i
     for (int p = 0; p < factor; ++p) correlate(x, phases + p * taps, taps, count, out + p, factor);
 }
 
+__attribute__((target_clones("avx2", "default"))) void noise(const int64_t* ns, int count, uint64_t key,
+                                                             float amplitude, float* out) {
+    for (int i = 0; i < count; ++i) {
+        uint64_t x = key ^ static_cast<uint64_t>(ns[i]);
+        x += 0x9E3779B97F4A7C15ull;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        x ^= x >> 31;
+        // The top 53 bits as a double, without a 64-bit integer conversion (AVX2 has none): the
+        // top 52 through the exponent (2^52 + them, less 2^52), doubled, plus the last one.
+        double top, last;
+        const uint64_t topBits = (x >> 12) | 0x4330000000000000ull;
+        const uint64_t lastBits = (0 - ((x >> 11) & 1)) & 0x3FF0000000000000ull;  // 1.0 or 0.0
+        std::memcpy(&top, &topBits, sizeof top);
+        std::memcpy(&last, &lastBits, sizeof last);
+        const double bits53 = (top - 4503599627370496.0) * 2 + last;
+        // bits53 / 2^53 × 2 − 1, each step exact.
+        out[i] = amplitude * static_cast<float>(bits53 * 0x1p-52 - 1);
+    }
+}
+
 void monoSum(const float* in, int channels, int frames, float* out) {
     const float inv = 1.0f / static_cast<float>(channels);
     auto clean = [](float v) { return v - v == 0 ? v : 0.0f; };  // NaN and infinities as silence

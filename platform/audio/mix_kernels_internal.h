@@ -3,6 +3,7 @@
 // that GCC vectorises them (clang does at -O2). Callers have done every bounds check: the
 // loops hold none, so that nothing stands between them and the vectoriser.
 #include <cstddef>
+#include <cstdint>
 
 namespace pf::audio_detail {
 
@@ -36,6 +37,10 @@ void firStrided(const float* x, const float* h, int taps, int stride, int count,
 // out[i × factor + p] = Σ_j phases[p × taps + j] × x[i + j], i < count, p < factor: a
 // polyphase interpolator by `factor`, each phase reversed.
 void firInterpolate(const float* x, const float* phases, int taps, int factor, int count, float* out);
+
+// out[i] = amplitude × a uniform value in [-1, 1) made from key ^ ns[i] alone (splitmix64's
+// finaliser, its top 53 bits): the virtual microphone's noise.
+void noise(const int64_t* ns, int count, uint64_t key, float amplitude, float* out);
 
 // The channels' mean per frame, a non-finite sample counted as silence.
 void monoSum(const float* in, int channels, int frames, float* out);

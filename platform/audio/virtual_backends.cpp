@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "platform/audio/backends.h"
+#include "platform/audio/mix_kernels_internal.h"
 #include "platform/audio/sample_clock_internal.h"
 #include "platform/log/log.h"
 
@@ -65,13 +66,6 @@ uint64_t mixBits(uint64_t x) {  // splitmix64 finaliser
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
     return x ^ (x >> 31);
-}
-
-// Uniform in ±amplitude, from the seed, the item and the moment alone.
-float noiseAt(uint64_t seed, uint64_t itemBits, float amplitude, int64_t ns) {
-    uint64_t h = mixBits(seed ^ itemBits ^ static_cast<uint64_t>(ns));
-    double unit = static_cast<double>(h >> 11) / static_cast<double>(1ull << 53);  // [0, 1)
-    return amplitude * static_cast<float>(unit * 2 - 1);
 }
 
 int64_t secondsToNs(float s) {
@@ -215,8 +209,12 @@ float VirtualCapture::sampleAt(int64_t ns, size_t& cursor) const {
                             static_cast<double>(it.hz) * static_cast<double>(local % kNsPerSecond) / 1e9;
             return it.amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * cycles));
         }
-        case Kind::Noise:
-            return noiseAt(seed_, it.serialBits, it.amplitude, ns);
+        case Kind::Noise: {
+            // Uniform in ±amplitude, from the seed, the item and the moment alone.
+            float v;
+            audio_detail::noise(&ns, 1, seed_ ^ it.serialBits, it.amplitude, &v);
+            return v;
+        }
         case Kind::Clip: {
             const AudioClip& clip = *it.clip;
             // local × frequency in 64 bits while it fits (for centuries of clip at any rate):
@@ -272,20 +270,30 @@ void VirtualCapture::read(const std::string& device, float* out, int count) {
             i += n;
             continue;
         }
-        for (const int end = i + n; i < end; ++i, ++o->read) {
-            const int64_t at = o->startNs + seconds * kNsPerSecond + withinNs;
-            out[i] = it->kind == Kind::Noise ? noiseAt(seed_, it->serialBits, it->amplitude, at) : sampleAt(at, cursor);
-            if (++within == f) {
-                within = withinNs = rest = 0;
-                ++seconds;
-                continue;
+        // The instants first, then the samples: noise all at once, anything else one by one.
+        int64_t instants[256];
+        for (int end = i + n; i < end;) {
+            const int m = std::min(end - i, static_cast<int>(std::size(instants)));
+            for (int k = 0; k < m; ++k) {
+                instants[k] = o->startNs + seconds * kNsPerSecond + withinNs;
+                if (++within == f) {
+                    within = withinNs = rest = 0;
+                    ++seconds;
+                    continue;
+                }
+                withinNs += stepNs;
+                rest += stepRest;
+                if (rest >= f) {
+                    rest -= f;
+                    ++withinNs;
+                }
             }
-            withinNs += stepNs;
-            rest += stepRest;
-            if (rest >= f) {
-                rest -= f;
-                ++withinNs;
-            }
+            if (it->kind == Kind::Noise)
+                audio_detail::noise(instants, m, seed_ ^ it->serialBits, it->amplitude, out + i);
+            else
+                for (int k = 0; k < m; ++k) out[i + k] = sampleAt(instants[k], cursor);
+            i += m;
+            o->read += m;
         }
     }
 }
