@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "pethome/PlayerAniController.h"
@@ -159,9 +160,7 @@ float RepeatStateMachine::CalAvgVol() {
     }
     int usable = N + std::min(d, 0);
     if (usable > 100) {
-        float peak = 0;
-        for (int i = 0; i < usable; ++i) peak = std::max(peak, std::fabs(m_dataForCalAvgVol[static_cast<size_t>(i)]));
-        _AvgVol = peak;
+        _AvgVol = pf::peakLevel(std::span<const float>(m_dataForCalAvgVol.data(), static_cast<size_t>(usable)));
     } else {
         _AvgVol = 0;
     }

@@ -233,6 +233,8 @@ void end(const std::string& device);
 // The root mean square of every `stride`-th value from the first (one channel of interleaved
 // sound; all of it with stride 1), 0 for none: what lip-sync and level meters read.
 float rmsLevel(std::span<const float> data, size_t stride = 1);
+// The largest magnitude among the values, a non-finite one passed over; 0 for none.
+float peakLevel(std::span<const float> data);
 
 // WAV: reads 16-bit PCM and 32-bit float, writes 16-bit PCM. Failures log an error and
 // return nullptr / false.

@@ -289,6 +289,16 @@ void interleave(const float* left, const float* right, int frames, float* out, i
 
 namespace pf {
 
+float peakLevel(std::span<const float> data) {
+    bool finite = true;
+    const float top = audio_detail::peak(data.data(), data.size(), &finite);
+    if (finite) return top;
+    float most = 0;
+    for (float v : data)
+        if (std::isfinite(v)) most = std::max(most, std::fabs(v));
+    return most;
+}
+
 float rmsLevel(std::span<const float> data, size_t stride) {
     if (stride == 0 || data.empty()) return 0;
     // Eight running sums in a fixed order: one alone would wait on each addition before the

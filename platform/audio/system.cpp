@@ -139,8 +139,12 @@ struct AudioSystem::Impl {
     std::vector<Ref<AudioSource>> sources;
     std::vector<float> master, bus;  // one block each, interleaved
     std::vector<char> fed;           // per group: a player wrote to its bus this block
-    bool masterSilent = false;       // the whole master block holds zeros
-    std::vector<float> history;      // last kSpectrumWindow frames, a ring
+    // Per group: the number of effects it had when they were all found idle with nobody
+    // feeding it (-1: not asleep). An idle effect stays idle until it is fed, so the group is
+    // skipped without asking again until a player feeds it or its chain changes.
+    std::vector<int> asleep;
+    bool masterSilent = false;   // the whole master block holds zeros
+    std::vector<float> history;  // last kSpectrumWindow frames, a ring
     size_t historyAt = 0;
     size_t silentHistoryFrames = 0;  // frames of silence last written to the history, in a row
     bool historySilent = true;       // the history holds only zeros
@@ -231,6 +235,7 @@ void AudioSystem::mix(float unscaledDeltaSeconds) {
     const int groups = mixer_.groupCount();
     m.master.resize(blockFloats);
     m.bus.resize(blockFloats * static_cast<size_t>(groups));
+    m.asleep.resize(static_cast<size_t>(groups), -1);
 
     for (int64_t done = 0; done < frames;) {
         const int n = static_cast<int>(std::min<int64_t>(block, frames - done));
@@ -303,13 +308,20 @@ void AudioSystem::mix(float unscaledDeltaSeconds) {
         for (int g = 0; g < groups; ++g) {
             auto& grp = *mixer_.group(g);
             float* bus = m.bus.data() + blockFloats * static_cast<size_t>(g);
+            int& asleep = m.asleep[static_cast<size_t>(g)];
+            const int effects = static_cast<int>(grp.effects.size());
             if (!m.fed[static_cast<size_t>(g)]) {
                 // Unfed: silence, unless an effect still has a tail to play out.
+                if (asleep == effects) continue;
                 bool ringing = false;
                 for (auto& e : grp.effects) ringing = ringing || !e->idle();
-                if (!ringing) continue;
+                if (!ringing) {
+                    asleep = effects;
+                    continue;
+                }
                 std::fill_n(bus, floats, 0.0f);
             }
+            asleep = -1;
             if (silent && !m.masterSilent) std::fill_n(m.master.begin(), m.master.size(), 0.0f);
             silent = false;
             for (auto& e : grp.effects) e->process(bus, n, channels, rate);

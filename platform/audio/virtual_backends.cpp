@@ -274,18 +274,26 @@ void VirtualCapture::read(const std::string& device, float* out, int count) {
         int64_t instants[256];
         for (int end = i + n; i < end;) {
             const int m = std::min(end - i, static_cast<int>(std::size(instants)));
-            for (int k = 0; k < m; ++k) {
-                instants[k] = o->startNs + seconds * kNsPerSecond + withinNs;
-                if (++within == f) {
-                    within = withinNs = rest = 0;
-                    ++seconds;
-                    continue;
-                }
-                withinNs += stepNs;
-                rest += stepRest;
-                if (rest >= f) {
-                    rest -= f;
-                    ++withinNs;
+            if (stepRest == 0 && within + m < f) {
+                // A rate that divides a second, within one: evenly spaced.
+                const int64_t first = o->startNs + seconds * kNsPerSecond + withinNs;
+                for (int k = 0; k < m; ++k) instants[k] = first + k * stepNs;
+                within += m;
+                withinNs += m * stepNs;
+            } else {
+                for (int k = 0; k < m; ++k) {
+                    instants[k] = o->startNs + seconds * kNsPerSecond + withinNs;
+                    if (++within == f) {
+                        within = withinNs = rest = 0;
+                        ++seconds;
+                        continue;
+                    }
+                    withinNs += stepNs;
+                    rest += stepRest;
+                    if (rest >= f) {
+                        rest -= f;
+                        ++withinNs;
+                    }
                 }
             }
             if (it->kind == Kind::Noise)

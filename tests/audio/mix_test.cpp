@@ -328,6 +328,57 @@ TEST_F(AudioMixTest, EachGroupRunsItsOwnChain) {
     EXPECT_EQ(logs.count("no mixer group 7 to add"), 1);
 }
 
+// A one-block echo: what it was fed comes out again a block later, then it is idle.
+class BlockEcho final : public AudioEffect {
+public:
+    void process(float* d, int frames, int channels, int) override {
+        ++blocks;
+        const size_t n = static_cast<size_t>(frames * channels);
+        std::vector<float> in(d, d + n);
+        held_.resize(n, 0.0f);
+        for (size_t i = 0; i < n; ++i) d[i] += held_[i];
+        held_ = in;
+    }
+    bool idle() const override {
+        return std::all_of(held_.begin(), held_.end(), [](float v) { return v == 0.0f; });
+    }
+    int blocks = 0;
+
+private:
+    std::vector<float> held_;
+};
+
+// A group nobody feeds runs its chain only while a tail rings; once every effect is idle it is
+// skipped until a player feeds it again or an effect joins it.
+TEST_F(AudioMixTest, AnIdleGroupSleepsUntilItIsFedOrItsChainChanges) {
+    const int room = audio.mixer().addGroup("Room");
+    auto* echo = static_cast<BlockEcho*>(audio.mixer().addEffect(room, std::make_unique<BlockEcho>()));
+    auto& voice = player();
+    voice.outputGroup = room;
+    voice.clip = constantClip(0.25f, 512, 48000);  // exactly one block
+    voice.play();
+    const float block = 512.0f / 48000;
+    audio.mix(block);
+    EXPECT_EQ(echo->blocks, 1);
+    audio.mix(block);  // unfed, but the echo rings: it runs and is heard
+    EXPECT_EQ(echo->blocks, 2);
+    EXPECT_FLOAT_EQ(output->samples().back(), 0.25f);
+    for (int i = 0; i < 5; ++i) audio.mix(block);  // empty now: it sleeps
+    EXPECT_EQ(echo->blocks, 2);
+    EXPECT_EQ(output->samples().back(), 0.0f);
+
+    voice.play();
+    audio.mix(block);
+    EXPECT_EQ(echo->blocks, 3) << "fed again, it runs";
+    for (int i = 0; i < 5; ++i) audio.mix(block);
+    EXPECT_EQ(echo->blocks, 4) << "and rings out once";
+    auto* scale = static_cast<Scale*>(audio.mixer().addEffect(room, std::make_unique<Scale>(2)));
+    audio.mix(block);
+    EXPECT_EQ(scale->blocks, 1) << "a new effect that never says it is idle rings for ever";
+    audio.mix(block);
+    EXPECT_EQ(scale->blocks, 2);
+}
+
 // ---- spectrum
 
 TEST_F(AudioMixTest, SilenceHasAnExactlyZeroSpectrum) {
