@@ -1,7 +1,7 @@
 #pragma once
 // Voices as mixer groups with effect chains. Pitch comes from SoundTouch; echo, reverb,
-// chorus, distortion and limiting from LADSPA plugins (swh-plugins, tap-plugins) hosted
-// in-process; ring modulation is a multiply of our own. A chain treats what reaches it as one
+// chorus and distortion from LADSPA plugins (swh-plugins, tap-plugins) hosted in-process; ring
+// modulation and the lookahead limiter are our own. A chain treats what reaches it as one
 // voice: it sums the channels to mono, runs its stages, spreads it to stereo and clips it
 // softly below 1. When its input turns to exact silence it lets its tail ring out and then,
 // within a few seconds, falls to exact silence and resets itself; while idle it costs nothing.
