@@ -361,7 +361,7 @@ public:
                 need[i] = a > limit_ ? limit_ / a : 1.0f;
             }
             leastOverWindows(n);
-            for (size_t i = 0; i < n; ++i) gains_[i] = follow(prefix_[i]);
+            follow(prefix_.data(), gains_.data(), n);
             for (size_t i = 0; i < n; ++i) left[i] = std::clamp(histL_[i] * gain_ * gains_[i], -limit_, limit_);
             if (right)
                 for (size_t i = 0; i < n; ++i) right[i] = std::clamp(histR_[i] * gain_ * gains_[i], -limit_, limit_);
@@ -402,18 +402,31 @@ private:
         for (size_t i = 0; i < n; ++i) prefix_[i] = std::min(suffix_[i], prefix_[i + w - 1]);
     }
 
-    // Takes the least need of the window; returns the gain for the sample leaving now.
-    float follow(float least) {
-        // Down at once, back up with the release (in double: in float the last steps towards 1
-        // round away); settled when within a hair of 1.
-        level_ = least < level_ ? least : level_ + (least - level_) * release_;
-        if (least == 1.0f && 1 - level_ < 1e-6) level_ = 1;
-        sum_ += level_ - envelope_[static_cast<size_t>(at_)];
-        envelope_[static_cast<size_t>(at_)] = level_;
-        if (++at_ == window_) at_ = 0;
-        onesRun_ = level_ == 1 ? onesRun_ + 1 : 0;
-        if (onesRun_ >= window_) sum_ = window_;  // every value is 1 again: the sum is exact
-        return static_cast<float>(std::min(1.0, sum_ / window_));
+    // Takes the least need of each sample's window; gives the gain for each sample leaving.
+    // The state lives in locals for the loop: written through the envelope's pointer, members
+    // would be read back from memory every sample.
+    void follow(const float* least, float* gains, size_t n) {
+        double level = level_, sum = sum_;
+        int at = at_, ones = onesRun_;
+        const double release = release_, window = window_, inverse = 1.0 / window_;
+        double* envelope = envelope_.data();
+        for (size_t i = 0; i < n; ++i) {
+            // Down at once, back up with the release (in double: in float the last steps
+            // towards 1 round away); settled when within a hair of 1.
+            const double need = least[i];
+            level = need < level ? need : level + (need - level) * release;
+            if (need == 1 && 1 - level < 1e-6) level = 1;
+            sum += level - envelope[at];
+            envelope[at] = level;
+            if (++at == window_) at = 0;
+            ones = level == 1 ? ones + 1 : 0;
+            if (ones >= window_) sum = window;  // every value is 1 again: the sum is exact
+            gains[i] = static_cast<float>(std::min(1.0, sum * inverse));
+        }
+        level_ = level;
+        sum_ = sum;
+        at_ = at;
+        onesRun_ = ones;
     }
 
     LimitSpec spec_;
