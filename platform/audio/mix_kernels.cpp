@@ -229,24 +229,25 @@ void firInterpolate(const float* x, const float* phases, int taps, int factor, i
     for (int p = 0; p < factor; ++p) correlate(x, phases + p * taps, taps, count, out + p, factor);
 }
 
+namespace {
+// murmur3's 32-bit finaliser.
+inline uint32_t mix32(uint32_t h) {
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    return h ^ (h >> 16);
+}
+}  // namespace
+
+// In 32-bit lanes, which vectorise eight at a time where 64-bit multiplies do not.
 __attribute__((target_clones("avx2", "default"))) void noise(const int64_t* ns, int count, uint64_t key,
                                                              float amplitude, float* out) {
     for (int i = 0; i < count; ++i) {
-        uint64_t x = key ^ static_cast<uint64_t>(ns[i]);
-        x += 0x9E3779B97F4A7C15ull;
-        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-        x ^= x >> 31;
-        // The top 53 bits as a double, without a 64-bit integer conversion (AVX2 has none): the
-        // top 52 through the exponent (2^52 + them, less 2^52), doubled, plus the last one.
-        double top, last;
-        const uint64_t topBits = (x >> 12) | 0x4330000000000000ull;
-        const uint64_t lastBits = (0 - ((x >> 11) & 1)) & 0x3FF0000000000000ull;  // 1.0 or 0.0
-        std::memcpy(&top, &topBits, sizeof top);
-        std::memcpy(&last, &lastBits, sizeof last);
-        const double bits53 = (top - 4503599627370496.0) * 2 + last;
-        // bits53 / 2^53 × 2 − 1, each step exact.
-        out[i] = amplitude * static_cast<float>(bits53 * 0x1p-52 - 1);
+        const uint64_t x = key ^ static_cast<uint64_t>(ns[i]);
+        const uint32_t h = mix32(static_cast<uint32_t>(x) ^ mix32(static_cast<uint32_t>(x >> 32) + 0x9E3779B9u));
+        // The top 24 bits, exact in a float, as a step of 2^-23 in [-1, 1).
+        out[i] = amplitude * (static_cast<float>(static_cast<int32_t>(h >> 8)) * 0x1p-23f - 1.0f);
     }
 }
 

@@ -38,8 +38,8 @@ void firStrided(const float* x, const float* h, int taps, int stride, int count,
 // polyphase interpolator by `factor`, each phase reversed.
 void firInterpolate(const float* x, const float* phases, int taps, int factor, int count, float* out);
 
-// out[i] = amplitude × a uniform value in [-1, 1) made from key ^ ns[i] alone (splitmix64's
-// finaliser, its top 53 bits): the virtual microphone's noise.
+// out[i] = amplitude × a uniform value in [-1, 1) made from key ^ ns[i] alone (its halves
+// through murmur3's finaliser, the top 24 bits): the virtual microphone's noise.
 void noise(const int64_t* ns, int count, uint64_t key, float amplitude, float* out);
 
 // The channels' mean per frame, a non-finite sample counted as silence.
