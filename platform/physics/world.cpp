@@ -752,12 +752,23 @@ struct PhysicsWorld::Impl {
         return (a.body && !a.body->kinematic) || (b.body && !b.body->kinematic);
     }
 
+    // One touching point of a pair as Bullet's manifolds hold it, kept between steps so that
+    // gathering them allocates nothing once the buffer has grown.
+    struct Touch {
+        PairKey key;
+        ColliderSlot *a, *b;
+        RawContact contact;
+    };
+    struct Found {
+        PairKey key;
+        ColliderSlot *a, *b;
+        size_t from, to;  // its points in `touches`
+    };
+    std::vector<Touch> touches;
+    std::vector<Found> found;
+
     std::vector<Event> collectEvents() {
-        struct Found {
-            ColliderSlot *a, *b;
-            std::vector<RawContact> contacts;
-        };
-        std::map<PairKey, Found> found;
+        touches.clear();
         int n = dispatcher.getNumManifolds();
         for (int i = 0; i < n; ++i) {
             btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -774,32 +785,50 @@ struct PhysicsWorld::Impl {
                     std::swap(rc.onA, rc.onB);
                     rc.normalOnB = -rc.normalOnB;
                 }
-                bool trigger = a->trigger || b->trigger;
-                auto& f = found[{a->serial, b->serial, trigger}];
-                f.a = a;
-                f.b = b;
-                f.contacts.push_back(rc);
+                const bool trigger = a->trigger || b->trigger;
+                touches.push_back({{a->serial, b->serial, trigger}, a, b, rc});
             }
         }
+        // By pair, each pair's points in the order Bullet gave them.
+        std::stable_sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+        found.clear();
+        for (size_t i = 0; i < touches.size();) {
+            size_t j = i;
+            while (j < touches.size() && touches[j].key == touches[i].key) ++j;
+            // The last point's slots, as the map this replaced kept them.
+            found.push_back({touches[i].key, touches[j - 1].a, touches[j - 1].b, i, j});
+            i = j;
+        }
+        auto contactsOf = [&](const Found& f) {
+            std::vector<RawContact> c;
+            c.reserve(f.to - f.from);
+            for (size_t k = f.from; k < f.to; ++k) c.push_back(touches[k].contact);
+            return c;
+        };
+        auto findFound = [&](const PairKey& key) -> const Found* {
+            auto it = std::lower_bound(found.begin(), found.end(), key,
+                                       [](const Found& f, const PairKey& k) { return f.key < k; });
+            return it != found.end() && it->key == key ? &*it : nullptr;
+        };
         std::vector<Event> events = std::move(pendingExits);
         pendingExits.clear();
         std::vector<Event> current;
-        for (auto& [key, f] : found) {
-            bool trigger = std::get<2>(key);
+        for (const Found& f : found) {
+            const bool trigger = std::get<2>(f.key);
             if (!reports(*f.a, *f.b, trigger)) continue;
             Vec3 rel = velocityOf(*f.b) - velocityOf(*f.a);
-            auto it = pairs.find(key);
+            auto it = pairs.find(f.key);
             if (it == pairs.end()) {
-                it = pairs.emplace(key, Pair{sideOf(*f.a), sideOf(*f.b), rel}).first;
-                current.push_back({Phase::Enter, trigger, it->second.a, it->second.b, rel, std::move(f.contacts)});
+                it = pairs.emplace(f.key, Pair{sideOf(*f.a), sideOf(*f.b), rel}).first;
+                current.push_back({Phase::Enter, trigger, it->second.a, it->second.b, rel, contactsOf(f)});
             } else {
                 it->second.relVel = rel;
-                current.push_back({Phase::Stay, trigger, it->second.a, it->second.b, rel, std::move(f.contacts)});
+                current.push_back({Phase::Stay, trigger, it->second.a, it->second.b, rel, contactsOf(f)});
             }
         }
         for (auto it = pairs.begin(); it != pairs.end();) {
-            auto f = found.find(it->first);
-            if (f != found.end() && reports(*f->second.a, *f->second.b, std::get<2>(it->first))) {
+            const Found* f = findFound(it->first);
+            if (f && reports(*f->a, *f->b, std::get<2>(it->first))) {
                 ++it;
                 continue;
             }
