@@ -234,6 +234,24 @@ void sparkle(pf::ui::Text& text) {
     glow.changeSpeed = 12;
 }
 
+// The start and pause screens are one canvas; what only the pause screen shows (ending the run)
+// waits for the run to have begun, however it was begun (the button, Enter, the pause key).
+class RoadShownOnceRunning : public pf::Component {
+public:
+    pf::Ref<rc::RCGGameController> controller;
+    pf::Ref<pf::GameObject> shown;
+
+private:
+    void update() override {
+        const rc::RCGGameController* gc = controller.get();
+        pf::GameObject* target = shown.get();
+        if (!gc || !target) return;
+        begun_ = begun_ || !gc->isPaused;
+        if (target->activeSelf() != begun_) target->setActive(begun_);
+    }
+    bool begun_ = false;
+};
+
 // The start (and pause) screen: the start text for the device, the sound switch, ending the
 // run at once, and the keyboard's focus on the start button.
 void startScreenParts(pf::Scene& scene, pf::GameObject& pause, rc::RCGLoadLevel& levels, pf::GameObject& controller) {
@@ -246,8 +264,12 @@ void startScreenParts(pf::Scene& scene, pf::GameObject& pause, rc::RCGLoadLevel&
     auto& toggle = sound.gameObject().add<rc::RCGToggleSound>();
     toggle.soundObject = controller.get<pf::AudioSource>();
     sound.onClick.bind(toggle, "ToggleSound");
-    w::button(scene, pause, "ShowOver", {0.5f, 0.5f}, {0, -290}, {560, 120}, "End run")
-        .onClick.bind(levels, "ShowOver");
+    pf::ui::Button& end = w::button(scene, pause, "ShowOver", {0.5f, 0.5f}, {0, -290}, {560, 120}, "End run");
+    end.onClick.bind(levels, "ShowOver");
+    end.gameObject().setActive(false);
+    auto& once = controller.add<RoadShownOnceRunning>();
+    once.controller = controller.get<rc::RCGGameController>();
+    once.shown = end.gameObject();
 }
 
 void overScreenParts(pf::GameObject& box) {

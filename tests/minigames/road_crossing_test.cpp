@@ -590,6 +590,31 @@ TEST_F(RoadTest, APhoneSwipesAndAComputerShowsTheArrows) {
     }
 }
 
+// The start and pause screens are one canvas: "End run" waits for a run to have begun, whether
+// the start button or the pause key began it.
+TEST_F(RoadTest, EndRunShowsOnlyOnThePauseScreenOfARunUnderWay) {
+    for (bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "begun with the pause key" : "begun with the start button");
+        boot();
+        h->engine().scenes().loadNow("RoadCrossing");
+        h->frames(1);
+        pf::Transform* endAt = gc().pauseCanvas->transform().find("ShowOver");
+        ASSERT_NE(endAt, nullptr);
+        pf::GameObject* end = &endAt->gameObject();
+        EXPECT_TRUE(gc().isPaused);
+        EXPECT_FALSE(end->activeInHierarchy()) << "the first start screen";
+        if (byKey)
+            h->key(pf::Key::Back);
+        else
+            h->clickUi("Unpause");
+        h->frames(2);
+        ASSERT_FALSE(gc().isPaused);
+        gc().Pause();
+        h->frames(1);
+        EXPECT_TRUE(end->activeInHierarchy()) << "the pause screen of a run";
+    }
+}
+
 TEST_F(RoadTest, TheArrowsSendTheirMoves) {
     boot();
     h->engine().device().setKind(pf::DeviceKind::Computer);
