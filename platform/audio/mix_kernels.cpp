@@ -6,6 +6,14 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/mix_kernels_internal.h"
 
+// A loop built twice on x86-64, for AVX2 and for the baseline, the loader picking one for the
+// CPU (GNU ifuncs); elsewhere once.
+#if defined(__x86_64__) && defined(__ELF__)
+#define PF_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#else
+#define PF_AVX2_CLONE
+#endif
+
 namespace pf::audio_detail {
 namespace {
 
@@ -191,9 +199,8 @@ __attribute__((always_inline)) inline void correlateAt(const float* __restrict x
 
 // out[i × outStride] = Σ_q c[q] × x[i + q] for i < count, built for AVX2 where the CPU has it
 // (the same bits either way: no fused multiply-add).
-__attribute__((target_clones("avx2", "default"))) void correlate(const float* __restrict x, const float* __restrict c,
-                                                                 int taps, int count, float* __restrict out,
-                                                                 ptrdiff_t outStride) {
+PF_AVX2_CLONE void correlate(const float* __restrict x, const float* __restrict c, int taps, int count,
+                             float* __restrict out, ptrdiff_t outStride) {
     int i = 0;
     for (; i + 32 <= count; i += 32) correlateAt<4>(x, c, taps, i, out, outStride);
     for (; i + 8 <= count; i += 8) correlateAt<1>(x, c, taps, i, out, outStride);
@@ -241,8 +248,7 @@ inline uint32_t mix32(uint32_t h) {
 }  // namespace
 
 // In 32-bit lanes, which vectorise eight at a time where 64-bit multiplies do not.
-__attribute__((target_clones("avx2", "default"))) void noise(const int64_t* ns, int count, uint64_t key,
-                                                             float amplitude, float* out) {
+PF_AVX2_CLONE void noise(const int64_t* ns, int count, uint64_t key, float amplitude, float* out) {
     for (int i = 0; i < count; ++i) {
         const uint64_t x = key ^ static_cast<uint64_t>(ns[i]);
         const uint32_t h = mix32(static_cast<uint32_t>(x) ^ mix32(static_cast<uint32_t>(x >> 32) + 0x9E3779B9u));
