@@ -8,6 +8,7 @@
 #include "platform/core/gameobject.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
+#include "platform/scene/json_asset.h"
 #include "platform/scene/resources.h"
 
 namespace pf {
@@ -15,42 +16,34 @@ namespace {
 
 using nlohmann::json;
 
-struct Fault {
-    std::string text;
-};
-
-[[noreturn]] void fail(std::string text) {
-    throw Fault{std::move(text)};
-}
-
 constexpr float kMaxLength = 3600;
 constexpr float kMaxValue = 100000;
 
 std::vector<ClipKey> keys(const json& v, const std::string& what, float length) {
-    if (!v.is_array() || v.empty()) fail(what + " is not a list of keys");
+    if (!v.is_array() || v.empty()) refuse(what + " is not a list of keys");
     std::vector<ClipKey> out;
     for (const json& k : v) {
-        if (!k.is_array() || k.size() != 4) fail(what + " has a key that is not [time, x, y, z]");
+        if (!k.is_array() || k.size() != 4) refuse(what + " has a key that is not [time, x, y, z]");
         for (const json& n : k)
             if (!n.is_number() || !std::isfinite(n.get<double>()) || std::abs(n.get<double>()) > kMaxValue)
-                fail(what + " has a key that is not four numbers within ±100000");
+                refuse(what + " has a key that is not four numbers within ±100000");
         ClipKey key{k[0].get<float>(), {k[1].get<float>(), k[2].get<float>(), k[3].get<float>()}};
         if (key.time < 0 || key.time > length)
-            fail(fmt::format("{} has a key at {} s, outside the clip's 0…{} s", what, key.time, length));
-        if (!out.empty() && key.time <= out.back().time) fail(what + " has keys out of time order");
+            refuse(fmt::format("{} has a key at {} s, outside the clip's 0…{} s", what, key.time, length));
+        if (!out.empty() && key.time <= out.back().time) refuse(what + " has keys out of time order");
         out.push_back(key);
     }
     return out;
 }
 
 WrapMode wrapNamed(const json& v) {
-    if (!v.is_string()) fail("\"wrap\" is not text");
+    if (!v.is_string()) refuse("\"wrap\" is not text");
     const std::string s = v.get<std::string>();
     if (s == "once") return WrapMode::Once;
     if (s == "loop") return WrapMode::Loop;
     if (s == "pingpong") return WrapMode::PingPong;
     if (s == "clampforever") return WrapMode::ClampForever;
-    fail("\"wrap\" is \"" + s + "\", not once, loop, pingpong or clampforever");
+    refuse("\"wrap\" is \"" + s + "\", not once, loop, pingpong or clampforever");
 }
 
 std::map<std::string, std::shared_ptr<const AnimationClip>, std::less<>>& cache() {
@@ -111,51 +104,46 @@ Vec3 sampleClipKeys(const std::vector<ClipKey>& k, float t, bool linear, Vec3 fa
 
 std::shared_ptr<const AnimationClip> AnimationClip::parse(std::string_view jsonText, std::string_view name,
                                                           std::string* error) {
-    try {
-        json doc = json::parse(jsonText, nullptr, false);
-        if (doc.is_discarded()) fail("not valid JSON");
-        if (!doc.is_object()) fail("not a JSON object");
-        auto clip = std::make_shared<AnimationClip>();
-        clip->name = std::string(name);
-        for (auto it = doc.begin(); it != doc.end(); ++it)
-            if (it.key() != "length" && it.key() != "wrap" && it.key() != "tracks" && it.key() != "comment")
-                log::warning("clip {}: unknown key \"{}\"", name, it.key());
-        if (doc.contains("length")) {
-            const json& l = doc["length"];
-            if (!l.is_number() || !(l.get<double>() > 0) || l.get<double>() > kMaxLength)
-                fail("\"length\" is not a number of seconds above 0 and up to 3600");
-            clip->length = l.get<float>();
-        }
-        if (doc.contains("wrap")) clip->wrapMode = wrapNamed(doc["wrap"]);
-        if (!doc.contains("tracks") || !doc["tracks"].is_object()) fail("\"tracks\" is missing or not an object");
-        for (auto it = doc["tracks"].begin(); it != doc["tracks"].end(); ++it) {
-            const std::string what = "track \"" + it.key() + "\"";
-            if (!it->is_object()) fail(what + " is not an object");
-            ClipTrack track;
-            track.path = it.key();
-            for (auto ch = it->begin(); ch != it->end(); ++ch) {
-                const std::string& c = ch.key();
-                if (c == "pos")
-                    track.position = keys(*ch, what + " \"pos\"", clip->length);
-                else if (c == "rot")
-                    track.rotation = keys(*ch, what + " \"rot\"", clip->length);
-                else if (c == "scale")
-                    track.scale = keys(*ch, what + " \"scale\"", clip->length);
-                else if (c == "curve") {
-                    if (*ch != "linear" && *ch != "smooth") fail(what + " \"curve\" is not \"linear\" or \"smooth\"");
-                    track.linear = *ch == "linear";
-                } else
-                    log::warning("clip {}: {} has an unknown key \"{}\"", name, what, c);
+    return parseJsonAsset<std::shared_ptr<const AnimationClip>>(
+        jsonText, error, [&](json& doc) -> std::shared_ptr<const AnimationClip> {
+            if (!doc.is_object()) refuse("not a JSON object");
+            auto clip = std::make_shared<AnimationClip>();
+            clip->name = std::string(name);
+            for (auto it = doc.begin(); it != doc.end(); ++it)
+                if (it.key() != "length" && it.key() != "wrap" && it.key() != "tracks" && it.key() != "comment")
+                    log::warning("clip {}: unknown key \"{}\"", name, it.key());
+            if (doc.contains("length")) {
+                const json& l = doc["length"];
+                if (!l.is_number() || !(l.get<double>() > 0) || l.get<double>() > kMaxLength)
+                    refuse("\"length\" is not a number of seconds above 0 and up to 3600");
+                clip->length = l.get<float>();
             }
-            clip->tracks.push_back(std::move(track));
-        }
-        return clip;
-    } catch (const Fault& f) {
-        if (error) *error = f.text;
-    } catch (const json::exception& e) {
-        if (error) *error = e.what();
-    }
-    return nullptr;
+            if (doc.contains("wrap")) clip->wrapMode = wrapNamed(doc["wrap"]);
+            if (!doc.contains("tracks") || !doc["tracks"].is_object()) refuse("\"tracks\" is missing or not an object");
+            for (auto it = doc["tracks"].begin(); it != doc["tracks"].end(); ++it) {
+                const std::string what = "track \"" + it.key() + "\"";
+                if (!it->is_object()) refuse(what + " is not an object");
+                ClipTrack track;
+                track.path = it.key();
+                for (auto ch = it->begin(); ch != it->end(); ++ch) {
+                    const std::string& c = ch.key();
+                    if (c == "pos")
+                        track.position = keys(*ch, what + " \"pos\"", clip->length);
+                    else if (c == "rot")
+                        track.rotation = keys(*ch, what + " \"rot\"", clip->length);
+                    else if (c == "scale")
+                        track.scale = keys(*ch, what + " \"scale\"", clip->length);
+                    else if (c == "curve") {
+                        if (*ch != "linear" && *ch != "smooth")
+                            refuse(what + " \"curve\" is not \"linear\" or \"smooth\"");
+                        track.linear = *ch == "linear";
+                    } else
+                        log::warning("clip {}: {} has an unknown key \"{}\"", name, what, c);
+                }
+                clip->tracks.push_back(std::move(track));
+            }
+            return clip;
+        });
 }
 
 std::shared_ptr<const AnimationClip> AnimationClip::loadResource(std::string_view name) {

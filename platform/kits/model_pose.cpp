@@ -10,6 +10,7 @@
 #include "platform/core/gameobject.h"
 #include "platform/log/log.h"
 #include "platform/render/render.h"
+#include "platform/scene/json_asset.h"
 #include "platform/scene/resources.h"
 #include "platform/time/time.h"
 
@@ -18,30 +19,22 @@ namespace {
 
 using nlohmann::json;
 
-struct Fault {
-    std::string text;
-};
-
-[[noreturn]] void fail(std::string text) {
-    throw Fault{std::move(text)};
-}
-
 // [[t, x, y, z], …] (or [[t, w], …] for weights), times in 0…1 and rising.
 std::vector<ModelKey> keys(const json& v, const std::string& what, size_t values, float lo, float hi) {
-    if (!v.is_array() || v.empty()) fail(what + " is not a list of keys");
+    if (!v.is_array() || v.empty()) refuse(what + " is not a list of keys");
     std::vector<ModelKey> out;
     for (const json& k : v) {
         if (!k.is_array() || k.size() != values + 1)
-            fail(fmt::format("{} has a key that is not {} numbers", what, values + 1));
+            refuse(fmt::format("{} has a key that is not {} numbers", what, values + 1));
         for (const json& n : k)
-            if (!n.is_number() || !std::isfinite(n.get<float>())) fail(what + " has a key that is not numbers");
+            if (!n.is_number() || !std::isfinite(n.get<float>())) refuse(what + " has a key that is not numbers");
         ModelKey key;
         key.t = k[0].get<float>();
-        if (key.t < 0 || key.t > 1) fail(fmt::format("{} has a key at {} outside 0…1", what, key.t));
-        if (!out.empty() && key.t < out.back().t) fail(what + " has keys out of time order");
+        if (key.t < 0 || key.t > 1) refuse(fmt::format("{} has a key at {} outside 0…1", what, key.t));
+        if (!out.empty() && key.t < out.back().t) refuse(what + " has keys out of time order");
         for (size_t i = 0; i < values; ++i) {
             const float f = k[i + 1].get<float>();
-            if (f < lo || f > hi) fail(fmt::format("{} has a value {} outside [{}, {}]", what, f, lo, hi));
+            if (f < lo || f > hi) refuse(fmt::format("{} has a value {} outside [{}, {}]", what, f, lo, hi));
             key.v[static_cast<int>(i)] = f;
         }
         out.push_back(key);
@@ -74,69 +67,63 @@ Vec3 sampleKeys(const std::vector<ModelKey>& k, float t, Vec3 fallback) {
 
 std::shared_ptr<const ModelClips> ModelClips::parse(std::string_view jsonText, std::string_view assetName,
                                                     std::string* error) {
-    try {
-        json doc = json::parse(jsonText, nullptr, false);
-        if (doc.is_discarded()) fail("not valid JSON");
-        if (!doc.is_object() || !doc.contains("clips") || !doc["clips"].is_object())
-            fail("there is no \"clips\" object of clips by state");
-        auto out = std::make_shared<ModelClips>();
-        out->name = std::string(assetName);
-        for (auto it = doc["clips"].begin(); it != doc["clips"].end(); ++it) {
-            const json& c = it.value();
-            const std::string where = "clip \"" + it.key() + "\"";
-            if (!c.is_object()) fail(where + " is not an object");
-            for (auto f = c.begin(); f != c.end(); ++f)
-                if (f.key() != "loop" && f.key() != "tracks" && f.key() != "shapes" && f.key() != "voice" &&
-                    f.key() != "voiceGain" && f.key() != "comment")
-                    log::warning("clips {}: unknown key \"{}\" in {}", assetName, f.key(), where);
-            ModelClip clip;
-            clip.state = it.key();
-            clip.loop = c.value("loop", true);
-            if (c.contains("tracks")) {
-                if (!c["tracks"].is_object()) fail(where + ": \"tracks\" is not an object of parts");
-                for (auto t = c["tracks"].begin(); t != c["tracks"].end(); ++t) {
-                    ModelTrack track;
-                    track.part = t.key();
-                    const std::string tw = where + " part \"" + t.key() + "\"";
-                    if (!t.value().is_object()) fail(tw + " is not an object of channels");
-                    for (auto ch = t.value().begin(); ch != t.value().end(); ++ch) {
-                        if (ch.key() == "pos")
-                            track.position = keys(ch.value(), tw + " pos", 3, -10, 10);
-                        else if (ch.key() == "rot")
-                            track.rotation = keys(ch.value(), tw + " rot", 3, -720, 720);
-                        else if (ch.key() == "scale")
-                            track.scale = keys(ch.value(), tw + " scale", 3, 0, 10);
-                        else
-                            fail(tw + " has an unknown channel \"" + ch.key() + "\"");
+    return parseJsonAsset<std::shared_ptr<const ModelClips>>(
+        jsonText, error, [&](json& doc) -> std::shared_ptr<const ModelClips> {
+            if (!doc.is_object() || !doc.contains("clips") || !doc["clips"].is_object())
+                refuse("there is no \"clips\" object of clips by state");
+            auto out = std::make_shared<ModelClips>();
+            out->name = std::string(assetName);
+            for (auto it = doc["clips"].begin(); it != doc["clips"].end(); ++it) {
+                const json& c = it.value();
+                const std::string where = "clip \"" + it.key() + "\"";
+                if (!c.is_object()) refuse(where + " is not an object");
+                for (auto f = c.begin(); f != c.end(); ++f)
+                    if (f.key() != "loop" && f.key() != "tracks" && f.key() != "shapes" && f.key() != "voice" &&
+                        f.key() != "voiceGain" && f.key() != "comment")
+                        log::warning("clips {}: unknown key \"{}\" in {}", assetName, f.key(), where);
+                ModelClip clip;
+                clip.state = it.key();
+                clip.loop = c.value("loop", true);
+                if (c.contains("tracks")) {
+                    if (!c["tracks"].is_object()) refuse(where + ": \"tracks\" is not an object of parts");
+                    for (auto t = c["tracks"].begin(); t != c["tracks"].end(); ++t) {
+                        ModelTrack track;
+                        track.part = t.key();
+                        const std::string tw = where + " part \"" + t.key() + "\"";
+                        if (!t.value().is_object()) refuse(tw + " is not an object of channels");
+                        for (auto ch = t.value().begin(); ch != t.value().end(); ++ch) {
+                            if (ch.key() == "pos")
+                                track.position = keys(ch.value(), tw + " pos", 3, -10, 10);
+                            else if (ch.key() == "rot")
+                                track.rotation = keys(ch.value(), tw + " rot", 3, -720, 720);
+                            else if (ch.key() == "scale")
+                                track.scale = keys(ch.value(), tw + " scale", 3, 0, 10);
+                            else
+                                refuse(tw + " has an unknown channel \"" + ch.key() + "\"");
+                        }
+                        clip.tracks.push_back(std::move(track));
                     }
-                    clip.tracks.push_back(std::move(track));
                 }
+                if (c.contains("shapes")) {
+                    if (!c["shapes"].is_object()) refuse(where + ": \"shapes\" is not an object of blend shapes");
+                    for (auto s = c["shapes"].begin(); s != c["shapes"].end(); ++s)
+                        clip.shapes.push_back(
+                            {s.key(), keys(s.value(), where + " shape \"" + s.key() + "\"", 1, -100, 200)});
+                }
+                if (c.contains("voice")) {
+                    if (!c["voice"].is_string()) refuse(where + ": \"voice\" is not a blend shape name");
+                    clip.voiceShape = c["voice"].get<std::string>();
+                }
+                if (c.contains("voiceGain")) {
+                    if (!c["voiceGain"].is_number() || c["voiceGain"].get<float>() < 0 ||
+                        c["voiceGain"].get<float>() > 1e5f)
+                        refuse(where + ": \"voiceGain\" is out of range");
+                    clip.voiceGain = c["voiceGain"].get<float>();
+                }
+                out->clips.push_back(std::move(clip));
             }
-            if (c.contains("shapes")) {
-                if (!c["shapes"].is_object()) fail(where + ": \"shapes\" is not an object of blend shapes");
-                for (auto s = c["shapes"].begin(); s != c["shapes"].end(); ++s)
-                    clip.shapes.push_back(
-                        {s.key(), keys(s.value(), where + " shape \"" + s.key() + "\"", 1, -100, 200)});
-            }
-            if (c.contains("voice")) {
-                if (!c["voice"].is_string()) fail(where + ": \"voice\" is not a blend shape name");
-                clip.voiceShape = c["voice"].get<std::string>();
-            }
-            if (c.contains("voiceGain")) {
-                if (!c["voiceGain"].is_number() || c["voiceGain"].get<float>() < 0 ||
-                    c["voiceGain"].get<float>() > 1e5f)
-                    fail(where + ": \"voiceGain\" is out of range");
-                clip.voiceGain = c["voiceGain"].get<float>();
-            }
-            out->clips.push_back(std::move(clip));
-        }
-        return out;
-    } catch (const Fault& f) {
-        if (error) *error = f.text;
-    } catch (const json::exception& e) {
-        if (error) *error = e.what();
-    }
-    return nullptr;
+            return out;
+        });
 }
 
 std::shared_ptr<const ModelClips> ModelClips::load(const std::string& body) {

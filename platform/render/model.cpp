@@ -9,6 +9,7 @@
 #include "platform/core/gameobject.h"
 #include "platform/log/log.h"
 #include "platform/render/render.h"
+#include "platform/scene/json_asset.h"
 #include "platform/scene/resources.h"
 
 namespace pf {
@@ -20,19 +21,10 @@ constexpr float kMaxLength = 20;    // metres: a size or offset beyond this is a
 constexpr float kMaxDegrees = 720;  // a rotation beyond two turns is a typo
 constexpr int kMaxBodyDepth = 8;    // bodies naming bodies
 
-// Parse faults unwind to the top of parse() as this; nothing escapes the loader.
-struct Fault {
-    std::string text;
-};
-
-[[noreturn]] void fail(std::string text) {
-    throw Fault{std::move(text)};
-}
-
 float number(const json& v, const std::string& what, float lo, float hi) {
-    if (!v.is_number()) fail(what + " is not a number");
+    if (!v.is_number()) refuse(what + " is not a number");
     const float f = v.get<float>();
-    if (!std::isfinite(f) || f < lo || f > hi) fail(fmt::format("{} {} is out of range [{}, {}]", what, f, lo, hi));
+    if (!std::isfinite(f) || f < lo || f > hi) refuse(fmt::format("{} {} is out of range [{}, {}]", what, f, lo, hi));
     return f;
 }
 
@@ -42,7 +34,7 @@ Vec3 vec3(const json& v, const std::string& what, float lo, float hi) {
         const float f = number(v, what, lo, hi);
         return Vec3{f};
     }
-    if (!v.is_array() || v.size() != 3) fail(what + " is not [x, y, z]");
+    if (!v.is_array() || v.size() != 3) refuse(what + " is not [x, y, z]");
     return {number(v[0], what, lo, hi), number(v[1], what, lo, hi), number(v[2], what, lo, hi)};
 }
 
@@ -57,17 +49,17 @@ int hexDigit(char c) {
 Color color(const json& v, const std::string& what) {
     if (v.is_string()) {
         const std::string s = v.get<std::string>();
-        if (s.size() != 7 || s[0] != '#') fail(what + " is not #rrggbb");
+        if (s.size() != 7 || s[0] != '#') refuse(what + " is not #rrggbb");
         float c[3];
         for (int i = 0; i < 3; ++i) {
             const int hi = hexDigit(s[static_cast<size_t>(1 + 2 * i)]),
                       lo = hexDigit(s[static_cast<size_t>(2 + 2 * i)]);
-            if (hi < 0 || lo < 0) fail(what + " is not #rrggbb");
+            if (hi < 0 || lo < 0) refuse(what + " is not #rrggbb");
             c[i] = static_cast<float>(hi * 16 + lo) / 255.0f;
         }
         return {c[0], c[1], c[2], 1};
     }
-    if (!v.is_array() || (v.size() != 3 && v.size() != 4)) fail(what + " is not a colour");
+    if (!v.is_array() || (v.size() != 3 && v.size() != 4)) refuse(what + " is not a colour");
     return {number(v[0], what, 0, 1), number(v[1], what, 0, 1), number(v[2], what, 0, 1),
             v.size() == 4 ? number(v[3], what, 0, 1) : 1.0f};
 }
@@ -77,7 +69,7 @@ ModelShape shapeNamed(const std::string& s, const std::string& part) {
     if (s == "capsule") return ModelShape::Capsule;
     if (s == "cylinder") return ModelShape::Cylinder;
     if (s == "box") return ModelShape::Box;
-    fail("part \"" + part + "\" has unknown primitive \"" + s + "\"");
+    refuse("part \"" + part + "\" has unknown primitive \"" + s + "\"");
 }
 
 void warnUnknownKeys(const json& obj, std::initializer_list<const char*> known, std::string_view file,
@@ -92,43 +84,43 @@ const char* const kPartKeys[] = {"name",     "parent", "shape",    "size", "offs
 
 // The kind file over its body, resolved to one standalone document.
 json resolve(const json& doc, std::string_view file, int depth) {
-    if (!doc.is_object()) fail("the top level is not an object");
+    if (!doc.is_object()) refuse("the top level is not an object");
     warnUnknownKeys(doc, {"body", "scale", "materials", "blendShapes", "parts", "override", "add", "remove", "comment"},
                     file, "the model");
     if (!doc.contains("body")) {
         if (doc.contains("override") || doc.contains("add") || doc.contains("remove"))
-            fail("\"override\", \"add\" and \"remove\" need a \"body\"");
+            refuse("\"override\", \"add\" and \"remove\" need a \"body\"");
         return doc;
     }
-    if (doc.contains("parts")) fail("a model with a \"body\" changes it with \"override\", \"add\" and \"remove\"");
-    if (!doc["body"].is_string()) fail("\"body\" is not a name");
+    if (doc.contains("parts")) refuse("a model with a \"body\" changes it with \"override\", \"add\" and \"remove\"");
+    if (!doc["body"].is_string()) refuse("\"body\" is not a name");
     const std::string bodyName = doc["body"].get<std::string>();
-    if (depth >= kMaxBodyDepth) fail("bodies name each other in a cycle through \"" + bodyName + "\"");
+    if (depth >= kMaxBodyDepth) refuse("bodies name each other in a cycle through \"" + bodyName + "\"");
     auto text = Resources::readText("models/" + bodyName + ".json");
-    if (!text) fail("body \"" + bodyName + "\" (" + Resources::path("models/" + bodyName + ".json") + ") is missing");
+    if (!text) refuse("body \"" + bodyName + "\" (" + Resources::path("models/" + bodyName + ".json") + ") is missing");
     json body = json::parse(*text, nullptr, false);
-    if (body.is_discarded()) fail("body \"" + bodyName + "\" is not valid JSON");
+    if (body.is_discarded()) refuse("body \"" + bodyName + "\" is not valid JSON");
     json out = resolve(body, file, depth + 1);
     out["bodyName"] = bodyName;
     if (doc.contains("scale")) out["scale"] = doc["scale"];
     if (doc.contains("blendShapes")) out["blendShapes"] = doc["blendShapes"];
     if (doc.contains("materials")) {
-        if (!doc["materials"].is_object()) fail("\"materials\" is not an object");
+        if (!doc["materials"].is_object()) refuse("\"materials\" is not an object");
         for (auto it = doc["materials"].begin(); it != doc["materials"].end(); ++it)
             out["materials"][it.key()] = it.value();
     }
     json& parts = out["parts"];
-    if (!parts.is_array()) fail("the body has no \"parts\" list");
+    if (!parts.is_array()) refuse("the body has no \"parts\" list");
     auto find = [&](const std::string& n) -> json* {
         for (json& p : parts)
             if (p.value("name", "") == n) return &p;
         return nullptr;
     };
     if (doc.contains("remove")) {
-        if (!doc["remove"].is_array()) fail("\"remove\" is not a list");
+        if (!doc["remove"].is_array()) refuse("\"remove\" is not a list");
         std::set<std::string> gone;
         for (const json& n : doc["remove"]) {
-            if (!n.is_string() || !find(n.get<std::string>())) fail("\"remove\" names an unknown part " + n.dump());
+            if (!n.is_string() || !find(n.get<std::string>())) refuse("\"remove\" names an unknown part " + n.dump());
             gone.insert(n.get<std::string>());
         }
         // Children go with their parents.
@@ -146,33 +138,33 @@ json resolve(const json& doc, std::string_view file, int depth) {
         parts = kept;
     }
     if (doc.contains("override")) {
-        if (!doc["override"].is_object()) fail("\"override\" is not an object of parts by name");
+        if (!doc["override"].is_object()) refuse("\"override\" is not an object of parts by name");
         for (auto it = doc["override"].begin(); it != doc["override"].end(); ++it) {
             json* p = find(it.key());
-            if (!p) fail("\"override\" names an unknown part \"" + it.key() + "\"");
-            if (!it.value().is_object()) fail("the override of \"" + it.key() + "\" is not an object");
+            if (!p) refuse("\"override\" names an unknown part \"" + it.key() + "\"");
+            if (!it.value().is_object()) refuse("the override of \"" + it.key() + "\" is not an object");
             for (auto f = it.value().begin(); f != it.value().end(); ++f) (*p)[f.key()] = f.value();
         }
     }
     if (doc.contains("add")) {
-        if (!doc["add"].is_array()) fail("\"add\" is not a list of parts");
+        if (!doc["add"].is_array()) refuse("\"add\" is not a list of parts");
         for (const json& p : doc["add"]) parts.push_back(p);
     }
     return out;
 }
 
 ModelPartDef readPart(const json& p, std::string_view file, const ModelAsset& asset) {
-    if (!p.is_object()) fail("a part is not an object");
+    if (!p.is_object()) refuse("a part is not an object");
     ModelPartDef d;
     if (!p.contains("name") || !p["name"].is_string() || p["name"].get<std::string>().empty())
-        fail("a part has no name");
+        refuse("a part has no name");
     d.name = p["name"].get<std::string>();
     const std::string where = "part \"" + d.name + "\"";
     for (auto it = p.begin(); it != p.end(); ++it)
         if (std::none_of(std::begin(kPartKeys), std::end(kPartKeys), [&](const char* k) { return it.key() == k; }))
             log::warning("model {}: unknown key \"{}\" in {}", file, it.key(), where);
     if (p.contains("parent")) {
-        if (!p["parent"].is_string()) fail(where + ": \"parent\" is not a name");
+        if (!p["parent"].is_string()) refuse(where + ": \"parent\" is not a name");
         d.parent = p["parent"].get<std::string>();
     }
     d.shape = shapeNamed(p.value("shape", "sphere"), d.name);
@@ -181,19 +173,19 @@ ModelPartDef readPart(const json& p, std::string_view file, const ModelAsset& as
     if (p.contains("center")) d.center = vec3(p["center"], where + " center", -kMaxLength, kMaxLength);
     if (p.contains("rotation")) d.rotation = vec3(p["rotation"], where + " rotation", -kMaxDegrees, kMaxDegrees);
     if (p.contains("material")) {
-        if (!p["material"].is_string()) fail(where + ": \"material\" is not a name");
+        if (!p["material"].is_string()) refuse(where + ": \"material\" is not a name");
         d.material = p["material"].get<std::string>();
-        if (!asset.materials.contains(d.material)) fail(where + " names an unknown material \"" + d.material + "\"");
+        if (!asset.materials.contains(d.material)) refuse(where + " names an unknown material \"" + d.material + "\"");
     }
     d.separate = p.value("separate", false);
     d.face = p.value("face", false);
     if (p.contains("shapes")) {
-        if (!p["shapes"].is_object()) fail(where + ": \"shapes\" is not an object");
+        if (!p["shapes"].is_object()) refuse(where + ": \"shapes\" is not an object");
         for (auto it = p["shapes"].begin(); it != p["shapes"].end(); ++it) {
             const json& t = it.value();
-            if (!t.is_object()) fail(where + ": shape \"" + it.key() + "\" is not an object");
+            if (!t.is_object()) refuse(where + ": shape \"" + it.key() + "\" is not an object");
             if (std::find(asset.blendShapes.begin(), asset.blendShapes.end(), it.key()) == asset.blendShapes.end())
-                fail(where + " targets a blend shape \"" + it.key() + "\" that \"blendShapes\" does not list");
+                refuse(where + " targets a blend shape \"" + it.key() + "\" that \"blendShapes\" does not list");
             ModelShapeTarget target;
             target.name = it.key();
             const std::string tw = where + " shape " + it.key();
@@ -226,18 +218,18 @@ std::shared_ptr<const ModelAsset> parseResolved(const json& doc, std::string_vie
     asset->body = doc.value("bodyName", "");
     if (doc.contains("scale")) asset->scale = number(doc["scale"], "\"scale\"", 0.01f, kMaxLength);
     if (doc.contains("blendShapes")) {
-        if (!doc["blendShapes"].is_array()) fail("\"blendShapes\" is not a list of names");
+        if (!doc["blendShapes"].is_array()) refuse("\"blendShapes\" is not a list of names");
         for (const json& n : doc["blendShapes"]) {
-            if (!n.is_string()) fail("\"blendShapes\" holds a non-name " + n.dump());
+            if (!n.is_string()) refuse("\"blendShapes\" holds a non-name " + n.dump());
             asset->blendShapes.push_back(n.get<std::string>());
         }
     }
     if (doc.contains("materials")) {
-        if (!doc["materials"].is_object()) fail("\"materials\" is not an object");
+        if (!doc["materials"].is_object()) refuse("\"materials\" is not an object");
         for (auto it = doc["materials"].begin(); it != doc["materials"].end(); ++it)
             asset->materials[it.key()] = color(it.value(), "material \"" + it.key() + "\"");
     }
-    if (!doc.contains("parts") || !doc["parts"].is_array() || doc["parts"].empty()) fail("there are no \"parts\"");
+    if (!doc.contains("parts") || !doc["parts"].is_array() || doc["parts"].empty()) refuse("there are no \"parts\"");
 
     // Mirrored parts (and everything under them) come in .L and .R; .L is as written.
     std::vector<ModelPartDef> flat;
@@ -253,7 +245,7 @@ std::shared_ptr<const ModelAsset> parseResolved(const json& doc, std::string_vie
                 zoneL = z[0].get<std::string>();
                 zoneR = z[1].get<std::string>();
             } else {
-                fail("part \"" + d.name + "\": \"zone\" is not a name or [left, right]");
+                refuse("part \"" + d.name + "\": \"zone\" is not a name or [left, right]");
             }
         }
         const bool mirror = p.value("mirror", false) || mirroredNames.contains(d.parent);
@@ -281,23 +273,23 @@ std::shared_ptr<const ModelAsset> parseResolved(const json& doc, std::string_vie
     // Names unique, one root, parents known, no cycles; then order parents first.
     std::map<std::string, size_t> byName;
     for (size_t i = 0; i < flat.size(); ++i)
-        if (!byName.emplace(flat[i].name, i).second) fail("two parts are named \"" + flat[i].name + "\"");
+        if (!byName.emplace(flat[i].name, i).second) refuse("two parts are named \"" + flat[i].name + "\"");
     int roots = 0;
     for (const ModelPartDef& d : flat) {
         if (d.parent.empty()) {
             ++roots;
             continue;
         }
-        if (!byName.contains(d.parent)) fail("part \"" + d.name + "\" has unknown parent \"" + d.parent + "\"");
+        if (!byName.contains(d.parent)) refuse("part \"" + d.name + "\" has unknown parent \"" + d.parent + "\"");
     }
     for (const ModelPartDef& d : flat) {
         std::string at = d.name;
         for (size_t steps = 0; !at.empty(); ++steps) {
-            if (steps > flat.size()) fail("parts form a cycle through \"" + d.name + "\"");
+            if (steps > flat.size()) refuse("parts form a cycle through \"" + d.name + "\"");
             at = flat[byName[at]].parent;
         }
     }
-    if (roots != 1) fail(fmt::format("a model has one root part (one without a parent), not {}", roots));
+    if (roots != 1) refuse(fmt::format("a model has one root part (one without a parent), not {}", roots));
     std::vector<bool> placed(flat.size(), false);
     while (asset->parts.size() < flat.size())
         for (size_t i = 0; i < flat.size(); ++i)
@@ -309,13 +301,13 @@ std::shared_ptr<const ModelAsset> parseResolved(const json& doc, std::string_vie
     // One face; every blend-shape target merges into it.
     int faces = 0;
     for (const ModelPartDef& d : asset->parts) faces += d.face ? 1 : 0;
-    if (faces > 1) fail("more than one part is the face");
+    if (faces > 1) refuse("more than one part is the face");
     for (const ModelPartDef& d : asset->parts) {
         if (d.targets.empty()) continue;
         const ModelPartDef* at = &d;
         while (!at->face && !at->separate && !at->parent.empty())
             at = &asset->parts[static_cast<size_t>(asset->findPart(at->parent))];
-        if (!at->face) fail("part \"" + d.name + "\" has blend-shape targets but does not merge into the face");
+        if (!at->face) refuse("part \"" + d.name + "\" has blend-shape targets but does not merge into the face");
     }
     return asset;
 }
@@ -400,16 +392,10 @@ int ModelAsset::findPart(std::string_view partName) const {
 
 std::shared_ptr<const ModelAsset> ModelAsset::parse(std::string_view jsonText, std::string_view assetName,
                                                     std::string* error) {
-    try {
-        json doc = json::parse(jsonText, nullptr, false);
-        if (doc.is_discarded()) fail("not valid JSON");
-        return parseResolved(resolve(doc, assetName, 0), assetName);
-    } catch (const Fault& f) {
-        if (error) *error = f.text;
-    } catch (const json::exception& e) {
-        if (error) *error = e.what();
-    }
-    return nullptr;
+    return parseJsonAsset<std::shared_ptr<const ModelAsset>>(
+        jsonText, error, [&](json& doc) -> std::shared_ptr<const ModelAsset> {
+            return parseResolved(resolve(doc, assetName, 0), assetName);
+        });
 }
 
 std::shared_ptr<const ModelAsset> ModelAsset::load(const std::string& name) {
