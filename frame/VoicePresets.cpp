@@ -9,18 +9,17 @@ using pf::voice::PitchSpec;
 using pf::voice::PluginSpec;
 using pf::voice::Preset;
 using pf::voice::RingSpec;
-using pf::voice::WetSpec;
+using pf::voice::RoomSpec;
+using pf::voice::SweepSpec;
 
-// gverb's quietest dry level; the voice passes beside the reverb instead, at the chain's rate.
-constexpr float kOff = -70;
-// What the halls' reflections carry: their damping takes the highs out of the tail, so they run
-// at a fraction of the voice's rate beside it. The bright plate of "Ghost" keeps 3 kHz (8 kHz;
-// the octave above is 7 dB quieter for it); the dark halls 1.5 kHz (4 kHz; their tails lose 5
-// to 6 dB between 1.6 and 3.2 kHz, the voices 2 to 3).
+// What the rooms' reflections carry: their damping takes the highs out of the tail, so they run
+// at a fraction of the voice's rate beside it. The bright plate of "Ghost" keeps 3 kHz (at 8 kHz),
+// the dark halls 1.5 kHz (at 4 kHz); above that their tails fall away, the voice does not.
 constexpr int kBrightHallBandHz = 3000, kDarkHallBandHz = 1500;
 
 // Catches peaks 5 ms ahead, below the chain's soft clip; the input gain evens the voices'
-// loudness out. At speaking levels it never engages, but it is what keeps a shouted voice clean.
+// loudness out (the long rooms' tails pile up on a steady voice, so theirs is lower). At speaking
+// levels it never engages, but it is what keeps a shouted voice clean.
 // The engine's own: swh's lookahead limiter did the same for a fifth of a pitched chain's cost
 // while the voice stayed below its limit, where this one only delays the voice.
 LimitSpec limiter(float makeupDb) {
@@ -47,17 +46,13 @@ std::vector<Preset> makePresets() {
         // Far down, in a large hall.
         {"Giant",
          {PitchSpec{-9},
-          WetSpec{PluginSpec{"gverb_1216.so",
-                             "gverb",
-                             Io::Widen,
-                             {{"Roomsize (m)", 30},
-                              {"Reverb time (s)", 1.5f},
-                              {"Damping", 0.6f},
-                              {"Input bandwidth", 0.5f},
-                              {"Dry signal level (dB)", kOff},
-                              {"Early reflection level (dB)", -12},
-                              {"Tail level (dB)", -18}}},
-                  0, kDarkHallBandHz},
+          RoomSpec{.sizeMeters = 30,
+                   .seconds = 1.5f,
+                   .highSeconds = 1.4f,
+                   .highHz = 1500,
+                   .earlyDb = -7,
+                   .tailDb = -11,
+                   .bandHz = kDarkHallBandHz},
           limiter(0)}},
         {"Echo",
          {PluginSpec{"tap_echo.so",
@@ -76,46 +71,26 @@ std::vector<Preset> makePresets() {
           limiter(0)}},
         // A little up, warbling, swirling in a long wet plate.
         {"Ghost",
-         {PitchSpec{3},
-          PluginSpec{"tap_vibrato.so",
-                     "tap_vibrato",
-                     Io::Mono,
-                     {{"Frequency [Hz]", 5}, {"Depth [%]", 3}, {"Dry Level [dB]", -90}, {"Wet Level [dB]", 0}}},
-          WetSpec{PluginSpec{"gverb_1216.so",
-                             "gverb",
-                             Io::Widen,
-                             {{"Roomsize (m)", 80},
-                              {"Reverb time (s)", 3},
-                              {"Damping", 0.3f},
-                              {"Input bandwidth", 0.8f},
-                              {"Dry signal level (dB)", kOff},
-                              {"Early reflection level (dB)", -8},
-                              {"Tail level (dB)", -6}}},
-                  -4, kBrightHallBandHz},
-          PluginSpec{"tap_chorusflanger.so",
-                     "tap_chorusflanger",
-                     Io::Stereo,
-                     {{"Frequency [Hz]", 0.5f},
-                      {"L/R Phase Shift [deg]", 90},
-                      {"Depth [%]", 60},
-                      {"Delay [ms]", 12},
-                      {"Contour [Hz]", 100},
-                      {"Dry Level [dB]", 0},
-                      {"Wet Level [dB]", -3}}},
-          limiter(0)}},
+         {PitchSpec{3}, SweepSpec{.hz = 5, .delayMs = 1.5f, .depthMs = 0.95f, .dryDb = -90},
+          RoomSpec{.sizeMeters = 80,
+                   .seconds = 3,
+                   .highSeconds = 3,
+                   .highHz = 3000,
+                   .earlyDb = -2,
+                   .tailDb = -1,
+                   .dryDb = -4,
+                   .swirl = SweepSpec{.hz = 0.5f, .delayMs = 12, .depthMs = 7.2f, .phaseDeg = 90, .wetDb = -3},
+                   .bandHz = kBrightHallBandHz},
+          limiter(-4.5f)}},
         // A big stone room with a wall that answers.
         {"Cave",
-         {WetSpec{PluginSpec{"gverb_1216.so",
-                             "gverb",
-                             Io::Widen,
-                             {{"Roomsize (m)", 60},
-                              {"Reverb time (s)", 3},
-                              {"Damping", 0.5f},
-                              {"Input bandwidth", 0.6f},
-                              {"Dry signal level (dB)", kOff},
-                              {"Early reflection level (dB)", -6},
-                              {"Tail level (dB)", -12}}},
-                  0, kDarkHallBandHz},
+         {RoomSpec{.sizeMeters = 60,
+                   .seconds = 3,
+                   .highSeconds = 2.8f,
+                   .highHz = 1500,
+                   .earlyDb = -1,
+                   .tailDb = -6,
+                   .bandHz = kDarkHallBandHz},
           PluginSpec{"tap_echo.so",
                      "tap_stereo_echo",
                      Io::Stereo,
@@ -129,7 +104,7 @@ std::vector<Preset> makePresets() {
                       {"Cross Mode", 0},
                       {"Haas Effect", 0},
                       {"Swap Outputs", 0}}},
-          limiter(0)}},
+          limiter(-4.5f)}},
         {"Chipmunk", {PitchSpec{10}, limiter(0)}},
     };
 }

@@ -6,14 +6,6 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/mix_kernels_internal.h"
 
-// A loop built twice on x86-64, for AVX2 and for the baseline, the loader picking one for the
-// CPU (GNU ifuncs); elsewhere once.
-#if defined(__x86_64__) && defined(__ELF__)
-#define PF_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
-#else
-#define PF_AVX2_CLONE
-#endif
-
 namespace pf::audio_detail {
 namespace {
 
@@ -142,7 +134,7 @@ void scale(float* acc, float gain, size_t count) {
     for (size_t i = 0; i < count; ++i) acc[i] *= gain;
 }
 
-bool allZero(const float* in, size_t count) {
+PF_AVX2_CLONE bool allZero(const float* in, size_t count) {
     // Blocks of 64 without an early exit inside vectorise; the exit comes between blocks.
     size_t at = 0;
     for (; at + 64 <= count; at += 64) {
@@ -155,7 +147,8 @@ bool allZero(const float* in, size_t count) {
     return true;
 }
 
-float peak(const float* in, size_t count, bool* finite) {
+// SSE2 has no 32-bit integer maximum; AVX2 takes eight at once.
+PF_AVX2_CLONE float peak(const float* in, size_t count, bool* finite) {
     // On their bits with the sign cleared, floats order as integers do, infinities and NaN
     // above every finite one: one integer maximum gives both answers.
     int32_t top = 0;
@@ -234,6 +227,43 @@ void firStrided(const float* x, const float* h, int taps, int stride, int count,
 
 void firInterpolate(const float* x, const float* phases, int taps, int factor, int count, float* out) {
     for (int p = 0; p < factor; ++p) correlate(x, phases + p * taps, taps, count, out + p, factor);
+}
+
+// A slow sweep's reads stand at t plus a place that moves by at most one over a short stretch,
+// so two straight loads and a choice between them do what a gather would (which the vectoriser
+// does not make, and which is slow on many CPUs). A faster sweep takes the plain loop.
+PF_AVX2_CLONE void sweptRead(const float* x, float start, float step, int first, int count, float* out) {
+    constexpr int kPiece = 64;
+    int place[kPiece];
+    float frac[kPiece];
+    for (int done = 0; done < count; done += kPiece) {
+        const int n = std::min(kPiece, count - done);
+        for (int t = 0; t < n; ++t) {
+            const float at = start + static_cast<float>(first + done + t) * step;
+            const int i = static_cast<int>(at);  // at 0 or after: truncation is the floor
+            frac[t] = at - static_cast<float>(i);
+            place[t] = i - t;
+        }
+        int low = place[0], high = place[0];
+        for (int t = 1; t < n; ++t) {
+            low = std::min(low, place[t]);
+            high = std::max(high, place[t]);
+        }
+        float* o = out + done;
+        if (high - low <= 1) {
+            const float* p = x + low;
+            for (int t = 0; t < n; ++t) {
+                const bool up = place[t] != low;
+                const float a = up ? p[t + 1] : p[t], b = up ? p[t + 2] : p[t + 1];
+                o[t] = a + frac[t] * (b - a);
+            }
+        } else {
+            for (int t = 0; t < n; ++t) {
+                const float* p = x + place[t] + t;
+                o[t] = p[0] + frac[t] * (p[1] - p[0]);
+            }
+        }
+    }
 }
 
 namespace {

@@ -5,6 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// A loop built twice on x86-64, for AVX2 and for the baseline, the loader picking one for the
+// CPU (GNU ifuncs); elsewhere once.
+#if defined(__x86_64__) && defined(__ELF__)
+#define PF_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#else
+#define PF_AVX2_CLONE
+#endif
+
 namespace pf::audio_detail {
 
 // out[f][c] += gain × in[f][min(c, inChannels − 1)] for `frames` frames: a clip at the mix rate.
@@ -37,6 +45,11 @@ void firStrided(const float* x, const float* h, int taps, int stride, int count,
 // out[i × factor + p] = Σ_j phases[p × taps + j] × x[i + j], i < count, p < factor: a
 // polyphase interpolator by `factor`, each phase reversed.
 void firInterpolate(const float* x, const float* phases, int taps, int factor, int count, float* out);
+
+// out[t] = x read at (start + (first + t) × step) samples, between its two neighbours by
+// straight line, t < count: a swept delay's tap. The caller keeps every read and the two after
+// it in `x`; the reads are at 0 or after.
+void sweptRead(const float* x, float start, float step, int first, int count, float* out);
 
 // out[i] = amplitude × a uniform value in [-1, 1) made from key ^ ns[i] alone (its halves
 // through murmur3's finaliser, the top 24 bits): the virtual microphone's noise.

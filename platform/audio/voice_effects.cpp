@@ -15,6 +15,7 @@
 
 #include "platform/audio/ladspa_host_internal.h"
 #include "platform/audio/mix_kernels_internal.h"
+#include "platform/audio/room_internal.h"
 #include "platform/log/log.h"
 
 namespace pf::voice {
@@ -350,9 +351,12 @@ public:
         float top = audio_detail::peak(left, n, nullptr);
         if (right) top = std::max(top, audio_detail::peak(right, n, nullptr));
         if (onesRun_ >= window_ && top * gain_ <= limit_) {
-            for (size_t i = 0; i < n; ++i) left[i] = histL_[i] * gain_;
-            if (right)
-                for (size_t i = 0; i < n; ++i) right[i] = histR_[i] * gain_;
+            std::copy_n(histL_.begin(), n, left);
+            audio_detail::scale(left, gain_, n);
+            if (right) {
+                std::copy_n(histR_.begin(), n, right);
+                audio_detail::scale(right, gain_, n);
+            }
             // Every need in the window was 1 and stays 1.
         } else {
             float* need = need_.data() + la;
@@ -607,6 +611,165 @@ private:
     std::vector<float> low_, upL_, upR_;
 };
 
+// A swept delay: each side's recent past in a line, read at a delay that follows a sine. The
+// sine is worked out (in double, from the count of samples run) every kGrid samples and followed
+// in a straight line between, and each read's place is reckoned from the grid point before it,
+// so any block size gives the same bits.
+class SweepStage final : public Stage {
+public:
+    explicit SweepStage(const SweepSpec& spec) : spec_(spec) {}
+
+    void prepare(int sampleRate, int, Buffers b) override {
+        b_ = b;
+        rate_ = sampleRate;
+        auto gain = [](float db) { return db <= -90 ? 0.0f : static_cast<float>(std::pow(10.0, db / 20.0)); };
+        dry_ = gain(spec_.dryDb);
+        wet_ = gain(spec_.wetDb);
+        const double ms = sampleRate / 1000.0;
+        // The shortest delay is a sample, so that every read is of the past or the present.
+        base_ = std::clamp(static_cast<double>(spec_.delayMs), 0.0, 100.0) * ms;
+        depth_ = std::clamp(static_cast<double>(spec_.depthMs) * ms, 0.0, std::max(0.0, base_ - 1));
+        base_ = std::max(base_, depth_ + 1);
+        reach_ = static_cast<int>(std::ceil(base_ + depth_)) + 1;
+        phase_[0] = 0;
+        phase_[1] = -spec_.phaseDeg / 360.0;
+        // A grid's width before the line, so that a stretch's origin never points before it.
+        for (auto& h : history_) h.assign(static_cast<size_t>(kGrid + reach_ + kChunk), 0.0f);
+        swept_.assign(kChunk, 0.0f);
+        reset();
+    }
+
+    void run(int frames) override {
+        const int sides = spec_.io == Io::Stereo ? 2 : 1;
+        float* io[2] = {sides == 2 ? b_.left : b_.mono, b_.right};
+        for (int s = 0; s < sides; ++s) {
+            float* line = history_[static_cast<size_t>(s)].data() + kGrid;
+            std::copy_n(io[s], frames, line + reach_);
+            for (int n = 0; n < frames;) {
+                const int64_t at = run_ + n, grid = at / kGrid * kGrid;
+                const int from = static_cast<int>(at - grid), k = std::min(frames - n, kGrid - from);
+                Segment& seg = segment_[s];
+                if (seg.grid != grid)
+                    seg = {grid, seg.grid + kGrid == grid ? seg.d1 : delay(grid, s), delay(grid + kGrid, s)};
+                const double d0 = seg.d0, d1 = seg.d1;
+                // Read i of the stretch is at grid + from + i, delayed d0 + (d1 − d0)(from + i) / kGrid:
+                // from the grid point's place less `reach_`, that is reach_ − d0 + (from + i) × step.
+                const float* origin = line + n - from;
+                audio_detail::sweptRead(origin, static_cast<float>(reach_ - d0),
+                                        static_cast<float>(1 - (d1 - d0) / kGrid), from, k, swept_.data() + n);
+                n += k;
+            }
+            const size_t n = static_cast<size_t>(frames);
+            if (dry_ == 0) {
+                std::copy_n(swept_.begin(), n, io[s]);
+                audio_detail::scale(io[s], wet_, n);
+            } else {
+                audio_detail::scale(io[s], dry_, n);
+                audio_detail::addScaled(io[s], swept_.data(), wet_, n);
+            }
+            std::copy(line + frames, line + frames + reach_, line);
+        }
+        run_ += frames;
+    }
+
+    void reset() override {
+        for (auto& h : history_) std::fill(h.begin(), h.end(), 0.0f);
+        for (Segment& seg : segment_) seg.grid = -1;
+        run_ = 0;
+    }
+    bool stereo() const override { return spec_.io == Io::Stereo; }
+
+private:
+    // The sine is followed in a straight line over this many samples: at the slowest rate a
+    // chain runs (4 kHz) a 5 Hz sweep strays from its sine by a hundredth of its depth.
+    static constexpr int kGrid = 64;
+    struct Segment {
+        int64_t grid = -1;
+        double d0 = 0, d1 = 0;  // the delay at the grid point and at the next
+    };
+
+    double delay(int64_t sample, int side) const {
+        const double turns = static_cast<double>(spec_.hz) * static_cast<double>(sample) / rate_ + phase_[side];
+        return base_ + depth_ * std::sin(2 * std::numbers::pi * (turns - std::floor(turns)));
+    }
+
+    SweepSpec spec_;
+    Buffers b_{};
+    int rate_ = 1;
+    float dry_ = 1, wet_ = 0;
+    double base_ = 1, depth_ = 0, phase_[2] = {0, 0};  // samples; turns
+    int reach_ = 2;                                    // the line's past, in samples
+    std::vector<float> history_[2];                    // each side's margin, past, then the block
+    std::vector<float> swept_;
+    Segment segment_[2];
+    int64_t run_ = 0;  // samples run since the reset
+};
+
+// Our own room: the mono voice in, the room's left and right out with the voice beside them.
+// Given a band, the room (and its swirl) runs at a fraction of the chain's rate between a rate
+// change down and one up, as a plugin with a band of its own does.
+class RoomStage final : public Stage {
+public:
+    explicit RoomStage(const RoomSpec& spec)
+        : spec_(spec), dry_(static_cast<float>(std::pow(10.0, spec.dryDb / 20.0))) {}
+
+    void prepare(int sampleRate, int, Buffers b) override {
+        b_ = b;
+        factor_ = reductionFor(sampleRate, spec_.bandHz);
+        auto gain = [](float db) { return static_cast<float>(std::pow(10.0, db / 20.0)); };
+        room_.prepare(
+            {spec_.sizeMeters, spec_.seconds, spec_.highSeconds, spec_.highHz, gain(spec_.earlyDb), gain(spec_.tailDb)},
+            sampleRate / factor_);
+        if (factor_ > 1) rates_.prepare(factor_);
+        for (auto* v : {&low_, &wetL_, &wetR_, &upL_, &upR_}) v->assign(kChunk, 0.0f);
+        swirl_.reset();
+        if (spec_.swirl) {
+            SweepSpec stereo = *spec_.swirl;
+            stereo.io = Io::Stereo;
+            swirl_ = std::make_unique<SweepStage>(stereo);
+            swirl_->prepare(sampleRate / factor_, 1, {nullptr, wetL_.data(), wetR_.data()});
+        }
+    }
+
+    void run(int frames) override {
+        const float* l = wetL_.data();
+        const float* r = wetR_.data();
+        if (factor_ > 1) {
+            const int m = rates_.down(b_.mono, frames, low_.data());
+            room_.run(low_.data(), m, wetL_.data(), wetR_.data());
+            if (swirl_ && m > 0) swirl_->run(m);
+            rates_.up(wetL_.data(), wetR_.data(), m, upL_.data(), upR_.data(), frames);
+            l = upL_.data();
+            r = upR_.data();
+        } else {
+            room_.run(b_.mono, frames, wetL_.data(), wetR_.data());
+            if (swirl_) swirl_->run(frames);
+        }
+        const size_t n = static_cast<size_t>(frames);
+        std::copy_n(l, n, b_.left);
+        std::copy_n(r, n, b_.right);
+        audio_detail::addScaled(b_.left, b_.mono, dry_, n);
+        audio_detail::addScaled(b_.right, b_.mono, dry_, n);
+    }
+
+    void reset() override {
+        room_.reset();
+        if (factor_ > 1) rates_.reset();
+        if (swirl_) swirl_->reset();
+    }
+    bool widens() const override { return true; }
+
+private:
+    RoomSpec spec_;
+    float dry_;
+    Buffers b_{};
+    int factor_ = 1;
+    audio_detail::Room room_;
+    std::unique_ptr<SweepStage> swirl_;
+    RateChange rates_;
+    std::vector<float> low_, wetL_, wetR_, upL_, upR_;
+};
+
 // Below the knee as is; above it bends smoothly towards, and never reaches, 1.
 constexpr float kKnee = 0.9f;
 float softClip(float x) {
@@ -764,6 +927,10 @@ std::unique_ptr<AudioEffect> makeChain(const Preset& preset, const ChainOptions&
         } else if (const auto* ring = std::get_if<RingSpec>(&spec)) {
             stages.push_back(std::make_unique<RingStage>(ring->hz));
             band += std::fabs(ring->hz);
+        } else if (const auto* sweep = std::get_if<SweepSpec>(&spec)) {
+            stages.push_back(std::make_unique<SweepStage>(*sweep));
+        } else if (const auto* room = std::get_if<RoomSpec>(&spec)) {
+            stages.push_back(std::make_unique<RoomStage>(*room));
         } else if (const auto* limit = std::get_if<LimitSpec>(&spec)) {
             stages.push_back(std::make_unique<LimitStage>(*limit, spread));
         } else if (const auto* wet = std::get_if<WetSpec>(&spec)) {

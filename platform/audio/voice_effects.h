@@ -1,13 +1,14 @@
 #pragma once
-// Voices as mixer groups with effect chains. Pitch comes from SoundTouch; echo, reverb,
-// chorus and distortion from LADSPA plugins (swh-plugins, tap-plugins) hosted in-process; ring
-// modulation and the lookahead limiter are our own. A chain treats what reaches it as one
+// Voices as mixer groups with effect chains. Pitch comes from SoundTouch; echo, distortion and
+// tremolo from LADSPA plugins (swh-plugins, tap-plugins) hosted in-process; ring modulation,
+// rooms, swept delays and the lookahead limiter are our own. A chain treats what reaches it as one
 // voice: it sums the channels to mono, runs its stages, spreads it to stereo and clips it
 // softly below 1. When its input turns to exact silence it lets its tail ring out and then,
 // within a few seconds, falls to exact silence and resets itself; while idle it costs nothing.
 // Which voices there are, and their stages and settings, is the game's: it registers its
 // presets at start-up.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -56,6 +57,39 @@ struct RingSpec {
     float hz = 0;
 };
 
+// A delay swept by a sine: `delayMs` ± `depthMs` at `hz`, the swept copy at `wetDb` beside
+// the voice at `dryDb` (-90 or below: none). On the mono voice it is a vibrato (the dry voice
+// off); on the stereo pair each side sweeps its own copy, the right `phaseDeg` behind the left
+// (a chorus).
+struct SweepSpec {
+    Io io = Io::Mono;  // Mono or Stereo
+    float hz = 1;
+    float delayMs = 10;
+    float depthMs = 5;
+    float phaseDeg = 0;
+    float dryDb = 0;
+    float wetDb = 0;
+};
+
+// A reverb of the engine's own, from the mono voice to stereo: early reflections, then a tail of
+// eight delay lines about a room `sizeMeters` across that mix into each other on every pass.
+// The tail falls by 60 dB in `seconds` at low frequencies and in `highSeconds` at `highHz`;
+// `earlyDb` and `tailDb` are their levels. The voice passes beside it at `dryDb`. Given a band,
+// the room runs at the lowest whole fraction of the chain's rate that carries it, as a WetSpec
+// does; a `swirl` (a stereo sweep) moves what the room makes there, before it comes up. Where
+// plugin reverbs cost 50 ns a sample, it costs a tenth of that.
+struct RoomSpec {
+    float sizeMeters = 30;
+    float seconds = 1.5f;
+    float highSeconds = 0.5f;
+    float highHz = 2000;
+    float earlyDb = -12;
+    float tailDb = -18;
+    float dryDb = 0;
+    std::optional<SweepSpec> swirl = std::nullopt;
+    int bandHz = 0;
+};
+
 // A lookahead peak limiter: the voice (both sides as one once it is stereo) is raised by
 // `gainDb`, and nothing leaves above `limitDb`. The gain falls over `lookaheadSeconds` before a
 // peak arrives, so it never jumps, and comes back with `releaseSeconds`. The voice leaves it
@@ -68,7 +102,7 @@ struct LimitSpec {
     float lookaheadSeconds = 0.005f;
 };
 
-using StageSpec = std::variant<PitchSpec, PluginSpec, WetSpec, RingSpec, LimitSpec>;
+using StageSpec = std::variant<PitchSpec, PluginSpec, WetSpec, RingSpec, LimitSpec, RoomSpec, SweepSpec>;
 
 // A named voice. One without stages is the dry voice and has no chain at all.
 struct Preset {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -322,3 +323,199 @@ TEST(VoiceEffectsLimitTest, AnyBlockSizeGivesTheSameVoice) {
 }
 
 }  // namespace
+
+namespace {
+
+// A room alone: its tail at `tailDb`, its early reflections at `earlyDb`, the voice beside it off.
+voice::Preset room(float seconds, float highSeconds, float earlyDb, float tailDb, int bandHz = 0) {
+    return {"Room",
+            {voice::RoomSpec{.sizeMeters = 30,
+                             .seconds = seconds,
+                             .highSeconds = highSeconds,
+                             .highHz = 2000,
+                             .earlyDb = earlyDb,
+                             .tailDb = tailDb,
+                             .dryDb = -90,
+                             .bandHz = bandHz}}};
+}
+
+// Steady noise on both channels (the same), from a fixed seed.
+Sound noise(double seconds, float amplitude) {
+    Sound s{{}, 2, kRate};
+    uint32_t seed = 2024;
+    for (int f = 0; f < static_cast<int>(seconds * kRate); ++f) {
+        seed = seed * 1664525u + 1013904223u;
+        s.data.push_back(amplitude * (static_cast<float>(seed >> 8) / (1 << 23) - 1.0f));
+        s.data.push_back(s.data.back());
+    }
+    return s;
+}
+
+// Energy of both channels over [from, to) seconds.
+double both(const Sound& s, double from, double to, int channel) {
+    double sum = 0;
+    for (int f = static_cast<int>(from * s.rate); f < static_cast<int>(to * s.rate) && f < s.frames(); ++f)
+        sum += static_cast<double>(s.at(f, channel)) * s.at(f, channel);
+    return sum;
+}
+
+// The time the tail takes to fall by 60 dB, from a straight line through its level in 50 ms
+// windows between `from` and `to` seconds.
+double fallSeconds(const Sound& s, double from, double to) {
+    double n = 0, st = 0, sl = 0, stt = 0, stl = 0;
+    for (double t = from; t + 0.05 <= to; t += 0.05) {
+        const double level = 10 * std::log10(both(s, t, t + 0.05, 0) + both(s, t, t + 0.05, 1) + 1e-30);
+        n += 1, st += t, sl += level, stt += t * t, stl += t * level;
+    }
+    const double slope = (n * stl - st * sl) / (n * stt - st * st);  // dB a second
+    return -60 / slope;
+}
+
+}  // namespace
+
+// A sound's tail falls by 60 dB in the room's time at low frequencies and in its high time at its
+// high corner, on the whole band and on a band of its own (at a sixth of the rate).
+TEST(VoiceEffectsRoomTest, TheTailFallsInItsTimesLowAndHigh) {
+    struct Case {
+        float seconds, highSeconds;
+        int bandHz;
+    } cases[] = {{1.0f, 1.0f, 0}, {2.0f, 0.7f, 0}, {2.0f, 0.7f, 2500}, {0.6f, 0.4f, 2500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s, " << c.highSeconds << " s high, band " << c.bandHz);
+        for (float hz : {250.0f, 2000.0f}) {
+            SCOPED_TRACE(testing::Message() << hz << " Hz");
+            auto chain = voice::makeChain(room(c.seconds, c.highSeconds, -90, 0, c.bandHz));
+            // Nine tones 10 Hz apart around `hz`: a single one would beat between the few modes
+            // beside it, where these ring out many.
+            Sound in = tone(hz, 0.1f, 0.3);
+            for (int k = -4; k <= 4; ++k) {
+                const Sound near = tone(hz + 10.0f * static_cast<float>(k), 0.1f, 0.3);
+                if (k != 0)
+                    for (size_t i = 0; i < in.data.size(); ++i) in.data[i] += near.data[i];
+            }
+            // Faded in and out: a sharp edge would ring the low frequencies, which last longer.
+            for (int f = 0; f < in.frames(); ++f)
+                for (int ch = 0; ch < 2; ++ch)
+                    in.data[static_cast<size_t>(2 * f + ch)] *=
+                        static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * f / in.frames()));
+            append(in, tone(0, 0, 2.5));
+            const Sound out = run(*chain, in);
+            // From 0.2 s after the tone to 50 dB down, where the tail is smooth.
+            const double want = hz < 1000 ? c.seconds : c.highSeconds;
+            EXPECT_NEAR(fallSeconds(out, 0.5, 0.5 + want * 5 / 6), want, 0.12 * want);
+        }
+    }
+}
+
+// A steady voice leaves a steady tail at the tail's level, early reflections at theirs, on both
+// sides alike but not the same.
+TEST(VoiceEffectsRoomTest, ASteadyVoiceHearsItsRoomAtItsLevels) {
+    const Sound in = noise(3, 0.2f);
+    const double voice = both(in, 2, 3, 0);
+    struct Case {
+        const char* what;
+        float earlyDb, tailDb, wantDb;
+    } cases[] = {{"tail", -90, -6, -6}, {"louder tail", -90, 3, 3}, {"early", -3, -90, -3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Undamped: the tail's level is that of the frequencies that lose least.
+        auto chain = voice::makeChain(room(1.5f, 1.5f, c.earlyDb, c.tailDb));
+        const Sound out = run(*chain, in);
+        const double left = both(out, 2, 3, 0), right = both(out, 2, 3, 1);
+        EXPECT_NEAR(10 * std::log10(left / voice), c.wantDb, 1.5);
+        EXPECT_NEAR(10 * std::log10(right / voice), c.wantDb, 1.5);
+        double cross = 0;
+        for (int f = 2 * kRate; f < 3 * kRate; ++f) cross += static_cast<double>(out.at(f, 0)) * out.at(f, 1);
+        EXPECT_LT(std::fabs(cross) / std::sqrt(left * right), 0.3) << "the sides are one";
+    }
+}
+
+namespace {
+
+// A mono vibrato, a room with a swirl on its own band, and a chorus.
+voice::Preset sweptRoom() {
+    return {"Swept",
+            {voice::SweepSpec{.hz = 5, .delayMs = 1.5f, .depthMs = 0.9f, .dryDb = -90},
+             voice::RoomSpec{.sizeMeters = 40,
+                             .seconds = 2,
+                             .highSeconds = 1,
+                             .highHz = 2000,
+                             .earlyDb = -6,
+                             .tailDb = 0,
+                             .dryDb = -3,
+                             .swirl = voice::SweepSpec{.hz = 0.5f, .delayMs = 12, .depthMs = 6, .phaseDeg = 90},
+                             .bandHz = 2500},
+             voice::SweepSpec{
+                 .io = voice::Io::Stereo, .hz = 0.7f, .delayMs = 8, .depthMs = 3, .phaseDeg = 120, .wetDb = -6}}};
+}
+
+}  // namespace
+
+// Rooms and sweeps work out every sample the same way whatever block it falls in, at the mix
+// rate and on the microphone's band (until the chain lets its tail go, which it does at a block's end).
+TEST(VoiceEffectsRoomTest, RoomsAndSweepsGiveTheSameBitsForAnyBlockSize) {
+    Sound in = buzz(1, 0.4f);
+    append(in, tone(0, 0, 1));
+    for (int band : {0, 5000}) {
+        SCOPED_TRACE(testing::Message() << "band " << band);
+        voice::ChainOptions options;
+        options.bandHz = band;
+        auto reference = voice::makeChain(sweptRoom(), options);
+        const Sound want = run(*reference, in, 512);
+        EXPECT_GT(both(want, 1.2, 2, 0), 1e-3 * both(want, 0, 1, 0)) << "a tail to compare";
+        for (int block : {1, 37, 4096}) {
+            SCOPED_TRACE(testing::Message() << "block " << block);
+            auto chain = voice::makeChain(sweptRoom(), options);
+            const Sound got = run(*chain, in, block);
+            ASSERT_EQ(got.data.size(), want.data.size());
+            EXPECT_TRUE(std::equal(want.data.begin(), want.data.end(), got.data.begin()));
+        }
+    }
+}
+
+// Without depth a sweep is a plain delay, to the bit; with depth each side's copy of a click
+// comes out at the delay its sine gives at that moment, the right side behind the left.
+TEST(VoiceEffectsSweepTest, EachSideReadsThePastAtItsSinesDelay) {
+    const Sound in = buzz(0.5, 0.5f);
+    auto still = voice::makeChain({"Still", {voice::SweepSpec{.hz = 3, .delayMs = 1, .depthMs = 0, .dryDb = -90}}});
+    const Sound late = run(*still, in);
+    for (int f = 0; f < in.frames(); ++f) ASSERT_EQ(late.at(f), f < 48 ? 0.0f : in.at(f - 48)) << "frame " << f;
+
+    constexpr double kHz = 2, kDelayMs = 10, kDepthMs = 5, kPhaseDeg = 90;
+    auto swept = voice::makeChain({"Swept",
+                                   {voice::SweepSpec{.io = voice::Io::Stereo,
+                                                     .hz = kHz,
+                                                     .delayMs = kDelayMs,
+                                                     .depthMs = kDepthMs,
+                                                     .phaseDeg = kPhaseDeg,
+                                                     .dryDb = -90}}});
+    Sound clicks = tone(0, 0, 1.2);
+    constexpr int kEvery = kRate / 25;
+    // The first click wakes the chain, and the sweep starts with it.
+    for (int f = 0; f < kRate; f += kEvery) clicks.data[static_cast<size_t>(2 * f)] = 0.5f;
+    for (int f = 0; f < kRate; f += kEvery) clicks.data[static_cast<size_t>(2 * f + 1)] = 0.5f;
+    const Sound out = run(*swept, clicks);
+    for (int side = 0; side < 2; ++side) {
+        double least = 1e9, most = 0;
+        for (int f = 0; f < kRate; f += kEvery) {
+            // The copy lands where t − delay(t) is the click: a fixed point, found in a few turns.
+            auto delay = [&](double t) {
+                return kRate / 1000.0 *
+                       (kDelayMs +
+                        kDepthMs * std::sin(2 * std::numbers::pi * (kHz * t / kRate - side * kPhaseDeg / 360)));
+            };
+            double at = f;
+            for (int turn = 0; turn < 8; ++turn) at = f + delay(at);
+            double sum = 0, weighted = 0;
+            for (int g = f; g < f + kEvery; ++g) {
+                sum += std::fabs(out.at(g, side));
+                weighted += g * std::fabs(out.at(g, side));
+            }
+            ASSERT_GT(sum, 0.4) << "side " << side << ", click at " << f;
+            EXPECT_NEAR(weighted / sum, at, 1.5) << "side " << side << ", click at " << f;
+            least = std::min(least, weighted / sum - f);
+            most = std::max(most, weighted / sum - f);
+        }
+        EXPECT_GT(most - least, 0.8 * 2 * kDepthMs * kRate / 1000) << "the sweep covers its depth";
+    }
+}

@@ -214,10 +214,21 @@ double bandEnergy(const Sound& s, double lo, double hi) {
     return sum;
 }
 
+// The band a preset's reverb runs on (0 for none).
+int hallBand(const voice::Preset& p) {
+    for (const auto& stage : p.stages) {
+        if (const auto* wet = std::get_if<voice::WetSpec>(&stage)) return wet->bandHz;
+        if (const auto* room = std::get_if<voice::RoomSpec>(&stage)) return room->bandHz;
+    }
+    return 0;
+}
+
 // The preset with every reverb run at the rate of the rest of its chain.
 voice::Preset wholeBand(voice::Preset p) {
-    for (auto& stage : p.stages)
+    for (auto& stage : p.stages) {
         if (auto* wet = std::get_if<voice::WetSpec>(&stage)) wet->bandHz = 0;
+        if (auto* room = std::get_if<voice::RoomSpec>(&stage)) room->bandHz = 0;
+    }
     return p;
 }
 
@@ -238,9 +249,7 @@ TEST(VoicePresetsTest, OnTheMicrophonesBandAChainSoundsAsAtTheFullRate) {
     auto db = [](double a, double b) { return 10 * std::log10(a / b); };
     for (int e = 1; e < static_cast<int>(pet::VoicePresets().size()); ++e) {
         SCOPED_TRACE(name(e));
-        int hallBand = 0;
-        for (const auto& stage : preset(e).stages)
-            if (const auto* wet = std::get_if<voice::WetSpec>(&stage)) hallBand = wet->bandHz;
+        const int reverbBand = hallBand(preset(e));
         auto full = voice::makeChain(wholeBand(preset(e))), reduced = voice::makeChain(preset(e), band);
         const Sound a = run(*full, in), b = run(*reduced, in);
         EXPECT_NEAR(db(energy(b, 0, 3), energy(a, 0, 3)), 0, kLoudnessDb) << "loudness";
@@ -256,7 +265,7 @@ TEST(VoicePresetsTest, OnTheMicrophonesBandAChainSoundsAsAtTheFullRate) {
             const double hi = std::min(lo * 2, top);
             SCOPED_TRACE(testing::Message() << lo << "–" << hi << " Hz");
             const double d = db(bandEnergy(b, lo, hi), bandEnergy(a, lo, hi));
-            if (hallBand > 0 && lo >= hallBand) {
+            if (reverbBand > 0 && lo >= reverbBand) {
                 EXPECT_LT(d, kBandDb);
                 EXPECT_GT(d, -kAboveTheHallsDb);
             } else {
