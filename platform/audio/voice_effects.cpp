@@ -612,7 +612,7 @@ private:
 };
 
 // A swept delay: each side's recent past in a line, read at a delay that follows a sine. The
-// sine is worked out (in double, from the count of samples run) every kGrid samples and followed
+// sine is worked out (in double, from the count of samples run) every few samples and followed
 // in a straight line between, and each read's place is reckoned from the grid point before it,
 // so any block size gives the same bits.
 class SweepStage final : public Stage {
@@ -631,10 +631,12 @@ public:
         depth_ = std::clamp(static_cast<double>(spec_.depthMs) * ms, 0.0, std::max(0.0, base_ - 1));
         base_ = std::max(base_, depth_ + 1);
         reach_ = static_cast<int>(std::ceil(base_ + depth_)) + 1;
+        grid_ = gridFor(spec_.hz, sampleRate);
         phase_[0] = 0;
         phase_[1] = -spec_.phaseDeg / 360.0;
-        // A grid's width before the line, so that a stretch's origin never points before it.
-        for (auto& h : history_) h.assign(static_cast<size_t>(kGrid + reach_ + kChunk), 0.0f);
+        // A grid's width before the line, so that a stretch's origin never points before it,
+        // and two samples after the block, which a read may look at (and not use).
+        for (auto& h : history_) h.assign(static_cast<size_t>(grid_ + reach_ + kChunk + 2), 0.0f);
         swept_.assign(kChunk, 0.0f);
         reset();
     }
@@ -643,20 +645,20 @@ public:
         const int sides = spec_.io == Io::Stereo ? 2 : 1;
         float* io[2] = {sides == 2 ? b_.left : b_.mono, b_.right};
         for (int s = 0; s < sides; ++s) {
-            float* line = history_[static_cast<size_t>(s)].data() + kGrid;
+            float* line = history_[static_cast<size_t>(s)].data() + grid_;
             std::copy_n(io[s], frames, line + reach_);
             for (int n = 0; n < frames;) {
-                const int64_t at = run_ + n, grid = at / kGrid * kGrid;
-                const int from = static_cast<int>(at - grid), k = std::min(frames - n, kGrid - from);
+                const int64_t at = run_ + n, grid = at / grid_ * grid_;
+                const int from = static_cast<int>(at - grid), k = std::min(frames - n, grid_ - from);
                 Segment& seg = segment_[s];
                 if (seg.grid != grid)
-                    seg = {grid, seg.grid + kGrid == grid ? seg.d1 : delay(grid, s), delay(grid + kGrid, s)};
+                    seg = {grid, seg.grid + grid_ == grid ? seg.d1 : delay(grid, s), delay(grid + grid_, s)};
                 const double d0 = seg.d0, d1 = seg.d1;
-                // Read i of the stretch is at grid + from + i, delayed d0 + (d1 − d0)(from + i) / kGrid:
+                // Read i of the stretch is at grid + from + i, delayed d0 + (d1 − d0)(from + i) / grid_:
                 // from the grid point's place less `reach_`, that is reach_ − d0 + (from + i) × step.
                 const float* origin = line + n - from;
                 audio_detail::sweptRead(origin, static_cast<float>(reach_ - d0),
-                                        static_cast<float>(1 - (d1 - d0) / kGrid), from, k, swept_.data() + n);
+                                        static_cast<float>(1 - (d1 - d0) / grid_), from, k, swept_.data() + n);
                 n += k;
             }
             const size_t n = static_cast<size_t>(frames);
@@ -680,9 +682,14 @@ public:
     bool stereo() const override { return spec_.io == Io::Stereo; }
 
 private:
-    // The sine is followed in a straight line over this many samples: at the slowest rate a
-    // chain runs (4 kHz) a 5 Hz sweep strays from its sine by a hundredth of its depth.
-    static constexpr int kGrid = 64;
+    // How far the sine is followed in a straight line: a power of two of samples, at most
+    // 0.126 / (2π hz) seconds, over which it strays from the sine by at most 0.2 % of its depth.
+    static int gridFor(double hz, int sampleRate) {
+        const double most = 0.126 / (2 * std::numbers::pi * std::max(hz, 1e-3)) * sampleRate;
+        int grid = 8;
+        while (grid < 1024 && 2 * grid <= most) grid *= 2;
+        return grid;
+    }
     struct Segment {
         int64_t grid = -1;
         double d0 = 0, d1 = 0;  // the delay at the grid point and at the next
@@ -699,6 +706,7 @@ private:
     float dry_ = 1, wet_ = 0;
     double base_ = 1, depth_ = 0, phase_[2] = {0, 0};  // samples; turns
     int reach_ = 2;                                    // the line's past, in samples
+    int grid_ = 8;                                     // samples between the sine's points
     std::vector<float> history_[2];                    // each side's margin, past, then the block
     std::vector<float> swept_;
     Segment segment_[2];
