@@ -611,6 +611,16 @@ private:
     std::vector<float> low_, upL_, upR_;
 };
 
+// A stage's setting, or `fallback` where it is not a number.
+double finiteOr(float value, double fallback) {
+    return std::isfinite(value) ? value : fallback;
+}
+
+// Decibels as a gain; `off` or below is none, and so is a level that is not a number.
+float gainOf(float db, float off = -1e30f) {
+    return !std::isfinite(db) || db <= off ? 0.0f : static_cast<float>(std::pow(10.0, std::min(db, 60.0f) / 20.0));
+}
+
 // A swept delay: each side's recent past in a line, read at a delay that follows a sine. The
 // sine is worked out (in double, from the count of samples run) every few samples and followed
 // in a straight line between, and each read's place is reckoned from the grid point before it,
@@ -622,18 +632,18 @@ public:
     void prepare(int sampleRate, int, Buffers b) override {
         b_ = b;
         rate_ = sampleRate;
-        auto gain = [](float db) { return db <= -90 ? 0.0f : static_cast<float>(std::pow(10.0, db / 20.0)); };
-        dry_ = gain(spec_.dryDb);
-        wet_ = gain(spec_.wetDb);
+        dry_ = gainOf(spec_.dryDb, -90);
+        wet_ = gainOf(spec_.wetDb, -90);
         const double ms = sampleRate / 1000.0;
         // The shortest delay is a sample, so that every read is of the past or the present.
-        base_ = std::clamp(static_cast<double>(spec_.delayMs), 0.0, 100.0) * ms;
-        depth_ = std::clamp(static_cast<double>(spec_.depthMs) * ms, 0.0, std::max(0.0, base_ - 1));
+        base_ = std::clamp(finiteOr(spec_.delayMs, 0), 0.0, 100.0) * ms;
+        depth_ = std::clamp(finiteOr(spec_.depthMs, 0) * ms, 0.0, std::max(0.0, base_ - 1));
         base_ = std::max(base_, depth_ + 1);
         reach_ = static_cast<int>(std::ceil(base_ + depth_)) + 1;
-        grid_ = gridFor(spec_.hz, sampleRate);
+        hz_ = std::clamp(finiteOr(spec_.hz, 0), -1e4, 1e4);
+        grid_ = gridFor(hz_, sampleRate);
         phase_[0] = 0;
-        phase_[1] = -spec_.phaseDeg / 360.0;
+        phase_[1] = -std::fmod(finiteOr(spec_.phaseDeg, 0), 360.0) / 360.0;
         // A grid's width before the line, so that a stretch's origin never points before it,
         // and two samples after the block, which a read may look at (and not use).
         for (auto& h : history_) h.assign(static_cast<size_t>(grid_ + reach_ + kChunk + 2), 0.0f);
@@ -685,7 +695,7 @@ private:
     // How far the sine is followed in a straight line: a power of two of samples, at most
     // 0.126 / (2π hz) seconds, over which it strays from the sine by at most 0.2 % of its depth.
     static int gridFor(double hz, int sampleRate) {
-        const double most = 0.126 / (2 * std::numbers::pi * std::max(hz, 1e-3)) * sampleRate;
+        const double most = 0.126 / (2 * std::numbers::pi * std::max(std::fabs(hz), 1e-3)) * sampleRate;
         int grid = 8;
         while (grid < 1024 && 2 * grid <= most) grid *= 2;
         return grid;
@@ -696,7 +706,7 @@ private:
     };
 
     double delay(int64_t sample, int side) const {
-        const double turns = static_cast<double>(spec_.hz) * static_cast<double>(sample) / rate_ + phase_[side];
+        const double turns = hz_ * static_cast<double>(sample) / rate_ + phase_[side];
         return base_ + depth_ * std::sin(2 * std::numbers::pi * (turns - std::floor(turns)));
     }
 
@@ -704,10 +714,10 @@ private:
     Buffers b_{};
     int rate_ = 1;
     float dry_ = 1, wet_ = 0;
-    double base_ = 1, depth_ = 0, phase_[2] = {0, 0};  // samples; turns
-    int reach_ = 2;                                    // the line's past, in samples
-    int grid_ = 8;                                     // samples between the sine's points
-    std::vector<float> history_[2];                    // each side's margin, past, then the block
+    double base_ = 1, depth_ = 0, hz_ = 0, phase_[2] = {0, 0};  // samples; turns a second; turns
+    int reach_ = 2;                                             // the line's past, in samples
+    int grid_ = 8;                                              // samples between the sine's points
+    std::vector<float> history_[2];                             // each side's margin, past, then the block
     std::vector<float> swept_;
     Segment segment_[2];
     int64_t run_ = 0;  // samples run since the reset
@@ -718,16 +728,14 @@ private:
 // change down and one up, as a plugin with a band of its own does.
 class RoomStage final : public Stage {
 public:
-    explicit RoomStage(const RoomSpec& spec)
-        : spec_(spec), dry_(static_cast<float>(std::pow(10.0, spec.dryDb / 20.0))) {}
+    explicit RoomStage(const RoomSpec& spec) : spec_(spec), dry_(gainOf(spec.dryDb)) {}
 
     void prepare(int sampleRate, int, Buffers b) override {
         b_ = b;
         factor_ = reductionFor(sampleRate, spec_.bandHz);
-        auto gain = [](float db) { return static_cast<float>(std::pow(10.0, db / 20.0)); };
-        room_.prepare(
-            {spec_.sizeMeters, spec_.seconds, spec_.highSeconds, spec_.highHz, gain(spec_.earlyDb), gain(spec_.tailDb)},
-            sampleRate / factor_);
+        room_.prepare({finiteOr(spec_.sizeMeters, 30), finiteOr(spec_.seconds, 1), finiteOr(spec_.highSeconds, 1),
+                       finiteOr(spec_.highHz, 2000), gainOf(spec_.earlyDb), gainOf(spec_.tailDb)},
+                      sampleRate / factor_);
         if (factor_ > 1) rates_.prepare(factor_);
         for (auto* v : {&low_, &wetL_, &wetR_, &upL_, &upR_}) v->assign(kChunk, 0.0f);
         swirl_.reset();

@@ -519,3 +519,26 @@ TEST(VoiceEffectsSweepTest, EachSideReadsThePastAtItsSinesDelay) {
         EXPECT_GT(most - least, 0.8 * 2 * kDepthMs * kRate / 1000) << "the sweep covers its depth";
     }
 }
+
+// Settings out of their range or not numbers at all still give a room and a sweep that run
+// and stay finite.
+TEST(VoiceEffectsRoomTest, SettingsOutOfRangeStillGiveAFiniteVoice) {
+    const float nan = NAN, inf = INFINITY;
+    const voice::Preset presets[] = {
+        {"Odd room", {voice::RoomSpec{.sizeMeters = nan, .seconds = inf, .highSeconds = -1, .highHz = nan}}},
+        {"Tiny room", {voice::RoomSpec{.sizeMeters = -5, .seconds = 0, .highSeconds = 0, .highHz = 1e9f, .bandHz = 1}}},
+        {"Odd levels", {voice::RoomSpec{.earlyDb = nan, .tailDb = inf, .dryDb = -inf}}},
+        {"Odd sweep", {voice::SweepSpec{.hz = nan, .delayMs = inf, .depthMs = nan, .phaseDeg = inf, .wetDb = nan}}},
+        {"Wild sweep",
+         {voice::SweepSpec{.io = voice::Io::Stereo, .hz = -1e9f, .delayMs = 1e6f, .depthMs = 1e6f, .phaseDeg = -1e30f}}},
+    };
+    for (const voice::Preset& p : presets) {
+        SCOPED_TRACE(p.name);
+        auto chain = voice::makeChain(p);
+        ASSERT_NE(chain, nullptr);
+        Sound in = buzz(0.5, 0.5f);
+        append(in, tone(0, 0, 0.5));
+        const Sound out = run(*chain, in);
+        for (float v : out.data) ASSERT_TRUE(std::isfinite(v));
+    }
+}
