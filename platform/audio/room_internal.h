@@ -51,7 +51,7 @@ private:
     std::array<int, kTaps> tapL_{}, tapR_{};
     std::array<float, kTaps> gainL_{}, gainR_{};
     std::vector<float> history_;  // the longest tap's worth of past, then the stretch
-    int historyLength_ = 0, historyAt_ = 0;
+    int historyLength_ = 0;
 
     std::array<Allpass, 4> diffusers_;
 

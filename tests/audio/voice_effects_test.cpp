@@ -530,7 +530,8 @@ TEST(VoiceEffectsRoomTest, SettingsOutOfRangeStillGiveAFiniteVoice) {
         {"Odd levels", {voice::RoomSpec{.earlyDb = nan, .tailDb = inf, .dryDb = -inf}}},
         {"Odd sweep", {voice::SweepSpec{.hz = nan, .delayMs = inf, .depthMs = nan, .phaseDeg = inf, .wetDb = nan}}},
         {"Wild sweep",
-         {voice::SweepSpec{.io = voice::Io::Stereo, .hz = -1e9f, .delayMs = 1e6f, .depthMs = 1e6f, .phaseDeg = -1e30f}}},
+         {voice::SweepSpec{
+             .io = voice::Io::Stereo, .hz = -1e9f, .delayMs = 1e6f, .depthMs = 1e6f, .phaseDeg = -1e30f}}},
     };
     for (const voice::Preset& p : presets) {
         SCOPED_TRACE(p.name);
