@@ -134,12 +134,15 @@ PF_AVX2_CLONE void mixLines(float* lines, int stride, const float* voice, const 
 
 }  // namespace
 
-void Room::prepare(const RoomSettings& settings, int sampleRate) {
+void Room::prepare(const voice::RoomSpec& spec, int sampleRate) {
+    auto finiteOr = [](float value, double fallback) { return std::isfinite(value) ? double(value) : fallback; };
+    auto gainOf = [](float db) { return std::isfinite(db) ? std::pow(10.0, std::min(db, 60.0f) / 20.0) : 0.0; };
     const double fs = std::max(1, sampleRate);
-    const double crossing = std::clamp(settings.sizeMeters, 1.0, 500.0) / kSpeedOfSound * fs;  // samples
-    const double seconds = std::clamp(settings.seconds, 0.05, 60.0);
-    const double highSeconds = std::clamp(settings.highSeconds, 0.01, seconds);
-    const double omega = 2 * std::numbers::pi * std::clamp(settings.highHz, 1.0, 0.45 * fs) / fs;
+    const double crossing = std::clamp(finiteOr(spec.sizeMeters, 30), 1.0, 500.0) / kSpeedOfSound * fs;  // samples
+    const double seconds = std::clamp(finiteOr(spec.seconds, 1), 0.05, 60.0);
+    const double highSeconds = std::clamp(finiteOr(spec.highSeconds, seconds), 0.01, seconds);
+    const double omega = 2 * std::numbers::pi * std::clamp(finiteOr(spec.highHz, 2000), 1.0, 0.45 * fs) / fs;
+    const double earlyGain = gainOf(spec.earlyDb), tailGain = gainOf(spec.tailDb);
 
     int previous = 0;
     for (int i = kLines - 1; i >= 0; --i) {  // shortest first, each longer than the one before
@@ -172,7 +175,7 @@ void Room::prepare(const RoomSettings& settings, int sampleRate) {
     // A steady voice of power P keeps P / loss in the lines (as low frequencies lose it); a
     // side's taps, ±c on each line, hear c² P / loss of it, which √loss makes the tail's gain.
     for (int i = 0; i < kLines; ++i) {
-        const double tap = settings.tailGain * std::sqrt(loss);
+        const double tap = tailGain * std::sqrt(loss);
         outL_[static_cast<size_t>(i)] = static_cast<float>(tap * hadamard(1, i));
         outR_[static_cast<size_t>(i)] = static_cast<float>(tap * hadamard(2, i));
     }
@@ -184,7 +187,7 @@ void Room::prepare(const RoomSettings& settings, int sampleRate) {
         const size_t j = static_cast<size_t>(k);
         tapL_[j] = static_cast<int>(std::lround(crossing * kTapSharesL[k]));
         tapR_[j] = static_cast<int>(std::lround(crossing * kTapSharesR[k]));
-        gainL_[j] = gainR_[j] = static_cast<float>(settings.earlyGain * std::pow(kTapFalloff, k) / std::sqrt(norm));
+        gainL_[j] = gainR_[j] = static_cast<float>(earlyGain * std::pow(kTapFalloff, k) / std::sqrt(norm));
         historyLength_ = std::max({historyLength_, tapL_[j], tapR_[j]});
     }
     history_.assign(static_cast<size_t>(historyLength_ + kMaxStretch), 0.0f);

@@ -10,22 +10,17 @@
 #include <array>
 #include <vector>
 
-namespace pf::audio_detail {
+#include "platform/audio/voice_effects.h"
 
-struct RoomSettings {
-    double sizeMeters = 30;
-    double seconds = 1.5;
-    double highSeconds = 0.5;
-    double highHz = 2000;
-    float earlyGain = 0.25f;
-    float tailGain = 0.125f;
-};
+namespace pf::audio_detail {
 
 class Room {
 public:
     static constexpr int kLines = 8;
 
-    void prepare(const RoomSettings& settings, int sampleRate);
+    // The room of `spec` at `sampleRate` (its voice beside, swirl and band are the stage's);
+    // a setting that is not a number takes a plain room's, one out of range its nearest bound.
+    void prepare(const voice::RoomSpec& spec, int sampleRate);
     void reset();
     // `n` mono samples in; the room's left and right out (overwritten), without the voice itself.
     void run(const float* in, int n, float* left, float* right);

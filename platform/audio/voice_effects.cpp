@@ -733,9 +733,7 @@ public:
     void prepare(int sampleRate, int, Buffers b) override {
         b_ = b;
         factor_ = reductionFor(sampleRate, spec_.bandHz);
-        room_.prepare({finiteOr(spec_.sizeMeters, 30), finiteOr(spec_.seconds, 1), finiteOr(spec_.highSeconds, 1),
-                       finiteOr(spec_.highHz, 2000), gainOf(spec_.earlyDb), gainOf(spec_.tailDb)},
-                      sampleRate / factor_);
+        room_.prepare(spec_, sampleRate / factor_);
         if (factor_ > 1) rates_.prepare(factor_);
         for (auto* v : {&low_, &wetL_, &wetR_, &upL_, &upR_}) v->assign(kChunk, 0.0f);
         swirl_.reset();
