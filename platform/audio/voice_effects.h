@@ -60,7 +60,7 @@ struct RingSpec {
 // A delay swept by a sine: `delayMs` ± `depthMs` at `hz`, the swept copy at `wetDb` beside
 // the voice at `dryDb` (-90 or below: none). On the mono voice it is a vibrato (the dry voice
 // off); on the stereo pair each side sweeps its own copy, the right `phaseDeg` behind the left
-// (a chorus).
+// (a chorus). The sine starts at 0 with the voice, as the ring's carrier does.
 struct SweepSpec {
     Io io = Io::Mono;  // Mono or Stereo
     float hz = 1;
@@ -73,11 +73,12 @@ struct SweepSpec {
 
 // A reverb of the engine's own, from the mono voice to stereo: early reflections, then a tail of
 // eight delay lines about a room `sizeMeters` across that mix into each other on every pass.
-// The tail falls by 60 dB in `seconds` at low frequencies and in `highSeconds` at `highHz`;
-// `earlyDb` and `tailDb` are their levels. The voice passes beside it at `dryDb`. Given a band,
-// the room runs at the lowest whole fraction of the chain's rate that carries it, as a WetSpec
-// does; a `swirl` (a stereo sweep) moves what the room makes there, before it comes up. Where
-// plugin reverbs cost 50 ns a sample, it costs a tenth of that.
+// The tail falls by 60 dB in `seconds` at low frequencies and in `highSeconds` at `highHz`.
+// Beside a steady voice the early reflections stand at `earlyDb` and the tail at `tailDb` (its
+// low frequencies; the higher ones lose more). The voice passes beside it at `dryDb`. Given a
+// band, the room runs at the lowest whole fraction of the chain's rate that carries it, as a
+// WetSpec does; a `swirl` (a sweep, on both sides whatever its `io`) moves what the room makes
+// there, before it comes up. Where plugin reverbs cost 50 ns a sample, it costs a tenth of that.
 struct RoomSpec {
     float sizeMeters = 30;
     float seconds = 1.5f;
