@@ -135,8 +135,6 @@ PF_AVX2_CLONE void mixLines(float* lines, int stride, const float* voice, const 
 }  // namespace
 
 void Room::prepare(const voice::RoomSpec& spec, int sampleRate) {
-    auto finiteOr = [](float value, double fallback) { return std::isfinite(value) ? double(value) : fallback; };
-    auto gainOf = [](float db) { return std::isfinite(db) ? std::pow(10.0, std::min(db, 60.0f) / 20.0) : 0.0; };
     const double fs = std::max(1, sampleRate);
     const double crossing = std::clamp(finiteOr(spec.sizeMeters, 30), 1.0, 500.0) / kSpeedOfSound * fs;  // samples
     const double seconds = std::clamp(finiteOr(spec.seconds, 1), 0.05, 60.0);

@@ -7,12 +7,25 @@
 // stretch at a time no longer than its shortest delay, so the stretch's reads are all in the
 // past and its loops run over time (vectorised), except the damping, which runs the eight lines
 // side by side. The same samples give the same bits, whatever the stretches.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "platform/audio/voice_effects.h"
 
 namespace pf::audio_detail {
+
+// A stage's setting, or `fallback` where it is not a number.
+inline double finiteOr(float value, double fallback) {
+    return std::isfinite(value) ? value : fallback;
+}
+
+// Decibels as a gain (at most +60 dB); `off` or below is none, and so is a level that is not a
+// number.
+inline double gainOf(float db, float off = -1e30f) {
+    return !std::isfinite(db) || db <= off ? 0.0 : std::pow(10.0, std::min(db, 60.0f) / 20.0);
+}
 
 class Room {
 public:

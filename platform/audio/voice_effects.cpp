@@ -611,16 +611,6 @@ private:
     std::vector<float> low_, upL_, upR_;
 };
 
-// A stage's setting, or `fallback` where it is not a number.
-double finiteOr(float value, double fallback) {
-    return std::isfinite(value) ? value : fallback;
-}
-
-// Decibels as a gain; `off` or below is none, and so is a level that is not a number.
-float gainOf(float db, float off = -1e30f) {
-    return !std::isfinite(db) || db <= off ? 0.0f : static_cast<float>(std::pow(10.0, std::min(db, 60.0f) / 20.0));
-}
-
 // A swept delay: each side's recent past in a line, read at a delay that follows a sine. The
 // sine is worked out (in double, from the count of samples run) every few samples and followed
 // in a straight line between, and each read's place is reckoned from the grid point before it,
@@ -632,18 +622,18 @@ public:
     void prepare(int sampleRate, int, Buffers b) override {
         b_ = b;
         rate_ = sampleRate;
-        dry_ = gainOf(spec_.dryDb, -90);
-        wet_ = gainOf(spec_.wetDb, -90);
+        dry_ = static_cast<float>(audio_detail::gainOf(spec_.dryDb, -90));
+        wet_ = static_cast<float>(audio_detail::gainOf(spec_.wetDb, -90));
         const double ms = sampleRate / 1000.0;
         // The shortest delay is a sample, so that every read is of the past or the present.
-        base_ = std::clamp(finiteOr(spec_.delayMs, 0), 0.0, 100.0) * ms;
-        depth_ = std::clamp(finiteOr(spec_.depthMs, 0) * ms, 0.0, std::max(0.0, base_ - 1));
+        base_ = std::clamp(audio_detail::finiteOr(spec_.delayMs, 0), 0.0, 100.0) * ms;
+        depth_ = std::clamp(audio_detail::finiteOr(spec_.depthMs, 0) * ms, 0.0, std::max(0.0, base_ - 1));
         base_ = std::max(base_, depth_ + 1);
         reach_ = static_cast<int>(std::ceil(base_ + depth_)) + 1;
-        hz_ = std::clamp(finiteOr(spec_.hz, 0), -1e4, 1e4);
+        hz_ = std::clamp(audio_detail::finiteOr(spec_.hz, 0), -1e4, 1e4);
         grid_ = gridFor(hz_, sampleRate);
         phase_[0] = 0;
-        phase_[1] = -std::fmod(finiteOr(spec_.phaseDeg, 0), 360.0) / 360.0;
+        phase_[1] = -std::fmod(audio_detail::finiteOr(spec_.phaseDeg, 0), 360.0) / 360.0;
         // A grid's width before the line, so that a stretch's origin never points before it,
         // and two samples after the block, which a read may look at (and not use).
         for (auto& h : history_) h.assign(static_cast<size_t>(grid_ + reach_ + kChunk + 2), 0.0f);
@@ -728,7 +718,8 @@ private:
 // change down and one up, as a plugin with a band of its own does.
 class RoomStage final : public Stage {
 public:
-    explicit RoomStage(const RoomSpec& spec) : spec_(spec), dry_(gainOf(spec.dryDb)) {}
+    explicit RoomStage(const RoomSpec& spec)
+        : spec_(spec), dry_(static_cast<float>(audio_detail::gainOf(spec.dryDb))) {}
 
     void prepare(int sampleRate, int, Buffers b) override {
         b_ = b;
