@@ -22,10 +22,17 @@ T* enabledOn(const GameObject& go) {
     return t && t->enabled() ? t : nullptr;
 }
 
+// A slider draws its own track and handle, so it takes the pointer where it draws them without
+// an image of its own.
+bool hits(const GameObject& go, const Rect& px, Vec2 p) {
+    if (isRaycastTarget(go) && px.contains(p)) return true;
+    return enabledOn<Slider>(go) && uidetail::sliderReach(px).contains(p);
+}
+
 // Depth-first in drawing order; the last hit is the topmost. A scroll view or a content clipper
 // clips what it holds as the painter does: below it nothing is hit outside its viewport.
 void walk(const GameObject& go, const uidetail::Layout& l, Vec2 p, GameObject*& hit) {
-    if (isRaycastTarget(go) && l.px.contains(p)) hit = const_cast<GameObject*>(&go);
+    if (hits(go, l.px, p)) hit = const_cast<GameObject*>(&go);
     auto clip = uidetail::childClip(enabledOn<ScrollRect>(go), enabledOn<ClipsContent>(go), l);
     if (clip && !clip->contains(p)) return;
     for (Transform* ch : go.transform().children()) {

@@ -35,6 +35,9 @@ Canvas* rootCanvasOf(const GameObject& go);
 // Enabled root canvases on active objects, lowest drawn first.
 std::vector<Canvas*> canvasesInHitOrder(const World& world);
 
+// What a slider laid out at `r` draws and takes presses on: its track and the round handle,
+// which stands out by half its size (the rect's height) beyond either end.
+Rect sliderReach(const Rect& r);
 // What lies in both rects (an empty rect where they do not meet).
 Rect intersect(const Rect& a, const Rect& b);
 // The pixels an object laid out at `l` lets its children show in, for drawing and hitting

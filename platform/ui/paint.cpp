@@ -300,6 +300,7 @@ struct Painter {
             Rect track{r.x, r.y + (r.height - th) / 2, r.width, th};
             panel(track, state({0.35f, 0.35f, 0.4f, 1}), th, clip);
             panel({track.x, track.y, track.width * n, th}, state({0.3f, 0.6f, 0.95f, 1}), th, clip);
+            // The handle's size is what sliderReach lets the pointer take beyond the ends.
             float knob = r.height;
             panel({r.x + r.width * n - knob / 2, r.y, knob, knob}, state({1, 1, 1, 1}), knob, clip);
         }

@@ -157,6 +157,10 @@ void Slider::setNormalizedValue(float n) {
     setValue(minValue + (maxValue - minValue) * math::clamp01(n));
 }
 
+Rect uidetail::sliderReach(const Rect& r) {
+    return {r.x - r.height / 2, r.y, r.width + r.height, r.height};
+}
+
 void Slider::setFromScreenX(float x) {
     auto r = screenRectOf(gameObject());
     if (!r || r->width <= 0) return;

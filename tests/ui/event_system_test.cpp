@@ -209,6 +209,45 @@ TEST_F(EventSystemTest, SliderFollowsThePointer) {
     EXPECT_EQ(s.value(), 0.0f);
 }
 
+// A slider draws its own track and handle; it takes the pointer there without an image of its
+// own, also over a panel that takes presses behind it and on the handle's half beyond an end.
+TEST_F(EventSystemTest, ASliderWithoutAnImageTakesTheDragOfItsHandleAndTapsOnItsTrack) {
+    GameObject& panel = box(*root, "Panel", {0, 0, 800, 400});
+    panel.add<ui::Image>();
+    GameObject& go = box(panel, "Volume", {100, 100, 400, 40});
+    auto& s = go.add<ui::Slider>();
+    s.setValueWithoutNotify(1);
+    auto& pet = world.create("Pet").add<Receiver>();
+    s.onValueChanged.bindValue(pet, "SetVolume");
+
+    input.press(500, 120);  // on the handle at the right end
+    frame();
+    input.move(400, 120);
+    frame();
+    input.move(200, 125);
+    frame();
+    input.release(200, 125);
+    frame();
+    EXPECT_FLOAT_EQ(s.value(), 0.25f);
+    EXPECT_EQ(pet.calls, (std::vector<std::string>{"SetVolume 0.750000", "SetVolume 0.250000"}));
+
+    struct Tap {
+        Vec2 at;
+        float value;
+    };
+    const Tap taps[] = {
+        {{300, 110}, 0.5f},  // the track's middle
+        {{85, 120}, 0.0f},   // the handle's half before the start
+        {{515, 130}, 1.0f},  // and after the end
+        {{560, 120}, 1.0f},  // beyond the handle: the panel's, the value stays
+        {{300, 160}, 1.0f},  // above the track
+    };
+    for (const Tap& t : taps) {
+        tap(t.at);
+        EXPECT_FLOAT_EQ(s.value(), t.value) << t.at.x << " " << t.at.y;
+    }
+}
+
 TEST_F(EventSystemTest, ScrollViewDragsInsteadOfClicking) {
     GameObject& view = box(*root, "ChatView", {0, 0, 600, 400});
     view.add<ui::Image>();
