@@ -6,6 +6,7 @@
 #include "ads/MobileAdsManager.h"
 #include "minigames/hub/LittleGameData.h"
 #include "platform/device/device.h"
+#include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/scene/scene.h"
 #include "platform/time/time.h"
@@ -59,8 +60,20 @@ void UIGames::OpenGameLink(std::string indexSet) {
     pf::device().openURL(kStoreLink + GamesList[static_cast<size_t>(index)]);
 }
 
+void UIGames::update() {
+    // The back key leads home as the door does; it is no pointer, so no overlay blocks it, and
+    // a game already loading keeps its way.
+    if (!pf::input().getKeyDown(pf::Key::Back)) return;
+    if (pf::GameObject* panel = LoadingPanel.get(); panel && panel->activeSelf()) return;
+    goHome();
+}
+
 void UIGames::ExitGames() {
     if (PlayerPrefsKey::IsPointerOverScreenUI()) return;
+    goHome();
+}
+
+void UIGames::goHome() {
     MobileAdsManager* ads = MobileAdsManager::Instance;
     if (!ads) {
         pf::sceneManager().loadScene(sceneNames::GameScene);

@@ -32,7 +32,9 @@ public:
 
 private:
     void start() override;
+    void update() override;
     void onDestroy() override;
+    void goHome();
 };
 
 }  // namespace pet

@@ -234,8 +234,16 @@ pf::Routine GameMemeoyController::dealRoutine() {
 }
 
 void GameMemeoyController::update() {
-    if (isDealing || is_gameover) return;
     const pf::Input& in = pf::input();
+    if (in.getKeyDown(pf::Key::Back)) {
+        // The continue offer is declined first (its result screen shows), else back to the hub.
+        if (pf::GameObject* offer = gameads.get(); offer && offer->activeSelf())
+            CloseGameAds();
+        else
+            BackTOSelectGameScene();
+        return;
+    }
+    if (isDealing || is_gameover) return;
     bool press = in.getMouseButtonDown(0);
     for (const pf::Touch& t : in.touches())
         if (t.phase == pf::TouchPhase::Began) press = true;

@@ -1,6 +1,7 @@
 #include "minigames/puzzle/UIDragMenu.h"
 
 #include "ads/MobileAdsManager.h"
+#include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/scene.h"
 #include "progress/PrefsKeys.h"
@@ -36,6 +37,15 @@ void UIDragMenu::start() {
     if (auto* s = SoundSlider.get()) s->setValueWithoutNotify(sound);
     SetMusicValue(music);
     SetSoundValue(sound);
+}
+
+void UIDragMenu::update() {
+    // The back key closes the settings, else leads back to the games hub.
+    if (!pf::input().getKeyDown(pf::Key::Back)) return;
+    if (pf::GameObject* panel = SettingPanel.get(); panel && panel->activeSelf())
+        ShowSettingPanel(false);
+    else
+        pf::sceneManager().loadScene(sceneNames::Games);
 }
 
 void UIDragMenu::SetMusicValue(float value) {

@@ -33,6 +33,7 @@ public:
 
 private:
     void start() override;
+    void update() override;
     void click();
 };
 

@@ -9,6 +9,7 @@
 #include "ads/MobileAdsManager.h"
 #include "frame/GameContent.h"
 #include "platform/device/device.h"
+#include "platform/input/input.h"
 #include "platform/kits/picture_puzzle.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
@@ -106,6 +107,16 @@ std::shared_ptr<pf::Texture> loadPuzzlePicture() {
 
 void UIPuzzleGame::start() {
     GetLinkID();
+}
+
+void UIPuzzleGame::update() {
+    // The back key puts the whole picture away, else leads back to the puzzle menu (also from
+    // the pause and result panels).
+    if (!pf::input().getKeyDown(pf::Key::Back)) return;
+    if (pf::GameObject* peek = PeekPanel.get(); peek && peek->activeSelf())
+        HidePeek();
+    else
+        ExitGame();
 }
 
 void UIPuzzleGame::GetLinkID() {

@@ -58,6 +58,7 @@ public:
 
 private:
     void start() override;
+    void update() override;
     static void setShown(const pf::Ref<pf::GameObject>& panel, bool on);
 };
 

@@ -136,6 +136,49 @@ TEST_F(PuzzleTest, VolumeSlidersShowTheMutedImageAtOneHundredthAndBelow) {
     EXPECT_FLOAT_EQ(h->engine().prefs().getFloat(pet::keys::PuzzleSoundVolume), 0.005f);
 }
 
+// The settings' sliders are what a finger moves: dragging the handle down to the start mutes,
+// a tap on the track sets that share; each change shows, sounds and is saved at once.
+TEST_F(PuzzleTest, DraggingAVolumeSliderOrTappingItsTrackSetsTheVolumeAndItsSavedKey) {
+    struct Row {
+        const char* slider;
+        const char* key;
+        const char* on;
+        const char* off;
+    };
+    const Row rows[] = {{"MusicSlider", pet::keys::PuzzleMusicVolume, "MusicOn", "MusicOff"},
+                        {"SoundSlider", pet::keys::PuzzleSoundVolume, "SoundOn", "SoundOff"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.slider);
+        boot("PuzzleMenu");
+        h->clickUi("ShowSettingPanel true");
+        auto* menu = h->find<pet::UIDragMenu>();
+        bool music = std::string(row.slider) == "MusicSlider";
+        pf::ui::Slider& slider = *(music ? menu->MusicSlider : menu->SoundSlider);
+        pf::ui::Image& icon = *(music ? menu->MusicButton : menu->SoundButton);
+        pf::AudioSource& audio = *(music ? menu->MusicAudio : menu->SoundAudio);
+        ASSERT_FLOAT_EQ(slider.value(), 1);
+        auto r = pf::ui::screenRectOf(slider.gameObject());
+        ASSERT_TRUE(r.has_value());
+        float y = r->y + r->height / 2;
+
+        h->swipe({r->x + r->width, y}, {r->x - 40, y}, 0.3f);  // the handle, from the end past the start
+        EXPECT_FLOAT_EQ(slider.value(), 0);
+        EXPECT_EQ(icon.sprite, row.off);
+        EXPECT_FLOAT_EQ(h->engine().prefs().getFloat(row.key, 1), 0);
+        EXPECT_FLOAT_EQ(audio.volume, 0);
+
+        h->tap(r->x + r->width * 0.5f, y);
+        EXPECT_NEAR(slider.value(), 0.5f, 1e-3f);
+        EXPECT_EQ(icon.sprite, row.on);
+        EXPECT_NEAR(h->engine().prefs().getFloat(row.key, 1), 0.5f, 1e-3f);
+        EXPECT_NEAR(audio.volume, 0.5f, 1e-3f);
+    }
+    // A new visit starts from what was saved.
+    h->engine().scenes().loadNow("PuzzleMenu");
+    h->frames(2);
+    EXPECT_NEAR(h->find<pet::UIDragMenu>()->SoundSlider->value(), 0.5f, 1e-3f);
+}
+
 TEST_F(PuzzleTest, EachPictureAdvertisesItsApp) {
     struct Case {
         std::string picture;
