@@ -7,6 +7,7 @@
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/render.h"
 #include "platform/scene/scene.h"
 #include "progress/PlayerPrefsKey.h"
 #include "progress/PrefsKeys.h"
@@ -217,8 +218,10 @@ void RCGGameController::update() {
         if (in.getButtonDown(confirmButton)) Restart();
         if (in.getButtonDown(pauseButton)) MainMenu();
     } else if (in.getButtonDown(pauseButton)) {
+        // The pause button is the back key: it pauses a run, and leads from the start or pause
+        // screen back to the hub, never into the run.
         if (isPaused)
-            Unpause();
+            ExitLittleGame();
         else
             Pause();
     }
@@ -253,17 +256,50 @@ void RCGGameController::swipes() {
             swipeEnd = p;
         } else if (t.phase == pf::TouchPhase::Ended && swipeTimeoutCount > 0) {
             swipeEnd = p;
-            float dx = swipeStart.x - swipeEnd.x, dy = swipeStart.y - swipeEnd.y, d = swipeDistance;
-            if (dx > d && dy < -d)
-                MovePlayer("left");
-            else if (dx < -d && dy > d)
-                MovePlayer("right");
-            else if (dx < -d && dy < -d)
-                MovePlayer("forward");
-            else if (dy > d && dx > d)
-                MovePlayer("backward");
+            if (std::optional<std::string> move = swipeMove({swipeEnd.x - swipeStart.x, swipeEnd.y - swipeStart.y}))
+                MovePlayer(*move);
         }
     }
+}
+
+// The camera looks at the field from behind and to one side, so a hop's direction on screen is
+// no screen axis (forward shows as up-left): a swipe is read against the four hops as the main
+// camera shows them where the character stands, and the closest in angle wins.
+std::optional<std::string> RCGGameController::swipeMove(pf::Vec2 swipe) const {
+    float length = glm::length(swipe);
+    if (!(length > swipeDistance)) return std::nullopt;
+    const pf::Camera* cam = pf::Camera::main();
+    if (!cam) return std::nullopt;
+    pf::Vec3 from{0};
+    if (pf::GameObject* p = activePlayer(); p && p->activeInHierarchy())
+        from = p->transform().position();
+    else if (pf::GameObject* m = respawnObject.get(); m && m->activeInHierarchy())
+        from = m->transform().position();
+    else if (pf::GameObject* holder = cameraObject.get())
+        from = holder->transform().position();
+    struct Hop {
+        const char* move;
+        pf::Vec3 step;
+    };
+    static constexpr Hop kHops[] = {
+        {"forward", {1, 0, 0}}, {"backward", {-1, 0, 0}}, {"left", {0, 0, 1}}, {"right", {0, 0, -1}}};
+    const pf::Vec3 at = cam->worldToScreenPoint(from);
+    if (at.z <= 0) return std::nullopt;  // the character is behind the camera
+    const char* best = nullptr;
+    float bestCos = -2;
+    for (const Hop& hop : kHops) {
+        pf::Vec3 to = cam->worldToScreenPoint(from + hop.step);
+        pf::Vec2 shown{to.x - at.x, to.y - at.y};
+        float shownLength = glm::length(shown);
+        if (to.z <= 0 || shownLength < 1e-3f) continue;
+        float c = glm::dot(shown, swipe) / (shownLength * length);
+        if (c > bestCos) {
+            bestCos = c;
+            best = hop.move;
+        }
+    }
+    if (!best) return std::nullopt;
+    return std::string(best);
 }
 
 void RCGGameController::followCamera() {

@@ -31,7 +31,7 @@ public:
     pf::Ref<pf::GameObject> moveButtonsObject;
     bool swipeControls = false;  // off: the on-screen arrows move the character
     pf::Vec3 swipeStart{0}, swipeEnd{0};
-    float swipeDistance = 10;
+    float swipeDistance = 10;  // the shortest swipe read, in pixels
     float swipeTimeout = 1;
     float swipeTimeoutCount = 0;
     std::vector<Types::Powerup> powerups;
@@ -117,6 +117,8 @@ private:
     bool laneMakingAllowed() const;
     pf::GameObject* activePlayer() const;
     void swipes();
+    // The hop a swipe (screen pixels, y up) asks for, or none for one too short to read.
+    std::optional<std::string> swipeMove(pf::Vec2 swipe) const;
     void followCamera();
     void tickPowerups();
     void stopPowerups();

@@ -131,10 +131,11 @@ void RCGPlayer::update() {
             endHop(transform().position().x);
         }
     } else if (!isMoving && moveDelay <= 0 && nextMove != "stop") {
-        // A move asked for during the hop, the same direction included (two swipes, two hops).
+        // A move asked for during the hop; the hop's own direction again is dropped, so that a
+        // finger that swipes twice for one hop does not hop twice.
         std::string queued = nextMove;
         nextMove = "stop";
-        Move(queued);
+        if (queued != currentMove) Move(queued);
     }
     // A ride that carries the character off the lanes' edge drowns it.
     if (attachedToObject && std::abs(transform().position().z) > kEdge + 1) Die(kDrowned);

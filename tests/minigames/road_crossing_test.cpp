@@ -6,6 +6,7 @@
 // screens of phones and tablets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "platform/device/device.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/render.h"
 #include "platform/ui/ui.h"
 #include "progress/PlayerPrefsKey.h"
 #include "tests/support/headless.h"
@@ -117,6 +119,18 @@ void buildField(pf::Scene& scene, bool victory) {
     gc.playerObjects.push_back(pf::Ref<pf::GameObject>(pl));
 }
 
+// Degrees between a swipe and the hop under way as the main camera shows it.
+float shownAngle(const rc::RCGPlayer& player, pf::Vec2 swipe) {
+    const pf::Camera* cam = pf::Camera::main();
+    EXPECT_NE(cam, nullptr);
+    if (!cam) return 180;
+    pf::Vec3 a = cam->worldToScreenPoint(player.previousPosition);
+    pf::Vec3 b = cam->worldToScreenPoint(rc::RCGPlayer::targetPosition);
+    pf::Vec2 shown{b.x - a.x, b.y - a.y};
+    float c = glm::dot(shown, swipe) / (glm::length(shown) * glm::length(swipe));
+    return glm::degrees(std::acos(std::clamp(c, -1.0f, 1.0f)));
+}
+
 class RoadTest : public ::testing::Test {
 protected:
     void boot(const std::string& scene = "RoadField", bool withAds = false) {
@@ -156,7 +170,6 @@ protected:
         h->swipe({540, 960}, {540 + dx, 960 + dy}, seconds);
         h->frames(1);
     }
-
     std::unique_ptr<Headless> h;
 };
 
@@ -188,18 +201,18 @@ TEST_F(RoadTest, LanesAndItemsComeFromTheirWeightsAndItemsInSequence) {
     EXPECT_EQ(g.lanesCreated, g.precreateLanes + 4000);
 }
 
-TEST_F(RoadTest, SwipesMoveOnlyWhenLongDiagonalAndQuick) {
+// The field's camera, like the game's, looks from behind and to one side, so no hop shows along
+// a screen axis: a swipe hops the way on screen that is closest to it.
+TEST_F(RoadTest, SwipesHopTheWayTheyPointOnScreenWhenLongAndQuickEnough) {
     struct Case {
         float dx, dy, seconds;
-        pf::Vec3 moved;
+        bool hops;
     };
     const Case cases[] = {
-        {60, 60, 0.1f, {1, 0, 0}},    // up-right: forward
-        {-60, 60, 0.1f, {0, 0, 1}},   // up-left: left
-        {60, -60, 0.1f, {0, 0, -1}},  // down-right: right
-        {8, 8, 0.1f, {0, 0, 0}},      // shorter than the swipe distance
-        {0, 120, 0.1f, {0, 0, 0}},    // straight up
-        {60, 60, 1.2f, {0, 0, 0}},    // released after the time-out
+        {0, 120, 0.1f, true},  {0, -120, 0.1f, true},  {120, 0, 0.1f, true}, {-120, 0, 0.1f, true},
+        {60, 60, 0.1f, true},  {-60, -60, 0.1f, true}, {0, 11, 0.1f, true},  // just past the swipe distance
+        {8, 0, 0.1f, false},   {0, -8, 0.1f, false},   {6, 6, 0.1f, false},  // shorter than it
+        {0, 120, 1.2f, false},                                               // released after the time-out
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + " " + std::to_string(c.dy) + " " + std::to_string(c.seconds));
@@ -207,10 +220,13 @@ TEST_F(RoadTest, SwipesMoveOnlyWhenLongDiagonalAndQuick) {
         play();
         pf::Vec3 before = playerObj().transform().position();
         swipe(c.dx, c.dy, c.seconds);
+        EXPECT_EQ(player().isMoving, c.hops);
+        if (c.hops) {
+            EXPECT_LT(shownAngle(player(), {c.dx, c.dy}), 45);
+        }
         ASSERT_TRUE(hopDone());
         pf::Vec3 d = playerObj().transform().position() - before;
-        EXPECT_NEAR(d.x, c.moved.x, 1e-3f);
-        EXPECT_NEAR(d.z, c.moved.z, 1e-3f);
+        EXPECT_NEAR(glm::length(d), c.hops ? 1 : 0, 1e-3f);
     }
 }
 
@@ -227,6 +243,19 @@ TEST_F(RoadTest, KeysHopAndAMoveDuringAHopIsQueuedTheLastOneWinning) {
     pf::Vec3 p = playerObj().transform().position();
     EXPECT_NEAR(p.x, 2, 1e-3f);
     EXPECT_NEAR(p.z, -1, 1e-3f);
+
+    // The hop's own direction asked again during it is dropped: one hop, not two.
+    gc().MovePlayer("forward");
+    gc().MovePlayer("forward");
+    ASSERT_TRUE(hopDone());
+    h->seconds(0.5f);
+    EXPECT_NEAR(playerObj().transform().position().x, 3, 1e-3f);
+    gc().MovePlayer("left");
+    gc().MovePlayer("forward");  // queued behind a hop the other way: it runs
+    ASSERT_TRUE(hopDone());
+    p = playerObj().transform().position();
+    EXPECT_NEAR(p.x, 4, 1e-3f);
+    EXPECT_NEAR(p.z, 0, 1e-3f);
 }
 
 TEST_F(RoadTest, OnlyNewRowsScoreAndTheMultiplierDoesNotSpeedLevelUps) {
@@ -590,11 +619,59 @@ TEST_F(RoadTest, APhoneSwipesAndAComputerShowsTheArrows) {
     }
 }
 
+// The game's camera shows forward as up-left. On the shapes of phones and tablets, upright and
+// on their side, each of the four swipes the start screen names hops the chick the way the
+// finger went on screen, and the four are the four hops.
+TEST(RoadSwipeTest, UpDownLeftAndRightHopTheWayTheFingerWentOnEveryHandheldShape) {
+    struct Shape {
+        int width, height;
+        float dpi;
+        pf::DeviceKind kind;
+    };
+    const Shape shapes[] = {{1080, 1920, 480, pf::DeviceKind::Phone},
+                            {720, 1280, 320, pf::DeviceKind::Phone},
+                            {1536, 2048, 320, pf::DeviceKind::Tablet},
+                            {1920, 1080, 480, pf::DeviceKind::Phone},
+                            {2048, 1536, 320, pf::DeviceKind::Tablet}};
+    struct Swipe {
+        const char* name;
+        pf::Vec2 direction;
+    };
+    const Swipe swipes[] = {{"up", {0, 1}}, {"down", {0, -1}}, {"left", {-1, 0}}, {"right", {1, 0}}};
+    for (const Shape& shape : shapes) {
+        std::map<std::string, std::string> hops;
+        for (const Swipe& sw : swipes) {
+            SCOPED_TRACE(testing::Message() << shape.width << "x" << shape.height << " swipe " << sw.name);
+            HeadlessOptions o;
+            o.screenWidth = shape.width;
+            o.screenHeight = shape.height;
+            o.dpi = shape.dpi;
+            Headless h(o);
+            h.engine().device().setKind(shape.kind);
+            h.engine().scenes().loadNow("RoadCrossing");
+            h.frames(1);
+            auto* gc = h.find<rc::RCGGameController>();
+            ASSERT_NE(gc, nullptr);
+            ASSERT_TRUE(gc->swipeControls);
+            gc->Unpause();
+            h.frames(2);
+            auto* chick = gc->playerObjects[static_cast<size_t>(gc->currentPlayer)]->get<rc::RCGPlayer>();
+            pf::Vec2 at = h.screenPointOf(chick->gameObject().name);
+            float length = 0.12f * static_cast<float>(std::min(shape.width, shape.height));
+            h.swipe(at, at + sw.direction * length, 0.15f);
+            ASSERT_TRUE(chick->isMoving);
+            EXPECT_LT(shownAngle(*chick, sw.direction), 45) << "hopped " << chick->currentMove;
+            hops[chick->currentMove] = sw.name;
+        }
+        EXPECT_EQ(hops.size(), 4u) << shape.width << "x" << shape.height << ": four swipes, four different hops";
+    }
+}
+
 // The start and pause screens are one canvas: "End run" waits for a run to have begun, whether
-// the start button or the pause key began it.
+// the start button or Enter on it (it has the keyboard's focus) began it.
 TEST_F(RoadTest, EndRunShowsOnlyOnThePauseScreenOfARunUnderWay) {
     for (bool byKey : {false, true}) {
-        SCOPED_TRACE(byKey ? "begun with the pause key" : "begun with the start button");
+        SCOPED_TRACE(byKey ? "begun with Enter" : "begun with the start button");
         boot();
         h->engine().scenes().loadNow("RoadCrossing");
         h->frames(1);
@@ -604,7 +681,7 @@ TEST_F(RoadTest, EndRunShowsOnlyOnThePauseScreenOfARunUnderWay) {
         EXPECT_TRUE(gc().isPaused);
         EXPECT_FALSE(end->activeInHierarchy()) << "the first start screen";
         if (byKey)
-            h->key(pf::Key::Back);
+            h->key(pf::Key::Return);
         else
             h->clickUi("Unpause");
         h->frames(2);
