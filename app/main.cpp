@@ -9,6 +9,7 @@
 
 #include "app/runner.h"
 #include "app/script.h"
+#include "app/seed.h"
 #include "app/service.h"
 #include "frame/GameContent.h"
 #include "platform/log/log.h"
@@ -55,12 +56,12 @@ int main(int argc, char** argv) {
     bool headless = false, trace = false;
     std::string scene, script, dataDir, date, screenSize = "1080x1920", recordAudio, secondsText;
     float dpi = 480;
-    uint64_t seed = 1;
+    uint64_t seed = petapp::kHeadlessSeed;
     app.add_flag("--headless", headless, "virtual clock and devices, as fast as the CPU allows");
     app.add_option("--scene", scene, "first scene (default: build index 0)");
     app.add_option("--script", script, "session script (headless)");
     app.add_option("--seconds", secondsText, "stop after S seconds of game time when there is no script (default 10)");
-    app.add_option("--seed", seed, "seed of every random generator");
+    app.add_option("--seed", seed, "seed of every random generator (default: 1 headless, the clock on the desktop)");
     app.add_option("--data-dir", dataDir, "app data directory");
     app.add_option("--date", date, "the device's local date-time at start, YYYY-MM-DDTHH:MM:SS");
     app.add_option("--screen", screenSize, "screen size WxH in pixels");
@@ -109,7 +110,12 @@ int main(int argc, char** argv) {
     cfg.headless = headless;
     // Headless runs start with the permission granted (scripts can change it); the desktop asks.
     if (!headless) cfg.microphone = pf::PermissionMode::Ask;
-    cfg.seed = seed;
+    const petapp::SeedChoice seedChoice =
+        petapp::chooseSeed(app.count("--seed") ? std::optional<uint64_t>(seed) : std::nullopt, headless,
+                           [] { return std::chrono::system_clock::now(); });
+    cfg.seed = seedChoice.seed;
+    if (seedChoice.fromClock)
+        pf::log::info("petapp: seed {} from the clock (--seed {} replays it)", cfg.seed, cfg.seed);
     cfg.dataDir = dataDir;
     cfg.assetsRoot = assetsRoot();
     cfg.recordAudioFile = recordAudio;
