@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "app/script.h"
 #include "tests/support/headless.h"
@@ -13,15 +14,18 @@ namespace {
 
 struct Session {
     std::string script;
-    int coins;           // the balance at the end (200 to begin with)
-    std::string marker;  // a line of the run that shows the game was played
+    int coins;                         // the balance at the end (200 to begin with)
+    std::vector<std::string> markers;  // lines of the run that show the game was played
 };
 
 TEST(GamesScriptsTest, EachGameIsPlayedFromTheHomeMenuToItsEndAndBackToTheHub) {
     const Session sessions[] = {
-        {"games-memory", 202, "\"Memory_Score\":{\"type\":\"int\",\"value\":63}"},
-        {"games-puzzle", 200, "\"solved\":true"},
-        {"games-road", 216, "\"isGameOver\":true"},
+        {"games-memory", 202, {"\"Memory_Score\":{\"type\":\"int\",\"value\":63}"}},
+        {"games-puzzle",
+         200,
+         {"\"solved\":true", "\"PuzzleMusicVolume\":{\"type\":\"float\",\"value\":0.0}",
+          "\"PuzzleSoundVolume\":{\"type\":\"float\",\"value\":0.5}"}},
+        {"games-road", 216, {"\"isGameOver\":true", "\"RoadCrossing_HighScore\":{\"type\":\"int\",\"value\":12}"}},
     };
     for (const Session& s : sessions) {
         SCOPED_TRACE(s.script);
@@ -36,7 +40,7 @@ TEST(GamesScriptsTest, EachGameIsPlayedFromTheHomeMenuToItsEndAndBackToTheHub) {
                                            " --script " + (dir / "session.txt").string(),
                                        status);
         ASSERT_EQ(status, 0) << out;
-        EXPECT_NE(out.find(s.marker), std::string::npos) << out.substr(0, 4000);
+        for (const std::string& marker : s.markers) EXPECT_NE(out.find(marker), std::string::npos) << marker;
         size_t last = out.rfind("\"scene\":\"");
         ASSERT_NE(last, std::string::npos);
         EXPECT_EQ(out.compare(last, 15, "\"scene\":\"Games\""), 0) << "the run ends in the hub";
