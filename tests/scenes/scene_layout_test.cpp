@@ -2,7 +2,8 @@
 // bottom or none: every control of either kit (buttons, toggles, sliders, text fields) of the
 // scene as it starts and of every panel it can open lies on the screen, inside the safe area and
 // clear of the banner, and takes its own click (the event system's hit test at the control finds
-// it, not another control over it). While a dialog is open, no control outside it takes a click.
+// it, not another control over it), and no control is drawn over a label's letters. While a
+// dialog is open, no control outside it takes a click.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,8 +164,82 @@ bool isDialog(const pf::GameObject& panel, const pf::Rect& screen) {
     return r && inside(screen, *r);
 }
 
+// Every shown screen-UI object in drawing order (which is hit order): root canvases by sort
+// order, then creation, each depth first.
+std::vector<const pf::GameObject*> drawingOrder(pf::World& world) {
+    std::vector<pf::ui::Canvas*> roots;
+    for (pf::ui::Canvas* c : world.findObjectsOfType<pf::ui::Canvas>())
+        if (c->enabled() && c->isRootCanvas()) roots.push_back(c);
+    std::stable_sort(roots.begin(), roots.end(), [](auto* a, auto* b) { return a->sortOrder < b->sortOrder; });
+    std::vector<const pf::GameObject*> out;
+    std::function<void(const pf::GameObject&)> walk = [&](const pf::GameObject& go) {
+        out.push_back(&go);
+        for (const pf::Transform* c : go.transform().children())
+            if (c->gameObject().activeInHierarchy() && !c->gameObject().isDestroyed()) walk(c->gameObject());
+    };
+    for (pf::ui::Canvas* c : roots) walk(c->gameObject());
+    return out;
+}
+
+bool isAbove(const pf::GameObject& a, const pf::GameObject& b) {
+    for (const pf::Transform* t = &a.transform(); t; t = t->parent())
+        if (&t->gameObject() == &b) return true;
+    return false;
+}
+
+// Where a label's letters are, in pixels: its measured text placed in its rect by its alignment.
+std::optional<pf::Rect> inkOf(const pf::ui::Text& text) {
+    const auto* rect = text.gameObject().get<pf::ui::UIRect>();
+    auto r = rect ? rect->screenRect() : std::nullopt;
+    if (!r || text.text.empty() || rect->size().x <= 0) return std::nullopt;
+    const float k = r->width / rect->size().x;
+    float w = text.preferredWidth() * k, h = text.preferredHeight() * k;
+    if (w > r->width) {
+        w = r->width;
+        h = text.preferredHeight(rect->size().x) * k;
+    }
+    const int a = static_cast<int>(text.alignment);
+    const float x = a % 3 == 0 ? r->x : a % 3 == 1 ? r->x + (r->width - w) / 2 : r->x + r->width - w;
+    const float y = a / 3 == 0 ? r->y + r->height - h : a / 3 == 1 ? r->y + (r->height - h) / 2 : r->y;
+    return pf::Rect{x, y, w, h};
+}
+
 class SceneLayoutTest : public testing::TestWithParam<Case> {
 protected:
+    // No control drawn over a label hides its letters, unless the label is the control's own
+    // or the control's (a caption on its button).
+    void checkLabels(Headless& h, const std::string& state) {
+        const std::vector<const pf::GameObject*> order = drawingOrder(h.world());
+        const pf::Rect screen = h.engine().screen().fullRect();
+        std::vector<const pf::GameObject*> controls;
+        size_t first = 0;  // what an open dialog's backdrop covers is out of play
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (isControl(*order[i]) && !isAdNetworks(*order[i])) controls.push_back(order[i]);
+            if (isDialog(*order[i], screen) && !isAdNetworks(*order[i])) first = i;
+        }
+        for (size_t i = first; i < order.size(); ++i) {
+            const auto* text = order[i]->get<pf::ui::Text>();
+            if (!text || !text->enabled() || isAdNetworks(*order[i])) continue;
+            auto ink = inkOf(*text);
+            if (!ink || ink->width <= 0) continue;
+            if (auto clip = clipOf(*order[i])) {
+                if (!clip->contains(ink->center())) continue;
+                ink = meet(*ink, *clip);
+            }
+            bool inControl = false;
+            for (const pf::GameObject* c : controls) inControl = inControl || isAbove(*order[i], *c);
+            if (inControl) continue;
+            for (size_t j = i + 1; j < order.size(); ++j) {
+                const pf::GameObject& c = *order[j];
+                if (!isControl(c) || isAdNetworks(c) || isAbove(c, *order[i])) continue;
+                auto r = pf::ui::screenRectOf(c);
+                if (r && overlap(*ink, *r))
+                    ADD_FAILURE() << state << ": " << describe(c) << " at " << describe(*r) << " covers the label "
+                                  << describe(*order[i]) << " \"" << text->text << "\" at " << describe(*ink);
+            }
+        }
+    }
+
     void checkControls(Headless& h, const std::vector<pf::GameObject*>& controls, const std::string& state) {
         const pf::Screen& s = h.engine().screen();
         const pf::Rect safe = s.safeAreaRect();
@@ -209,8 +284,8 @@ protected:
 
     void open(Headless& h, pf::GameObject& panel, const std::string& state, int depth) {
         const pf::Rect screen = h.engine().screen().fullRect();
-        // What it takes turns with: a shown sibling on the same spot (a "Choose" for a "Buy", the
-        // pause screen for the playing screen).
+        // What it takes turns with: a shown sibling centred on the same spot (a "Choose" for a
+        // "Buy", the pause screen for the playing screen, "Play" for the loading bar).
         std::vector<pf::GameObject*> swapped;
         panel.setActive(true);
         h.frames(1);  // laid out by its own components
@@ -220,8 +295,8 @@ protected:
                 pf::GameObject& sibling = t->gameObject();
                 if (&sibling == &panel || !sibling.activeSelf() || sibling.isDestroyed()) continue;
                 auto r = pf::ui::screenRectOf(sibling);
-                if (r && std::abs(r->x - spot->x) < kEps && std::abs(r->y - spot->y) < kEps &&
-                    std::abs(r->width - spot->width) < kEps && std::abs(r->height - spot->height) < kEps)
+                if (r && std::abs(r->center().x - spot->center().x) < kEps &&
+                    std::abs(r->center().y - spot->center().y) < kEps)
                     swapped.push_back(&sibling);
             }
         for (pf::GameObject* g : swapped) g->setActive(false);
@@ -234,6 +309,7 @@ protected:
         std::vector<pf::GameObject*> controls;
         controlsBelow(panel, controls);
         checkControls(h, controls, here);
+        checkLabels(h, here);
         if (isDialog(panel, screen)) {
             // The bubbles, bars and rows that may be up when it opens.
             std::vector<pf::GameObject*> others;
@@ -307,6 +383,7 @@ TEST_P(SceneLayoutTest, EveryControlOfEveryPanelIsOnScreenClearOfTheBannerAndTak
         ASSERT_EQ(h.engine().scenes().activeSceneName(), c.scene) << "the scene moved on by itself";
 
         checkControls(h, shownControls(h.world()), state);
+        checkLabels(h, state);
         for (pf::GameObject* panel : closedPanels(h.world(), nullptr)) open(h, *panel, state, 0);
     }
 }
