@@ -8,11 +8,11 @@
 
 namespace pet {
 
-pf::Rect UISafeArea::usableArea(bool bannerAdapt) {
+pf::Rect UISafeArea::usableArea(bool withBanner) {
     const pf::Screen& s = pf::screen();
     pf::Rect a = s.safeAreaRect();
     const MobileAdsManager* ads = MobileAdsManager::Instance;
-    if (!bannerAdapt || !ads) return a;
+    if (!withBanner || !ads) return a;
     // Reserved from the moment it is asked for, so that nothing moves when it loads.
     const float banner = pf::ads::adaptiveBannerHeightPx(s.height, s.dpi);
     const float sh = static_cast<float>(s.height);
@@ -38,8 +38,6 @@ void UISafeArea::fit() {
     }
     rect->anchorMin = {a.x / w, a.y / h};
     rect->anchorMax = {(a.x + a.width) / w, (a.y + a.height) / h};
-    rect->anchoredPosition = {0, 0};
-    rect->sizeDelta = {0, 0};
 }
 
 }  // namespace pet

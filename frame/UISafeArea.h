@@ -2,7 +2,8 @@
 // Keeps a screen-UI rect on the part of the screen a child can use: the safe area, less the
 // banner while one is asked for at the top or the bottom. Controls anchored to its edges stay
 // clear of a notch and of the banner on every screen shape. The rect's parent must fill the
-// screen.
+// screen. Only the anchors follow that part: a rect that fills it keeps no offset or size delta
+// of its own (UIRect::stretch).
 #include "platform/core/world.h"
 #include "platform/ui/ui.h"
 
@@ -15,8 +16,8 @@ public:
     // stretching it over it (a dialog's box).
     bool centre = false;
 
-    // The usable part of the screen in pixels, origin bottom-left.
-    static pf::Rect usableArea(bool bannerAdapt = true);
+    // The usable part of the screen in pixels, origin bottom-left; without the banner: the safe area.
+    static pf::Rect usableArea(bool withBanner = true);
     void fit();
 
 private:
