@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ads/MobileAdsManager.h"
@@ -306,6 +307,7 @@ protected:
             return;
         }
         const std::string here = state + " > " + describe(panel);
+        opened_.push_back(panel.name);
         std::vector<pf::GameObject*> controls;
         controlsBelow(panel, controls);
         checkControls(h, controls, here);
@@ -328,6 +330,7 @@ protected:
     }
 
     std::vector<pf::Rect> banners_;
+    std::vector<std::string> opened_;
 };
 
 TEST_P(SceneLayoutTest, EveryControlOfEveryPanelIsOnScreenClearOfTheBannerAndTakesItsClick) {
@@ -384,7 +387,21 @@ TEST_P(SceneLayoutTest, EveryControlOfEveryPanelIsOnScreenClearOfTheBannerAndTak
 
         checkControls(h, shownControls(h.world()), state);
         checkLabels(h, state);
+        opened_.clear();
         for (pf::GameObject* panel : closedPanels(h.world(), nullptr)) open(h, *panel, state, 0);
+        // The panels found and opened include those a child reaches by their buttons.
+        const std::vector<std::pair<std::string, std::vector<std::string>>> reached = {
+            {"GameScene", {"RatePanel", "ExitPanel", "MoreAppPanel", "ScreenShotPanel", "MixerPanel", "BGPanel"}},
+            {"PlayerStore", {"VideoPanel", "NoEnoughCoinPanel"}},
+            {"DressScene", {"ClothesPanel", "WatchTvPanel"}},
+            {"PuzzleMenu", {"SettingPanel"}},
+            {"RoadCrossing", {"GameCanvas", "GameOverCanvas"}},
+        };
+        for (const auto& [scene, panels] : reached) {
+            if (scene != c.scene) continue;
+            for (const std::string& p : panels)
+                EXPECT_NE(std::find(opened_.begin(), opened_.end(), p), opened_.end()) << p << " was not opened";
+        }
     }
 }
 
