@@ -61,6 +61,11 @@ pf::Vec3 UIPosition::anchoredPosition() const {
     const float sw = static_cast<float>(s.width), sh = static_cast<float>(s.height);
     const pf::Rect area = s.safeAreaRect();
     float k = UIWidth / std::min(sw, sh);  // kit units per pixel
+    // A kit root that scales otherwise than UIWidth across the shorter side says so itself.
+    if (CurrentUIType == UIType::WidgetKit)
+        if (const pf::GameObject* go = ContainerWidget.get())
+            if (const auto* root = go->getInParent<pf::ui::KitRoot>(); root && root->pixelSizeAdjustment() > 0)
+                k = root->pixelSizeAdjustment();
     if (CurrentUIType == UIType::ScreenUI)
         if (const pf::ui::UIRect* rect = ContainerScreen.get())
             if (const pf::ui::Canvas* canvas = rect->canvas(); canvas && canvas->scaleFactor() > 0)

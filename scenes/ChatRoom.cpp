@@ -74,9 +74,12 @@ void buildChatRoom(pf::Scene& scene) {
     hub.Speech = speech;
 
     // ---- the chat screen
-    pf::GameObject& canvas = w::canvas(scene, "CanvasChat", 3);
-    canvas.transform().setParent(&hubObj.transform(), false);
-    hub.AIObjects.push_back(canvas);
+    pf::GameObject& chatCanvas = w::canvas(scene, "CanvasChat", 3);
+    chatCanvas.transform().setParent(&hubObj.transform(), false);
+    hub.AIObjects.push_back(chatCanvas);
+    // Everything of the chat screen keeps clear of a notch and of the banner the home scene
+    // leaves up.
+    pf::GameObject& canvas = w::area(scene, chatCanvas);
 
     // The prompt bubble over the pet (while the list is closed).
     pf::GameObject& prompt = w::rect(scene, canvas, "Panel_Prompt", {0.5f, 1}, {220, -330}, {560, 200});

@@ -84,8 +84,9 @@ void buildDressScene(pf::Scene& scene) {
     }
 
     pf::GameObject& canvas = w::canvas(scene, "Canvas");
+    pf::GameObject& area = w::area(scene, canvas);
     // The balance, a way to more coins, and the way home along the top.
-    pf::GameObject& top = w::rect(scene, canvas, "TopBar", {0.5f, 1}, {0, -110}, {1040, 160});
+    pf::GameObject& top = w::rect(scene, area, "TopBar", {0.5f, 1}, {0, -110}, {1040, 160});
     screen.CoinLabel = w::label(scene, top, "CoinLabel", {0, 0.5f}, {170, 0}, {300, 100}, "", 56);
     screen.CoinLabel->raycastTarget = false;
     w::button(scene, top, "ShowAddCoin", {0, 0.5f}, {390, 0}, {120, 110}, "+").onClick.bind(screen, "ShowAddCoin");
@@ -95,7 +96,7 @@ void buildDressScene(pf::Scene& scene) {
 
     // The panels stand clear of a banner at the foot of the screen.
     // The main panel: one button per pet with its highlight, and the way to dress-up.
-    pf::GameObject& main = w::rect(scene, canvas, "MainPanel", {0.5f, 0}, {0, 480}, {1040, 520});
+    pf::GameObject& main = w::rect(scene, area, "MainPanel", {0.5f, 0}, {0, 480}, {1040, 520});
     screen.MainPanelAnim = animated(main);
     const char* names[] = {"Grey", "Copper", "Black", "Snow"};
     for (int i = 0; i < prefabs::kHuskyVariants; ++i) {
@@ -123,7 +124,7 @@ void buildDressScene(pf::Scene& scene) {
     screen.dressButton = dress.gameObject();
 
     // The dress-up categories, then the item list of the open one.
-    pf::GameObject& clothes = w::rect(scene, canvas, "ClothesPanel", {0.5f, 0}, {0, 480}, {1040, 520});
+    pf::GameObject& clothes = w::rect(scene, area, "ClothesPanel", {0.5f, 0}, {0, 480}, {1040, 520});
     screen.ClothesPanelAnim = animated(clothes);
     const char* categories[] = {"Hat", "Collar", "Glasses", "Scarf", "Cape"};
     for (int i = 0; i < 5; ++i) {
@@ -135,7 +136,7 @@ void buildDressScene(pf::Scene& scene) {
         .onClick.bind(screen, "HideClothPanel");
     clothes.setActive(false);
 
-    pf::GameObject& list = w::rect(scene, canvas, "ClotheListPanel", {0.5f, 0}, {0, 880}, {1040, 240});
+    pf::GameObject& list = w::rect(scene, area, "ClotheListPanel", {0.5f, 0}, {0, 880}, {1040, 240});
     screen.ClotheListPanelAnim = animated(list);
     list.add<pf::ui::Image>().sprite = "panel";
     w::button(scene, list, "ChangePrevious", {0, 0.5f}, {90, 0}, {140, 180}, "<")

@@ -40,8 +40,7 @@ void buildGameMemory(pf::Scene& scene) {
 
     pf::GameObject& canvas = w::canvas(scene, "Canvas");
 
-    pf::GameObject& main = w::rect(scene, canvas, "GameMain", {0.5f, 0.5f}, {0, 0}, {0, 0});
-    main.get<pf::ui::UIRect>()->stretch();
+    pf::GameObject& main = w::area(scene, canvas, "GameMain");
     game.gamemain = main;
     game.label_socre = p::statusValue(scene, main, "Score", {0.5f, 1}, {-330, -150}, "Score");
     game.label_bestscore = p::statusValue(scene, main, "BestScore", {0.5f, 1}, {0, -150}, "Best");

@@ -43,12 +43,14 @@ void buildGameScene(pf::Scene& scene) {
     ringFx.duration = 0.6f;
     ringFx.playOnAwake = false;
 
-    // The thought bubble: the first child of "CanvasThink".
+    // The thought bubble, over the pet and kept where it can be seen and tapped: inside the part
+    // of the screen clear of a notch and the banner, even while the pet stands near an edge.
     pf::GameObject& think = w::canvas(scene, "CanvasThink", 1);
-    pf::GameObject& bubble = w::rect(scene, think, "ThinkBubble", {0, 0}, {0, 0}, {260, 220});
+    pf::GameObject& thinkArea = w::area(scene, think, "ThinkArea");
+    pf::GameObject& bubble = w::rect(scene, thinkArea, "ThinkBubble", {0, 0}, {0, 0}, {260, 220});
     auto& bubbleAnim = bubble.add<pf::Animator>();
     bubbleAnim.setController(pf::AnimatorController::loadResource("ThinkBubble"));
-    bubble.add<pf::ScreenFollower>();
+    bubble.add<pf::ScreenFollower>().keepInside = true;
     auto& tittle = bubble.add<pet::HideTittleBubble>();
     tittle.TittleAni = bubbleAnim;
     tittle.playerSet = *pet.controller;
@@ -76,18 +78,23 @@ void buildGameScene(pf::Scene& scene) {
 
     // The voice machine's state at the top, then the menu with its panels above it.
     pf::GameObject& menu = w::canvas(scene, "Canvas", 2);
-    auto& state = w::label(scene, menu, "StateLabel", {0.5f, 1}, {0, -90}, {600, 80}, "", 48);
+    pf::GameObject& area = w::area(scene, menu);
+    auto& state = w::label(scene, area, "StateLabel", {0.5f, 1}, {0, -90}, {600, 80}, "", 48);
     state.raycastTarget = false;
     pet.voice->statelbl = state;
     prefabs::HomeMenuParts menuParts = prefabs::homeMenu(scene, menu, pet);
     prefabs::homeToys(scene, pet, menuParts, idleSpot, floor, &think);
-    prefabs::homeCollection(scene, menu, pet, menuParts);
+    prefabs::homeCollection(scene, area, pet, menuParts);
 
-    // The way into the chat: a scene control set to the chat scene's name.
+    // The way into the chat: a scene control set to the chat scene's name, its button at the foot
+    // of the kit's left column, clear of the top middle where the ball game's bar and the pet's
+    // thought bubble show, and under every panel's backdrop.
     pf::GameObject& route = scene.create("ChatRoute", &menu);
     auto& toChat = route.add<pet::BackToMainMenu>();
     toChat.sceneName = "ChatRoom";
-    w::button(scene, menu, "ChatRoom", {0.5f, 1}, {0, -200}, {240, 110}, "Chat").onClick.bind(toChat, "OnButtonClick");
+    prefabs::kitButton(scene, *menuParts.leftColumn, "ChatRoom", menuParts.leftColumnNext,
+                       {prefabs::kKitButtonSize, prefabs::kKitButtonSize}, "Chat", "bubble")
+        .onClick.bind(toChat, "OnButtonClick");
 }
 
 }  // namespace scenes

@@ -18,7 +18,8 @@ void buildGames(pf::Scene& scene) {
     auto& games = scene.create("UIGames").add<pet::UIGames>();
 
     pf::GameObject& canvas = w::canvas(scene, "Canvas");
-    w::label(scene, canvas, "Title", {0.5f, 1}, {0, -170}, {900, 140}, "Games", 96).raycastTarget = false;
+    pf::GameObject& area = w::area(scene, canvas);
+    w::label(scene, area, "Title", {0.5f, 1}, {0, -170}, {900, 140}, "Games", 96).raycastTarget = false;
 
     // The scene each button carries; the games not in the build yet log the scene manager's error.
     struct Game {
@@ -39,6 +40,8 @@ void buildGames(pf::Scene& scene) {
     auto& kit = *root.get<pf::ui::KitRoot>();
     kit.manualWidth = 480;
     kit.manualHeight = 854;
+    // The whole 480 × 854 fits every shape, as the scene's canvas fits its reference.
+    kit.fitWidth = kit.fitHeight = true;
     pf::GameObject& grid = scene.create("GameButtons", &root);
     grid.layer = root.layer;
     for (int i = 0; i < 9; ++i) {
@@ -49,9 +52,15 @@ void buildGames(pf::Scene& scene) {
     }
 
     // The promotion tiles' row: no tile until the catalogue exists.
-    games.TopLinkGames = w::rect(scene, canvas, "TopLinkGames", {0.5f, 0}, {0, 480}, {960, 220});
+    games.TopLinkGames = w::rect(scene, area, "TopLinkGames", {0.5f, 0}, {0, 480}, {960, 220});
 
-    prefabs::kitButton(scene, grid, "ExitGames", {0, -320}, {90, 90}, "Home", "Exit").onClick.bind(games, "ExitGames");
+    // The way home at the foot of the screen, above a banner there.
+    pf::GameObject& exitRow = prefabs::kitContainer(scene, root, "ExitRow", {0.5f, 0});
+    constexpr float kExitSize = 90;
+    prefabs::kitButton(scene, exitRow, "ExitGames",
+                       {0, prefabs::kKitMargin + kExitSize / 2 + prefabs::kKitCaptionHeight}, {kExitSize, kExitSize},
+                       "Home", "Exit")
+        .onClick.bind(games, "ExitGames");
 
     pf::GameObject& loading = w::rect(scene, canvas, "LoadingPanel", {0.5f, 0.5f}, {0, 0}, {0, 0});
     loading.get<pf::ui::UIRect>()->stretch();

@@ -24,16 +24,17 @@ void buildLivingRoomScene(pf::Scene& scene) {
     auto pet = prefabs::husky(scene, {0, 0, 0}, PlayerAniController::SceneType::LivingRoom, &idleSpot);
 
     pf::GameObject& canvas = w::canvas(scene, "Canvas", 2);
-    auto& state = w::label(scene, canvas, "StateLabel", {0.5f, 1}, {0, -90}, {600, 80}, "", 48);
+    pf::GameObject& area = w::area(scene, canvas);
+    auto& state = w::label(scene, area, "StateLabel", {0.5f, 1}, {0, -90}, {600, 80}, "", 48);
     state.raycastTarget = false;
     pet.voice->statelbl = state;
     auto& toChat = canvas.add<pet::BackToMainMenu>();
     toChat.sceneName = "ChatRoom";
-    w::button(scene, canvas, "ChatRoom", {1, 0}, {-170, 170}, {260, 160}, "Chat").onClick.bind(toChat, "OnButtonClick");
+    w::button(scene, area, "ChatRoom", {1, 0}, {-170, 170}, {260, 160}, "Chat").onClick.bind(toChat, "OnButtonClick");
     pf::GameObject& homeObj = scene.create("HomeRoute", &canvas);
     auto& toHome = homeObj.add<pet::BackToMainMenu>();
     toHome.sceneName = "GameScene";
-    w::button(scene, canvas, "GameScene", {0, 0}, {170, 170}, {260, 160}, "Home").onClick.bind(toHome, "OnButtonClick");
+    w::button(scene, area, "GameScene", {0, 0}, {170, 170}, {260, 160}, "Home").onClick.bind(toHome, "OnButtonClick");
 }
 
 }  // namespace scenes

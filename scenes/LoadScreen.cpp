@@ -19,8 +19,9 @@ void buildLoadScreen(pf::Scene& scene) {
     pf::GameObject& bg = w::rect(scene, canvas, "Background", {0.5f, 0.5f}, {0, 0}, {0, 0});
     bg.get<pf::ui::UIRect>()->stretch();
     bg.add<pf::ui::Image>().sprite = "loading_bg";
+    pf::GameObject& area = w::area(scene, canvas);
 
-    pf::GameObject& loading = w::rect(scene, canvas, "LoadingObj", {0.5f, 0}, {0, 260}, {800, 120});
+    pf::GameObject& loading = w::rect(scene, area, "LoadingObj", {0.5f, 0}, {0, 260}, {800, 120});
     w::label(scene, loading, "LoadingText", {0.5f, 1}, {0, 0}, {800, 60}, "Loading...", 40).raycastTarget = false;
     pf::GameObject& back = w::rect(scene, loading, "LoadingBarBack", {0.5f, 0}, {0, 20}, {800, 40});
     auto& backImg = back.add<pf::ui::Image>();
@@ -34,8 +35,8 @@ void buildLoadScreen(pf::Scene& scene) {
     bar.fillAmount = 0;
     bar.raycastTarget = false;
 
-    pf::ui::Button& play = w::button(scene, canvas, "PlayBtnClick", {0.5f, 0}, {0, 260}, {420, 140}, "Play");
-    pet::UIAge& age = prefabs::agePanel(scene, canvas, &play);
+    pf::ui::Button& play = w::button(scene, area, "PlayBtnClick", {0.5f, 0}, {0, 260}, {420, 140}, "Play");
+    pet::UIAge& age = prefabs::agePanel(scene, area, &play);
     age.gameObject().setActive(false);  // only manual builds without a birthday show it
 
     pf::GameObject& faderCanvas = w::canvas(scene, "FaderCanvas", 100);

@@ -54,7 +54,8 @@ void buildPlayerStore(pf::Scene& scene) {
         store.dogs.push_back(prefabs::showHusky(scene, "Dog" + std::to_string(i), i, &stand));
 
     pf::GameObject& canvas = w::canvas(scene, "Canvas");
-    pf::GameObject& top = w::rect(scene, canvas, "TopBar", {0.5f, 1}, {0, -110}, {1040, 160});
+    pf::GameObject& area = w::area(scene, canvas);
+    pf::GameObject& top = w::rect(scene, area, "TopBar", {0.5f, 1}, {0, -110}, {1040, 160});
     store.coinsLbl = w::label(scene, top, "Coins", {0, 0.5f}, {170, 0}, {300, 100}, "", 56);
     store.coinsLbl->raycastTarget = false;
     auto& more = w::button(scene, top, "ShowVideoPanel", {0, 0.5f}, {420, 0}, {180, 110}, "+50");
@@ -63,7 +64,7 @@ void buildPlayerStore(pf::Scene& scene) {
     w::button(scene, top, "Back", {1, 0.5f}, {-110, 0}, {200, 120}, "Home").onClick.bind(store, "Back");
 
     // The list: a scroll view clipped to its viewport, one entry per variant.
-    pf::GameObject& view = w::rect(scene, canvas, "DogList", {0.5f, 0}, {0, 430}, {1000, 760});
+    pf::GameObject& view = w::rect(scene, area, "DogList", {0.5f, 0}, {0, 430}, {1000, 760});
     auto& viewImage = view.add<pf::ui::Image>();
     viewImage.sprite = "panel";
     auto& scroll = view.add<pf::ui::ScrollRect>();

@@ -32,11 +32,12 @@ void buildPuzzleGame(pf::Scene& scene) {
     for (int i = 0; i < pet::kPromotedApps; ++i) ui.GameIcons.push_back(p::cardFace(i));
 
     pf::GameObject& canvas = w::canvas(scene, "Canvas");
-    auto& attempts = p::statusValue(scene, canvas, "Attempts", {0.5f, 1}, {-250, -170}, "Moves");
-    auto& timeLeft = p::statusValue(scene, canvas, "TimeLeft", {0.5f, 1}, {250, -170}, "Time");
+    pf::GameObject& area = w::area(scene, canvas);
+    auto& attempts = p::statusValue(scene, area, "Attempts", {0.5f, 1}, {-250, -170}, "Moves");
+    auto& timeLeft = p::statusValue(scene, area, "TimeLeft", {0.5f, 1}, {250, -170}, "Time");
 
     std::shared_ptr<pf::Texture> picture = pet::loadPuzzlePicture();
-    pf::GameObject& boardObj = w::rect(scene, canvas, "PuzzleBoard", {0.5f, 0.5f}, {0, 40}, {960, 960});
+    pf::GameObject& boardObj = w::rect(scene, area, "PuzzleBoard", {0.5f, 0.5f}, {0, 40}, {960, 960});
     auto& back = boardObj.add<pf::ui::Image>();
     back.sprite = "panel";
     back.color = {0.35f, 0.3f, 0.25f, 1};
@@ -62,8 +63,8 @@ void buildPuzzleGame(pf::Scene& scene) {
         if (auto* u = uiRef.get()) u->GameFailed();
     });
 
-    w::button(scene, canvas, "PauseGame", {0, 0}, {250, 200}, {380, 140}, "Pause").onClick.bind(ui, "PauseGame");
-    w::button(scene, canvas, "ShowPeek", {1, 0}, {-250, 200}, {380, 140}, "Peek").onClick.bind(ui, "ShowPeek");
+    w::button(scene, area, "PauseGame", {0, 0}, {250, 200}, {380, 140}, "Pause").onClick.bind(ui, "PauseGame");
+    w::button(scene, area, "ShowPeek", {1, 0}, {-250, 200}, {380, 140}, "Peek").onClick.bind(ui, "ShowPeek");
 
     p::GameModal pause = p::gameModal(scene, canvas, "PausePanel", {800, 900}, "Paused");
     ui.PausePanel = *pause.panel;
@@ -74,8 +75,8 @@ void buildPuzzleGame(pf::Scene& scene) {
     w::button(scene, *pause.box, "ExitGame", {0.5f, 0.5f}, {0, -170}, {560, 130}, "Pictures")
         .onClick.bind(ui, "ExitGame");
 
-    pf::GameObject& peek = w::rect(scene, canvas, "PeekPanel", {0.5f, 0.5f}, {0, 0}, {0, 0});
-    peek.get<pf::ui::UIRect>()->stretch();
+    // A tap anywhere it shows closes it: clear of a notch and the banner.
+    pf::GameObject& peek = w::area(scene, canvas, "PeekPanel");
     auto& peekDim = peek.add<pf::ui::Image>();
     peekDim.sprite = "dim";
     peekDim.color = {0, 0, 0, 0.7f};

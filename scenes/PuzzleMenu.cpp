@@ -24,6 +24,8 @@ pf::ui::Slider& volumeRow(pf::Scene& scene, pf::GameObject& box, const std::stri
     icon->raycastTarget = false;
     w::label(scene, row, name + "Caption", {0.5f, 1}, {60, -10}, {500, 50}, caption, 36).raycastTarget = false;
     pf::GameObject& sliderObj = w::rect(scene, row, name + "Slider", {0.5f, 0.5f}, {60, -20}, {540, 60});
+    // Its track is what the pointer lands on.
+    sliderObj.add<pf::ui::Image>().sprite = "bar_back";
     auto& slider = sliderObj.add<pf::ui::Slider>();
     return slider;
 }
@@ -51,25 +53,32 @@ void buildPuzzleMenu(pf::Scene& scene) {
     menu.SoundSprites = {"SoundOn", "SoundOff"};
 
     pf::GameObject& canvas = w::canvas(scene, "Canvas");
-    w::label(scene, canvas, "Title", {0.5f, 1}, {0, -170}, {900, 140}, "Picture Puzzle", 88).raycastTarget = false;
+    pf::GameObject& area = w::area(scene, canvas);
+    w::label(scene, area, "Title", {0.5f, 1}, {0, -100}, {900, 120}, "Picture Puzzle", 80).raycastTarget = false;
 
-    pf::GameObject& grid = w::rect(scene, canvas, "Pictures", {0.5f, 0.5f}, {0, 40}, {960, 1300});
+    // The pictures centred in the band between the title and the buttons, which keeps room for
+    // all four rows when a banner takes its part of a turned screen.
+    constexpr float kBandBottom = 290, kBandTop = 170;
+    pf::GameObject& band = w::rect(scene, area, "PictureBand", {0.5f, 0.5f}, {0, (kBandBottom - kBandTop) / 2},
+                                   {0, -(kBandBottom + kBandTop)});
+    band.get<pf::ui::UIRect>()->setAnchors({0, 0}, {1, 1});
+    pf::GameObject& grid = w::rect(scene, band, "Pictures", {0.5f, 0.5f}, {0, 0}, {860, 1100});
     int n = static_cast<int>(std::size(kPictures));
     for (int i = 0; i < n; ++i) {
-        float x = static_cast<float>(i % 2) * 470 - 235, y = 480 - static_cast<float>(i / 2) * 320;
+        float x = static_cast<float>(i % 2) * 430 - 215, y = 420 - static_cast<float>(i / 2) * 280;
         std::string picture = kPictures[i];
-        pf::GameObject& go = w::rect(scene, grid, "EnterGame " + picture, {0.5f, 0.5f}, {x, y}, {440, 300});
+        pf::GameObject& go = w::rect(scene, grid, "EnterGame " + picture, {0.5f, 0.5f}, {x, y}, {400, 260});
         auto& frame = go.add<pf::ui::Image>();
         frame.sprite = "panel";
         go.add<pf::ui::Button>().onClick.bind(menu, "EnterGame", picture);
-        pf::GameObject& thumb = w::rect(scene, go, "Thumb", {0.5f, 0.5f}, {0, 0}, {410, 270});
+        pf::GameObject& thumb = w::rect(scene, go, "Thumb", {0.5f, 0.5f}, {0, 0}, {370, 240});
         auto& raw = thumb.add<pf::ui::RawImage>();
         raw.texture = pf::Texture::load(pf::Resources::path("PuzzleTexture/" + picture + ".png"));
         raw.raycastTarget = false;
     }
 
-    w::button(scene, canvas, "ExitGame", {0, 0}, {250, 200}, {380, 140}, "Home").onClick.bind(menu, "ExitGame");
-    w::button(scene, canvas, "ShowSettingPanel true", {1, 0}, {-250, 200}, {380, 140}, "Settings")
+    w::button(scene, area, "ExitGame", {0, 0}, {250, 200}, {380, 140}, "Home").onClick.bind(menu, "ExitGame");
+    w::button(scene, area, "ShowSettingPanel true", {1, 0}, {-250, 200}, {380, 140}, "Settings")
         .onClick.bind(menu, "ShowSettingPanel", true);
 
     p::GameModal settings = p::gameModal(scene, canvas, "SettingPanel", {900, 900}, "Settings");

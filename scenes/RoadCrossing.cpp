@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "frame/UIPosition.h"
 #include "minigames/roadcrossing/RCGAnimateColors.h"
 #include "minigames/roadcrossing/RCGBlock.h"
 #include "minigames/roadcrossing/RCGGameController.h"
@@ -149,16 +148,9 @@ rc::RCGPlayer& character(pf::Scene& scene, const char* name, pf::Color body, pf:
 // banner shown at the bottom, whatever the screen's shape.
 pf::GameObject& moveButtons(pf::Scene& scene, pf::GameObject& game, rc::RCGGameController& gc) {
     namespace w = widgets;
-    pf::GameObject& pad = w::rect(scene, game, "MoveButtons", {0.5f, 0}, {0, 0}, {490, 470});
-    auto* rect = pad.get<pf::ui::UIRect>();
-    rect->pivot = {0.5f, 0};
-    auto& place = pad.add<pet::UIPosition>();
-    place.CurrentUIType = pet::UIPosition::UIType::ScreenUI;
-    place.ContainerScreen = *rect;
-    place.anchored = true;
-    place.anchor = {0.5f, 0};
-    place.Offset = {0, 40, 0};
-    place.bannerAdapt = true;
+    // The playing screen keeps to the usable part of the screen (see below).
+    pf::GameObject& pad = w::rect(scene, game, "MoveButtons", {0.5f, 0}, {0, 40}, {490, 470});
+    pad.get<pf::ui::UIRect>()->pivot = {0.5f, 0};
     struct Arrow {
         const char* move;
         const char* glyph;
@@ -426,8 +418,8 @@ void buildRoadCrossing(pf::Scene& scene) {
 
     // Screens.
     pf::GameObject& canvas = w::canvas(scene, "Canvas");
-    pf::GameObject& game = w::rect(scene, canvas, "GameCanvas", {0.5f, 0.5f}, {0, 0}, {0, 0});
-    game.get<pf::ui::UIRect>()->stretch();
+    // Both screens keep to the part of the screen clear of a notch and the banner.
+    pf::GameObject& game = w::area(scene, canvas, "GameCanvas");
     gc.gameCanvas = game;
     gc.scoreText = p::statusValue(scene, game, "ScoreText", {0.5f, 1}, {-180, -150}, "Score");
     gc.livesText = p::statusValue(scene, game, "LivesText", {0.5f, 1}, {180, -150}, "Lives");
@@ -450,8 +442,7 @@ void buildRoadCrossing(pf::Scene& scene) {
     w::button(scene, game, "Pause", {1, 1}, {-140, -330}, {200, 110}, "Pause").onClick.bind(gc, "Pause");
     moveButtons(scene, game, gc);
 
-    pf::GameObject& pause = w::rect(scene, canvas, "PauseCanvas", {0.5f, 0.5f}, {0, 0}, {0, 0});
-    pause.get<pf::ui::UIRect>()->stretch();
+    pf::GameObject& pause = w::area(scene, canvas, "PauseCanvas");
     auto& pauseDim = pause.add<pf::ui::Image>();
     pauseDim.sprite = "dim";
     pauseDim.color = {0, 0, 0, 0.35f};

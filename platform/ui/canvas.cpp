@@ -13,9 +13,18 @@ float Canvas::scaleFactor() const {
     if (scaleMode == ScaleMode::ConstantPixelSize) return constantScaleFactor > 0 ? constantScaleFactor : 1;
     const Screen& s = screenOf(world());
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || s.width <= 0 || s.height <= 0) return 1;
+    const float byWidth = static_cast<float>(s.width) / referenceResolution.x;
+    const float byHeight = static_cast<float>(s.height) / referenceResolution.y;
+    switch (screenMatchMode) {
+        case ScreenMatchMode::Expand:
+            return std::min(byWidth, byHeight);
+        case ScreenMatchMode::Shrink:
+            return std::max(byWidth, byHeight);
+        case ScreenMatchMode::MatchWidthOrHeight:
+            break;
+    }
     // Blend in log space so that a screen twice as wide and half as tall scales 1 at 0.5.
-    float logW = std::log2(static_cast<float>(s.width) / referenceResolution.x);
-    float logH = std::log2(static_cast<float>(s.height) / referenceResolution.y);
+    float logW = std::log2(byWidth), logH = std::log2(byHeight);
     float m = math::clamp01(matchWidthOrHeight);
     return std::exp2(logW + (logH - logW) * m);
 }

@@ -97,6 +97,11 @@ bool EventSystem::kitIsPointerOver() const {
     return kitRaycast(*world_, pointer()) != nullptr;
 }
 
+GameObject* pressTarget(const World& world, Vec2 p) {
+    GameObject* hit = raycast(world, p);
+    return handlerOf(hit ? hit : kitRaycast(world, p));
+}
+
 GameObject* EventSystem::hitAt(Vec2 p) const {
     if (GameObject* g = raycast(*world_, p)) return g;
     return kitRaycast(*world_, p);
@@ -193,7 +198,7 @@ void EventSystem::pointerRelease(Vec2 p) {
     GameObject* h = pressed.get();
     if (!h) return;
     if (Button* b = h->get<Button>(); b && b->isPressed() && h->activeInHierarchy()) b->pointerUp();
-    if (wasDragging || !pressed || handlerOf(hitAt(p)) != pressed.get()) return;
+    if (wasDragging || !pressed || pressTarget(*world_, p) != pressed.get()) return;
     h = pressed.get();
     if (Button* b = enabledOn<Button>(*h)) b->click();
     if (!pressed) return;

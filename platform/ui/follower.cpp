@@ -1,6 +1,11 @@
 #include "platform/ui/follower.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "platform/render/render.h"
+#include "platform/ui/layout_internal.h"
 #include "platform/ui/ui.h"
 
 namespace pf {
@@ -15,9 +20,21 @@ void ScreenFollower::lateUpdate() {
     ui::Canvas* canvas = rect->canvas();
     float scale = canvas ? canvas->scaleFactor() : 1.0f;
     if (scale <= 0) scale = 1;
-    // Anchored to the bottom-left corner, so the anchored position is the canvas point.
+    // Anchored to the parent's bottom-left corner, so the anchored position is the point there.
+    const Transform* parent = transform().parent();
+    auto area = parent ? ui::uidetail::layoutOf(parent->gameObject()) : std::nullopt;
+    const Vec2 origin = area ? Vec2{area->px.x, area->px.y} : Vec2{0, 0};
     rect->anchorMin = rect->anchorMax = {0, 0};
-    placed_ = Vec2{sp.x, sp.y} / scale + screenOffset;
+    placed_ = (Vec2{sp.x, sp.y} - origin) / scale + screenOffset;
+    if (keepInside && area) {
+        const Vec3 s = transform().localScale();
+        const Vec2 size{rect->sizeDelta.x * std::fabs(s.x), rect->sizeDelta.y * std::fabs(s.y)};
+        const Vec2 room = Vec2{area->px.width, area->px.height} / scale;
+        for (int i = 0; i < 2; ++i) {
+            const float lo = size[i] * rect->pivot[i], hi = room[i] - size[i] * (1 - rect->pivot[i]);
+            placed_[i] = lo <= hi ? std::clamp(placed_[i], lo, hi) : room[i] / 2;
+        }
+    }
     rect->anchoredPosition = placed_;
 }
 

@@ -11,8 +11,11 @@ public:
     Vec3 worldOffset{0, 0, 0};  // added to the target's position
     Vec2 screenOffset{0, 0};    // canvas units, added after projection
     bool hideBehindCamera = true;
+    // Keep the whole element inside its parent's rect (a bubble over a pet near the screen's
+    // edge stays where it can be seen and tapped).
+    bool keepInside = false;
 
-    // The canvas position the element was last placed at (canvas units, bottom-left origin).
+    // Where the element was last placed: canvas units from its parent's bottom-left corner.
     Vec2 placedAt() const { return placed_; }
 
 private:

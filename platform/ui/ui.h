@@ -151,9 +151,14 @@ class Canvas : public Component {
 public:
     enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };  // laid out as overlay
     enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+    // How a screen of another shape than the reference scales it: by width, height or a blend
+    // (matchWidthOrHeight); Expand, so that the whole reference fits inside the screen (the
+    // canvas grows along the longer side); Shrink, so that the reference covers the screen.
+    enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
 
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     ScaleMode scaleMode = ScaleMode::ScaleWithScreenSize;
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     Vec2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0;  // 0 matches width, 1 height, between: a logarithmic blend
     float constantScaleFactor = 1;
@@ -413,7 +418,9 @@ public:
     int manualWidth = 480;
     int manualHeight = 800;
     bool fitWidth = true;    // keep manualWidth units across the screen width
-    bool fitHeight = false;  // keep manualHeight units across the height (both: fit the larger)
+    bool fitHeight = false;  // keep manualHeight units across the height
+    // Both: the whole manualWidth × manualHeight fits inside the screen, as a canvas scaled
+    // with ScreenMatchMode::Expand from that reference does, unit for unit.
 
     float activeHeight() const;
     float pixelSizeAdjustment() const;  // kit units per screen pixel
@@ -460,6 +467,10 @@ GameObject* raycast(const World& world, Vec2 screenPoint);
 // Topmost active kit widget with a collider hit by a kit camera's ray, or nullptr; a wheel's
 // items only inside the wheel's rect.
 GameObject* kitRaycast(const World& world, Vec2 screenPoint);
+// What a press at the point goes to, as the event system routes it: the topmost hit of the
+// screen UI, else of the kit, or its nearest parent with an enabled button, toggle, slider or
+// text field; nullptr when nothing there takes presses.
+GameObject* pressTarget(const World& world, Vec2 screenPoint);
 
 // ---- Event system
 

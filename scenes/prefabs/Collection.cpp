@@ -220,16 +220,7 @@ const Background kBackgroundSet[kBackgrounds] = {
 // A full-screen panel with a dimmed backdrop and a titled box.
 pf::GameObject& modal(pf::Scene& scene, pf::GameObject& canvas, std::string name, std::string title,
                       pf::Vec2 box = {860, 560}) {
-    pf::GameObject& panel = w::rect(scene, canvas, std::move(name), {0.5f, 0.5f}, {0, 0}, {0, 0});
-    panel.get<pf::ui::UIRect>()->stretch();
-    auto& dim = panel.add<pf::ui::Image>();
-    dim.sprite = "dim";
-    dim.color = {0, 0, 0, 0.6f};
-    pf::GameObject& b = w::rect(scene, panel, "Box", {0.5f, 0.5f}, {0, 0}, box);
-    b.add<pf::ui::Image>().sprite = "panel";
-    w::label(scene, b, "Title", {0.5f, 1}, {0, -90}, {box.x - 60, 140}, std::move(title), 52).raycastTarget = false;
-    panel.setActive(false);
-    return panel;
+    return *w::modal(scene, canvas, std::move(name), box, std::move(title), {52, 90, 140}).panel;
 }
 
 }  // namespace

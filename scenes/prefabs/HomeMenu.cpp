@@ -162,6 +162,8 @@ HomeMenuParts homeMenu(pf::Scene& scene, pf::GameObject& screenCanvas, const Pet
     auto& photo = photoObj.add<pet::ScreenShotControl>();
     menu.ScreenShot = photo;
     leftButton("CaptureRenderTexture", "Photo", "Photo").onClick.bind(photo, "CaptureRenderTexture");
+    parts.leftColumn = &left;
+    parts.leftColumnNext = {edge, y};
 
     // Right column from the top: the exit button, then the other scenes.
     struct Exit {

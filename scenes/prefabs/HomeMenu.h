@@ -19,6 +19,9 @@ struct HomeMenuParts {
     pet::UIMixer* mixer = nullptr;
     pf::GameObject* kitRoot = nullptr;
     pf::GameObject* mainPanel = nullptr;
+    // The left column of the kit and where its next button goes (kit units from its corner).
+    pf::GameObject* leftColumn = nullptr;
+    pf::Vec2 leftColumnNext{0, 0};
     // The pet's action buttons in the bottom row, in their order on screen.
     std::vector<pf::GameObject*> actionButtons;
 };

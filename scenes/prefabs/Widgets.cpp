@@ -1,5 +1,7 @@
 #include "scenes/prefabs/Widgets.h"
 
+#include "frame/UISafeArea.h"
+
 namespace scenes::widgets {
 
 pf::GameObject& canvas(pf::Scene& scene, std::string name, int sortOrder) {
@@ -7,10 +9,28 @@ pf::GameObject& canvas(pf::Scene& scene, std::string name, int sortOrder) {
     go.layer = pf::Layers::nameToLayer("UI");
     auto& c = go.add<pf::ui::Canvas>();
     c.referenceResolution = {1080, 1920};
-    c.matchWidthOrHeight = 0;
+    // The whole reference fits on every shape; a turned or wide screen gets room at the sides.
+    c.screenMatchMode = pf::ui::Canvas::ScreenMatchMode::Expand;
     c.sortOrder = sortOrder;
     go.add<pf::ui::UIRect>().stretch();
     return go;
+}
+
+pf::GameObject& area(pf::Scene& scene, pf::GameObject& canvas, std::string name) {
+    pf::GameObject& go = scene.create(std::move(name), &canvas);
+    go.layer = canvas.layer;
+    go.add<pf::ui::UIRect>().stretch();
+    go.add<pet::UISafeArea>();
+    return go;
+}
+
+pf::GameObject& modalLayer(pf::Scene& scene, const pf::GameObject& canvasLike) {
+    // One per scene, found again by every modal built in it.
+    for (pf::GameObject* go : scene.world().roots())
+        if (go->name == kModalLayerName && go->sceneHandle() == scene.handle() && !go->isDestroyed()) return *go;
+    pf::GameObject& layer = canvas(scene, kModalLayerName, kModalSortOrder);
+    layer.layer = canvasLike.layer;
+    return layer;
 }
 
 pf::GameObject& rect(pf::Scene& scene, pf::GameObject& parent, std::string name, pf::Vec2 anchor, pf::Vec2 pos,
@@ -47,12 +67,13 @@ pf::ui::Text& label(pf::Scene& scene, pf::GameObject& parent, std::string name, 
 
 Modal modal(pf::Scene& scene, pf::GameObject& canvas, std::string name, pf::Vec2 boxSize, std::string title,
             ModalTitle style) {
-    pf::GameObject& panel = rect(scene, canvas, std::move(name), {0.5f, 0.5f}, {0, 0}, {0, 0});
+    pf::GameObject& panel = rect(scene, modalLayer(scene, canvas), std::move(name), {0.5f, 0.5f}, {0, 0}, {0, 0});
     panel.get<pf::ui::UIRect>()->stretch();
     auto& dim = panel.add<pf::ui::Image>();
     dim.sprite = "dim";
     dim.color = {0, 0, 0, 0.6f};
     pf::GameObject& box = rect(scene, panel, "Box", {0.5f, 0.5f}, {0, 0}, boxSize);
+    box.add<pet::UISafeArea>().centre = true;
     box.add<pf::ui::Image>().sprite = "panel";
     label(scene, box, "Title", {0.5f, 1}, {0, -style.top}, {boxSize.x - 40, style.height}, std::move(title), style.size)
         .raycastTarget = false;

@@ -8,8 +8,18 @@
 
 namespace scenes::widgets {
 
-// A screen canvas scaled from a 1080 × 1920 reference, matching width.
+// A screen canvas scaled from a 1080 × 1920 reference, which it fits inside every screen.
 pf::GameObject& canvas(pf::Scene& scene, std::string name, int sortOrder = 0);
+// A rect over the part of the screen a child can use (the safe area less a banner), for the
+// controls anchored to the screen's edges; `canvas` must fill the screen.
+pf::GameObject& area(pf::Scene& scene, pf::GameObject& canvas, std::string name = "SafeArea");
+
+// The scene's modal panels share one canvas above every other canvas of the scene (and below
+// the loading fader), so that a panel's backdrop takes the pointer from every control of the
+// scene, whichever canvas it is on and whenever it was built.
+inline constexpr const char* kModalLayerName = "ModalCanvas";
+inline constexpr int kModalSortOrder = 50;
+pf::GameObject& modalLayer(pf::Scene& scene, const pf::GameObject& canvasLike);
 // A rect under `parent`, anchored at `anchor` (0…1 of the parent) with its centre there plus `pos`.
 pf::GameObject& rect(pf::Scene& scene, pf::GameObject& parent, std::string name, pf::Vec2 anchor, pf::Vec2 pos,
                      pf::Vec2 size);
@@ -30,7 +40,8 @@ struct ModalTitle {
     float top = 70;
     float height = 100;
 };
-// A full-screen panel (hidden) whose dimmed backdrop takes the pointer, with a titled box on it.
+// A full-screen panel (hidden) on the scene's modal layer whose dimmed backdrop takes the
+// pointer, with a titled box on it, centred in the usable part of the screen.
 Modal modal(pf::Scene& scene, pf::GameObject& canvas, std::string name, pf::Vec2 boxSize, std::string title,
             ModalTitle style = {});
 

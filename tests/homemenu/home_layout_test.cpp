@@ -12,6 +12,7 @@
 #include "homemenu/UIOutDoor.h"
 #include "platform/ads/ads.h"
 #include "tests/support/headless.h"
+#include "tests/support/screen_shapes.h"
 
 using testing_support::Headless;
 using testing_support::HeadlessOptions;
@@ -19,22 +20,6 @@ using testing_support::HeadlessOptions;
 namespace {
 
 enum class Banner { None, Top, Bottom };
-
-struct Shape {
-    int width, height;
-    float dpi;
-    pf::Rect safe;  // empty: the whole screen
-};
-
-const Shape kShapes[] = {
-    {1080, 2340, 480, {}}, {1080, 2340, 480, {0, 0, 1080, 2250}},  // a notch at the top
-    {1080, 1920, 480, {}}, {1536, 2048, 320, {}},
-    {1080, 1440, 320, {}}, {800, 1280, 160, {}},
-    {2340, 1080, 480, {}}, {2340, 1080, 480, {90, 0, 2250, 1080}},  // the notch turned to the left
-    {1920, 1080, 480, {}}, {2048, 1536, 320, {}},
-    {1440, 1080, 320, {}}, {1280, 800, 160, {}},
-    {1280, 800, 480, {}},
-};
 
 bool inside(const pf::Rect& r, const pf::Rect& area) {
     const float e = 1e-2f;
@@ -80,7 +65,7 @@ std::vector<Placed> kitButtons(pf::World& world) {
 }  // namespace
 
 TEST(HomeMenuLayoutTest, EveryButtonIsOnScreenClearOfTheBannerAndOfTheOthers) {
-    for (const Shape& shape : kShapes) {
+    for (const testing_support::ScreenShape& shape : testing_support::kScreenShapes) {
         for (Banner banner : {Banner::None, Banner::Top, Banner::Bottom}) {
             SCOPED_TRACE(testing::Message()
                          << shape.width << "x" << shape.height << " at " << shape.dpi << " dpi, safe " << shape.safe.x
@@ -112,8 +97,9 @@ TEST(HomeMenuLayoutTest, EveryButtonIsOnScreenClearOfTheBannerAndOfTheOthers) {
                 banner == Banner::Top ? pf::Rect{0, sh - bannerPx, sw, bannerPx} : pf::Rect{0, 0, sw, bannerPx};
 
             const std::vector<Placed> buttons = kitButtons(h.world());
-            // The menu's eighteen, the toy row's four and the collection's two (dress-up, backgrounds).
-            EXPECT_EQ(buttons.size(), 24u);
+            // The menu's eighteen, the chat's, the toy row's four and the collection's two (dress-up,
+            // backgrounds).
+            EXPECT_EQ(buttons.size(), 25u);
             for (size_t i = 0; i < buttons.size(); ++i) {
                 const Placed& b = buttons[i];
                 EXPECT_TRUE(inside(b.rect, screen))

@@ -18,29 +18,72 @@ class LayoutTest : public UiFixture {};
 }  // namespace
 
 TEST_F(LayoutTest, CanvasScaleFactor) {
+    using Mode = ui::Canvas::ScreenMatchMode;
     struct Case {
         int sw, sh;
+        Mode mode;
         float match;
         float expect;
     };
     const Case cases[] = {
-        {1080, 1920, 0, 1}, {540, 960, 0, 0.5f},  {2160, 1920, 0, 2},
-        {2160, 1920, 1, 1}, {2160, 960, 0.5f, 1}, {1080, 2340, 1, 2340.0f / 1920.0f},
+        {1080, 1920, Mode::MatchWidthOrHeight, 0, 1},
+        {540, 960, Mode::MatchWidthOrHeight, 0, 0.5f},
+        {2160, 1920, Mode::MatchWidthOrHeight, 0, 2},
+        {2160, 1920, Mode::MatchWidthOrHeight, 1, 1},
+        {2160, 960, Mode::MatchWidthOrHeight, 0.5f, 1},
+        {1080, 2340, Mode::MatchWidthOrHeight, 1, 2340.0f / 1920.0f},
+        // Expand: the reference fits inside every shape; the canvas grows along the longer side.
+        {1080, 1920, Mode::Expand, 0, 1},
+        {1920, 1080, Mode::Expand, 0, 1080.0f / 1920.0f},
+        {2048, 1536, Mode::Expand, 0, 1536.0f / 1920.0f},
+        {1536, 2048, Mode::Expand, 0, 2048.0f / 1920.0f},
+        {1080, 2340, Mode::Expand, 1, 1},
+        {720, 1280, Mode::Expand, 0, 720.0f / 1080.0f},
+        // Shrink: the reference covers the screen.
+        {1920, 1080, Mode::Shrink, 0, 1920.0f / 1080.0f},
+        {1536, 2048, Mode::Shrink, 0, 1536.0f / 1080.0f},
+        {1080, 2340, Mode::Shrink, 0, 2340.0f / 1920.0f},
     };
     auto& go = world.create("Canvas");
     auto& c = go.add<ui::Canvas>();
     c.referenceResolution = {1080, 1920};
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.sw << "x" << k.sh << " match " << k.match);
+        SCOPED_TRACE(testing::Message() << k.sw << "x" << k.sh << " mode " << static_cast<int>(k.mode) << " match "
+                                        << k.match);
         screen.width = k.sw;
         screen.height = k.sh;
+        c.screenMatchMode = k.mode;
         c.matchWidthOrHeight = k.match;
         EXPECT_NEAR(c.scaleFactor(), k.expect, 1e-5f);
         EXPECT_NEAR(c.size().x, static_cast<float>(k.sw) / k.expect, 1e-2f);
+        if (k.mode == Mode::Expand) {
+            EXPECT_GE(c.size().x, 1080 - 1e-2f);
+            EXPECT_GE(c.size().y, 1920 - 1e-2f);
+        }
     }
     c.scaleMode = ui::Canvas::ScaleMode::ConstantPixelSize;
     c.constantScaleFactor = 3;
     EXPECT_EQ(c.scaleFactor(), 3.0f);
+}
+
+// The two kits scale alike: a canvas that expands from a reference and a kit root fitting
+// both sides of the same reference put as many pixels in a unit on every shape.
+TEST_F(LayoutTest, ExpandingCanvasAndKitFittingBothSidesAgree) {
+    auto& c = world.create("Canvas").add<ui::Canvas>();
+    c.referenceResolution = {480, 854};
+    c.screenMatchMode = ui::Canvas::ScreenMatchMode::Expand;
+    GameObject& rootObj = ui::createKitRoot(world);
+    auto& kit = *rootObj.get<ui::KitRoot>();
+    kit.manualWidth = 480;
+    kit.manualHeight = 854;
+    kit.fitWidth = kit.fitHeight = true;
+    const Vec2 shapes[] = {{1080, 1920}, {720, 1280}, {1536, 2048}, {1920, 1080}, {2048, 1536}, {1080, 2340}};
+    for (Vec2 s : shapes) {
+        SCOPED_TRACE(testing::Message() << s.x << "x" << s.y);
+        screen.width = static_cast<int>(s.x);
+        screen.height = static_cast<int>(s.y);
+        EXPECT_NEAR(c.scaleFactor() * kit.pixelSizeAdjustment(), 1, 1e-4f);
+    }
 }
 
 TEST_F(LayoutTest, AnchorsPivotAndSize) {
