@@ -2,8 +2,8 @@
 // home husky's spot in the home scene, posed by the home animator's states, and a sheet of
 // frames is written as one PNG, a row per state and a column per normalized time.
 //
-//   petshot OUT.png [--yaw DEG] [--size PX] [--times T,T,…] KIND STATE [STATE …]
-//   petshot OUT.png [--yaw DEG] [--size PX] --kinds STATE KIND [KIND …]   (a row per kind)
+//   petshot OUT.png [--yaw DEG] [--fov DEG] [--size PX] [--times T,T,…] KIND STATE [STATE …]
+//   petshot OUT.png [--yaw DEG] [--fov DEG] [--size PX] --kinds STATE KIND [KIND …]   (a row per kind)
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -32,9 +32,10 @@ struct Shot {
 };
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: petshot OUT.png [--yaw DEG] [--size PX] [--times T,T,...] KIND STATE [STATE ...]\n"
-                 "       petshot OUT.png [--yaw DEG] [--size PX] [--times T,T,...] --kinds STATE KIND [KIND ...]\n");
+    std::fprintf(
+        stderr,
+        "usage: petshot OUT.png [--yaw DEG] [--fov DEG] [--size PX] [--times T,T,...] KIND STATE [STATE ...]\n"
+        "       petshot OUT.png [--yaw DEG] [--fov DEG] [--size PX] [--times T,T,...] --kinds STATE KIND [KIND ...]\n");
     return 2;
 }
 
@@ -43,7 +44,7 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc < 4) return usage();
     const std::string out = argv[1];
-    float yaw = 0;
+    float yaw = 0, fov = 30;
     int size = 360;
     std::vector<float> times{0.15f, 0.4f, 0.6f, 0.85f};
     bool byKind = false;
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--yaw" && i + 1 < argc) {
             yaw = std::strtof(argv[++i], nullptr);
+        } else if (a == "--fov" && i + 1 < argc) {
+            fov = std::strtof(argv[++i], nullptr);
         } else if (a == "--size" && i + 1 < argc) {
             size = std::atoi(argv[++i]);
         } else if (a == "--times" && i + 1 < argc) {
@@ -90,7 +93,7 @@ int main(int argc, char** argv) {
 
     pf::GameObject& eye = world.create("ShotCamera");
     auto& camera = eye.add<pf::Camera>();
-    camera.fieldOfView = 30;
+    camera.fieldOfView = fov;
     camera.depth = 100;
     eye.transform().setPosition(spot + pf::Vec3{0, 0.6f, -3.2f});
     eye.transform().setRotation(pf::math::euler(4, 0, 0));
