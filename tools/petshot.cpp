@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
         auto& animator = pet.add<pf::Animator>();
         animator.setController(pf::AnimatorController::loadResource("PlayerAnimator"));
         auto& pose = pet.add<pf::ModelPose>();
-        if (!asset->body.empty()) pose.clips = pf::ModelClips::load(asset->body);
+        if (!asset->body.empty()) pose.clips = pf::ModelClips::load(asset->body, asset->name);
         pose.animator = animator;
         pose.face = built.face;
         pose.modelRoot = "player_skin";
