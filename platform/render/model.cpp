@@ -340,7 +340,7 @@ std::shared_ptr<Mesh> primitive(const ModelPartDef& d) {
             // Where two large round parts meet at a shallow angle (a chest on a body) their
             // facets cross in a saw-tooth line; finer facets on the large ones keep it smooth.
             const float extent = std::max({d.size.x, d.size.y, d.size.z});
-            m = extent >= kLargePart ? Mesh::sphere(0.5f, 48, 32) : Mesh::sphere(0.5f, 20, 14);
+            m = extent >= kLargePart ? Mesh::sphere(0.5f, 36, 24) : Mesh::sphere(0.5f, 20, 14);
             stretch = d.size;
             break;
         }
