@@ -144,6 +144,35 @@ std::shared_ptr<const ModelClips> ModelClips::load(const std::string& body) {
     return clips;
 }
 
+std::shared_ptr<const ModelClips> ModelClips::load(const std::string& body, const std::string& kind) {
+    if (kind.empty() || kind == body) return load(body);
+    const std::string key = body + "+" + kind;
+    auto it = cache().find(key);
+    if (it != cache().end()) return it->second;
+    std::shared_ptr<const ModelClips> base = load(body);
+    const std::string rel = "models/" + kind + ".clips.json";
+    auto text = Resources::readText(rel);
+    if (!text) return base;  // most kinds move as their body does
+    std::string error;
+    auto own = parse(*text, kind, &error);
+    if (!own) {
+        log::error("clips {}: {}; {} moves as {} does", Resources::path(rel), error, kind, body);
+        return base;
+    }
+    auto merged = std::make_shared<ModelClips>(*base);
+    merged->name = kind;
+    for (const ModelClip& c : own->clips) {
+        auto same = std::find_if(merged->clips.begin(), merged->clips.end(),
+                                 [&](const ModelClip& m) { return m.state == c.state; });
+        if (same != merged->clips.end())
+            *same = c;
+        else
+            merged->clips.push_back(c);
+    }
+    cache()[key] = merged;
+    return merged;
+}
+
 void ModelClips::clearCache() {
     cache().clear();
 }

@@ -59,6 +59,10 @@ public:
     // models/<body>.clips.json under the resources root, cached; an error is logged naming the
     // file and an empty set comes back (the model then rests).
     static std::shared_ptr<const ModelClips> load(const std::string& body);
+    // The body's clips with a kind's own over them by state (models/<kind>.clips.json, when the
+    // kind has one: a horse stands and lies down as a horse does, not as the sitting body).
+    // A malformed kind file is logged and the body's clips come back.
+    static std::shared_ptr<const ModelClips> load(const std::string& body, const std::string& kind);
     static void clearCache();
 
     const ModelClip* find(std::string_view state) const;  // null when the state has none

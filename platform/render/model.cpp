@@ -327,16 +327,23 @@ glm::mat4 partFrame(const ModelPartDef& d) {
     return glm::translate(glm::mat4(1), d.offset) * glm::mat4_cast(math::euler(d.rotation));
 }
 
+// Parts at least this large (metres, largest extent) get finer facets.
+constexpr float kLargePart = 0.25f;
+
 // The primitive in the part's frame: sized, centred on `center`.
 std::shared_ptr<Mesh> primitive(const ModelPartDef& d) {
     std::shared_ptr<Mesh> m;
     Vec3 stretch{1};
     const float r = 0.5f * std::min(d.size.x, d.size.z);
     switch (d.shape) {
-        case ModelShape::Sphere:
-            m = Mesh::sphere(0.5f, 20, 14);
+        case ModelShape::Sphere: {
+            // Where two large round parts meet at a shallow angle (a chest on a body) their
+            // facets cross in a saw-tooth line; finer facets on the large ones keep it smooth.
+            const float extent = std::max({d.size.x, d.size.y, d.size.z});
+            m = extent >= kLargePart ? Mesh::sphere(0.5f, 36, 24) : Mesh::sphere(0.5f, 20, 14);
             stretch = d.size;
             break;
+        }
         case ModelShape::Capsule:
             m = Mesh::capsule(r, std::max(d.size.y, 2 * r), 20, 6);
             stretch = {d.size.x / (2 * r), 1, d.size.z / (2 * r)};

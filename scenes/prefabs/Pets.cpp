@@ -94,7 +94,7 @@ PetParts husky(pf::Scene& scene, pf::Vec3 position, pet::PlayerAniController::Sc
     c.BlendShapes = face;
     auto& pose = pet.add<pf::ModelPose>();
     // A placeholder has no body of its own and rests.
-    if (!asset->body.empty()) pose.clips = pf::ModelClips::load(asset->body);
+    if (!asset->body.empty()) pose.clips = pf::ModelClips::load(asset->body, asset->name);
     pose.animator = animator;
     pose.face = face;
     pose.voice = voicePlayer;

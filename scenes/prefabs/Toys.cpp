@@ -399,10 +399,7 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     // Eat (13): the food bowl of the timeline "EatShow" and its crunches.
     pf::GameObject& eatObj = scene.create("EatShow");
     eatObj.add<pf::AudioSource>();
-    pf::GameObject& bowl = empty(scene, &eatObj, "FoodBowl", {0, 0, -0.45f});
-    auto& bowlMesh = bowl.add<pf::MeshRenderer>();
-    bowlMesh.mesh = pf::Mesh::cylinder(0.17f, 0.08f, 32);
-    bowlMesh.material()->setColor("_Color", rgb(230, 80, 80));
+    pf::GameObject& bowl = modelObject(scene, &eatObj, "FoodBowl", "toys/Bowl", {0, 0, -0.45f});
     bowl.setActive(false);
     auto& director = eatObj.add<pf::PlayableDirector>();
     director.playableAsset = pf::Timeline::load("EatShow");

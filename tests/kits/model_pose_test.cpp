@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/model.h"
 #include "platform/render/render.h"
+#include "platform/scene/resources.h"
 #include "tests/support/headless.h"
 
 namespace {
@@ -121,6 +125,66 @@ TEST(ModelPoseTest, EveryBodysClipsCoverThePetsStatesAndNameItsParts) {
                     << body << " " << clip.state << " drives an unknown shape " << s.shape;
         }
     }
+}
+
+TEST(ModelPoseTest, AKindsOwnClipsReplaceItsBodysStateByState) {
+    testing_support::Headless h;  // the resources root
+    const auto body = ModelClips::load("quadruped");
+    EXPECT_EQ(ModelClips::load("quadruped", "Husky"), body) << "a kind without clips of its own moves as its body";
+    const auto horse = ModelClips::load("quadruped", "Horse");
+    ASSERT_NE(horse->find("IdleSit"), nullptr);
+    EXPECT_NE(horse->find("IdleSit")->tracks.size(), body->find("IdleSit")->tracks.size())
+        << "the horse lies down as a horse";
+    ASSERT_NE(horse->find("Listen"), nullptr) << "states the kind leaves out come from the body";
+    EXPECT_EQ(horse->find("Listen")->tracks.size(), body->find("Listen")->tracks.size());
+    EXPECT_EQ(horse->clips.size(), body->clips.size()) << "the horse replaces states, it adds none";
+
+    // Every kind's own clips are for the pet's states and move parts the kind has.
+    auto controller = AnimatorController::loadResource("PlayerAnimator");
+    ASSERT_NE(controller, nullptr);
+    const std::string models = std::string(PET_SOURCE_DIR) + "/assets/models";
+    for (const auto& e : std::filesystem::directory_iterator(models)) {
+        const std::string file = e.path().filename().string();
+        const auto dot = file.find(".clips.json");
+        if (dot == std::string::npos) continue;
+        const std::string kind = file.substr(0, dot);
+        auto asset = ModelAsset::load(kind);
+        if (asset->body.empty()) continue;  // a body's own clips, checked above
+        std::string error;
+        std::ifstream in(e.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto own = ModelClips::parse(text, kind, &error);
+        ASSERT_NE(own, nullptr) << kind << ": " << error;
+        for (const ModelClip& clip : own->clips) {
+            bool known = false;
+            for (const AnimStateDef& state : controller->layers()[0].states) known = known || state.name == clip.state;
+            EXPECT_TRUE(known) << kind << " has a clip for no state: " << clip.state;
+            for (const ModelTrack& t : clip.tracks)
+                EXPECT_TRUE(asset->findPart(t.part) >= 0 || asset->findPart(t.part + ".L") >= 0)
+                    << kind << " " << clip.state << " moves an unknown part " << t.part;
+        }
+    }
+}
+
+TEST(ModelPoseTest, AKindsBrokenClipsFallBackToItsBodys) {
+    const auto dir = testing_support::makeTempDir("kind-clips");
+    std::filesystem::create_directories(dir / "models");
+    std::filesystem::copy_file(std::string(PET_SOURCE_DIR) + "/assets/models/quadruped.clips.json",
+                               dir / "models/quadruped.clips.json");
+    std::ofstream(dir / "models/Odd.clips.json") << "{\"clips\": {\"Idle\": {\"tracks\": 3}}}";
+    const std::string before = Resources::root();
+    Resources::setRoot(dir.string());
+    ModelClips::clearCache();
+    {
+        log::Capture cap;
+        const auto odd = ModelClips::load("quadruped", "Odd");
+        EXPECT_EQ(odd, ModelClips::load("quadruped"));
+        ASSERT_FALSE(cap.lines().empty());
+        EXPECT_NE(cap.lines()[0].text.find("Odd.clips.json"), std::string::npos) << cap.lines()[0].text;
+    }
+    Resources::setRoot(before);
+    ModelClips::clearCache();
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ModelPoseTest, TransitionsBlendThePoseInsteadOfJumping) {
