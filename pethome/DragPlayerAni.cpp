@@ -36,6 +36,7 @@ void DragPlayerAni::onEnable() {
     if (auto* a = PlayerAni.get()) a->setBool("Drag", true);
     if (auto* fx = SelectParticle.get()) fx->setActive(true);
     if (auto* c = PlayerControl.get()) {
+        c->takePet(*this, "drag");
         c->IsDrag = true;
         if (c->CurrentPlayerType == PlayerType::RealDog) {
             pf::Vec3 local = pet->transform().localPosition();
@@ -65,6 +66,7 @@ void DragPlayerAni::onDisable() {
     auto* c = PlayerControl.get();
     if (!c) return;
     c->IsDrag = false;
+    c->endPet(*this);
     if (c->CurrentPlayerType == PlayerType::RealDog)
         if (auto* pet = Player.get()) {
             pf::Vec3 local = pet->transform().localPosition();

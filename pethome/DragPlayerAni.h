@@ -3,14 +3,13 @@
 // screen, and moving the pointer up the screen pushes it away from the camera.
 #include <string>
 
+#include "pethome/PlayerAniController.h"
 #include "platform/anim/anim.h"
 #include "platform/core/world.h"
 
 namespace pet {
 
-class PlayerAniController;
-
-class DragPlayerAni : public pf::Component {
+class DragPlayerAni : public pf::Component, public PetHolder {
 public:
     pf::Ref<pf::GameObject> Player;  // looked up when unset
     pf::Ref<pf::Animator> PlayerAni;
@@ -25,6 +24,7 @@ private:
     void onEnable() override;
     void update() override;
     void onDisable() override;
+    void releasePet() override { setEnabled(false); }
     void lookUp();
 
     pf::Vec3 screenSpace{0};

@@ -149,6 +149,9 @@ void MoveItemDog::walk(int32_t code) {
 }
 
 void MoveItemDog::begin(int32_t type, const char* label) {
+    // Whatever had the pet (a walk along a path, a big action, a drag) stops before the toy
+    // moves it.
+    if (auto* pet = playerControl.get()) pet->takePet(*this, label);
     MoveType = type;
     playing_ = true;
     reportState(label);
@@ -187,6 +190,7 @@ void MoveItemDog::MoveItemEnd() {
     }
     if (playing_) reportState("idle");
     playing_ = false;
+    if (pet) pet->endPet(*this);
     toVoice(static_cast<int32_t>(AnimalsStates::Idle));
     if (auto* drag = DragSet.get()) drag->HideProgerss();
 }
@@ -197,6 +201,14 @@ void MoveItemDog::onDisable() {
     if (auto* pet = playerControl.get())
         if (auto* voice = pet->repeatSet.get(); voice && voice->isActiveAndEnabled())
             voice->currentState(AnimalsStates::Idle);
+    stopToy();
+}
+
+void MoveItemDog::releasePet() {
+    stopToy();
+}
+
+void MoveItemDog::stopToy() {
     if (!playing_) return;
     switch (MoveType) {
         case 1:
@@ -216,6 +228,8 @@ void MoveItemDog::onDisable() {
         default:
             break;
     }
+    // A toy that is gone cannot report its end.
+    if (playing_) MoveItemEnd();
 }
 
 void MoveItemDog::HideProgress() {

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "ads/MobileAdsManager.h"
+#include "pethome/ActionProps.h"
 #include "pethome/CanDragPlayer.h"
+#include "pethome/DragPlayerAni.h"
 #include "pethome/ItemTrampoline.h"
 #include "pethome/MoveItemBall.h"
 #include "pethome/MoveItemDog.h"
@@ -380,4 +382,90 @@ TEST(ToysTest, ATrampolineMissedEndsOnTheFloorAndBringsTheBottomBannerBack) {
     EXPECT_TRUE(ads.showBannerDown) << "the bottom banner comes back, whatever the menu's setting";
     EXPECT_FALSE(ads.showBannerTop);
     t.expectRestored("after a missed trampoline");
+}
+
+// ---- one thing at a time has the pet
+
+namespace {
+
+struct Holder {
+    const char* name;
+    const char* holds;  // the pet's holder while it runs
+    std::function<void(Toys&)> start;
+    std::function<bool(Toys&)> running;
+};
+
+bool pathWalking(Toys& t) {
+    auto* path = t.h.find<pet::MoveItemPath>();
+    return path && path->dumpState().find("\"IsMove\":true") != std::string::npos;
+}
+
+const Holder kPawWalk{"paw walk", "walk along the path", [](Toys& t) { t.pet.AnimalAniSet("2"); }, pathWalking};
+const Holder kBall{"ball", "ball", [](Toys& t) { t.pet.AnimalAniSet("11"); },
+                   [](Toys& t) { return t.dog.playing() && t.dog.moveType() == 1; }};
+const Holder kFrisbee{"frisbee", "frisbee", [](Toys& t) { t.pet.AnimalAniSet("12"); },
+                      [](Toys& t) { return t.dog.playing() && t.dog.moveType() == 12; }};
+const Holder kFloorWalk{"floor walk", "walk",
+                        [](Toys& t) {
+                            t.pet.ClickPoint = {0.8f, 0, -1};
+                            t.pet.IdleAnimation(-2);
+                        },
+                        [](Toys& t) { return t.walker.IsMove; }};
+const Holder kDrag{"drag", "drag", [](Toys& t) { t.h.find<pet::DragPlayerAni>()->setEnabled(true); },
+                   [](Toys& t) { return t.h.find<pet::DragPlayerAni>()->enabled(); }};
+const Holder kSleep{"sleep", "action 14", [](Toys& t) { t.pet.ClickAniButton("14"); },
+                    [](Toys& t) {
+                        // Asked during another big action, it holds the pet while that pose ends.
+                        return t.pet.petHolder() == "action 14" || t.anim.getCurrentStateInfo(0).isName("sleep") ||
+                               t.anim.getNextStateInfo(0).isName("sleep");
+                    }};
+
+}  // namespace
+
+TEST(ToysTest, WhateverTakesThePetStopsWhatHadIt) {
+    const std::pair<const Holder*, const Holder*> cases[] = {
+        {&kPawWalk, &kBall},   {&kPawWalk, &kFrisbee}, {&kPawWalk, &kSleep}, {&kPawWalk, &kDrag},
+        {&kSleep, &kBall},     {&kSleep, &kFrisbee},   {&kSleep, &kDrag},    {&kFloorWalk, &kDrag},
+        {&kFloorWalk, &kBall}, {&kDrag, &kBall},       {&kBall, &kSleep},    {&kFrisbee, &kSleep},
+    };
+    for (auto [first, second] : cases) {
+        SCOPED_TRACE(std::string(first->name) + ", then " + second->name);
+        Toys t;
+        first->start(t);
+        t.h.seconds(0.6f);
+        ASSERT_TRUE(first->running(t));
+        EXPECT_EQ(t.pet.petHolder(), first->holds);
+        second->start(t);
+        t.h.frames(3);
+        EXPECT_FALSE(first->running(t)) << "the first one goes on";
+        EXPECT_TRUE(second->running(t));
+        EXPECT_EQ(t.pet.petHolder(), second->holds);
+        // Nothing of the first moves the pet any more: only the second does, or nobody.
+        if (second == &kSleep) {
+            const pf::Vec3 at = t.petAt();
+            t.h.seconds(1.5f);
+            EXPECT_LT(across(t.petAt(), at), 0.01f) << "the sleeping pet glides";
+            EXPECT_NE(t.state(), Voice::Stop);
+        }
+        if (first == &kSleep) {
+            EXPECT_FALSE(t.anim.getCurrentStateInfo(0).isName("sleep")) << "it plays on asleep";
+        }
+    }
+}
+
+TEST(ToysTest, AToyStartedDuringThePawWalkKeepsThePetUntilItEnds) {
+    Toys t;
+    t.pet.AnimalAniSet("2");
+    t.h.seconds(0.8f);
+    ASSERT_TRUE(pathWalking(t));
+    t.pet.AnimalAniSet("11");
+    // Past the end of the walk along the path, and the turn after it.
+    t.h.seconds(5);
+    ASSERT_TRUE(t.dog.playing());
+    EXPECT_TRUE(t.pet.isMove) << "the walk's end gave the pet back mid-game";
+    t.clearEvents();
+    t.h.tapObject("Head");
+    EXPECT_TRUE(t.moves.empty()) << "a head touch reached the pet in the game";
+    EXPECT_EQ(t.state(), Voice::Stop);
+    EXPECT_GT(t.petAt().z, 1.5f) << "the pet waits at the far end of the court";
 }
