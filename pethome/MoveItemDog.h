@@ -58,6 +58,7 @@ private:
 
     int32_t MoveType = 0;
     bool playing_ = false;
+    bool thinkHidden_ = false;  // this toy hid the thought bubble
     pf::RoutineHandle itemTimer_;
 };
 

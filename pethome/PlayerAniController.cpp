@@ -303,7 +303,8 @@ void PlayerAniController::OnVideoAdsShowClick(const std::string&) {}
 void PlayerAniController::ActionAnimation() {
     // Taken first: the toy or walk it stops gives the voice machine back, and this action
     // then holds it in PlayAction.
-    const bool toy = CurrentPlayerType == PlayerType::Husky && (ActionNumber == 11 || ActionNumber == 12);
+    const bool toy =
+        CurrentPlayerType == PlayerType::Husky && (ActionNumber == 11 || ActionNumber == 12 || ActionNumber == 15);
     // The same big action asked again while it plays changes nothing (below); its walk goes on.
     if (ActionNumber != -2 && !toy && !(canClimb && !isGrounded) && ActionNumber != GetCurrentAniType()) {
         takePet(*this, "action " + std::to_string(ActionNumber));
@@ -327,7 +328,8 @@ void PlayerAniController::ActionAnimation() {
     }
     ResetPlayerIdlePos();
     EyeOpen();
-    if (CurrentPlayerType == PlayerType::Husky && (ActionNumber == 11 || ActionNumber == 12)) {
+    // The husky's toys (the trampoline too, at home): no animation, the toy plays them.
+    if (toy) {
         MoveComplete.raise(this, ActionNumber);
         return;
     }

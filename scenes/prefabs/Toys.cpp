@@ -226,12 +226,14 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
         return kitButton(scene, toyRow, std::move(name), {x, rowY}, size, std::move(caption), std::move(sprite));
     };
     const float step = kKitButtonStep;
-    pf::ui::Button& ballButton = toyButton("ClickPlayerAni 11", -1.5f * step, "Ball", "Action11");
+    pf::ui::Button& ballButton = toyButton("ClickPlayerAni 11", -2 * step, "Ball", "Action11");
     ballButton.onClick.bind(*menu.menu, "ClickPlayerAni", std::string("11"));
-    pf::ui::Button& frisbeeButton = toyButton("ClickPlayerAni 12", -0.5f * step, "Frisbee", "Action12");
+    pf::ui::Button& frisbeeButton = toyButton("ClickPlayerAni 12", -step, "Frisbee", "Action12");
     frisbeeButton.onClick.bind(*menu.menu, "ClickPlayerAni", std::string("12"));
-    pf::ui::Button& dragButton = toyButton("DragButton", 0.5f * step, "Carry", "Drag");
-    pf::ui::Button& offer = toyButton("ClickButton", 1.5f * step, "Gift", "BallOffer");
+    pf::ui::Button& jumpButton = toyButton("ClickPlayerAni 15", 0, "Jump", "Action15");
+    jumpButton.onClick.bind(*menu.menu, "ClickPlayerAni", std::string("15"));
+    pf::ui::Button& dragButton = toyButton("DragButton", step, "Carry", "Drag");
+    pf::ui::Button& offer = toyButton("ClickButton", 2 * step, "Gift", "BallOffer");
     pf::GameObject& marker = scene.create("ButtonPoint", &offer.gameObject());
     marker.layer = main.layer;
     marker.transform().setLocalPosition({16, 16, 0});
@@ -303,6 +305,7 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     panel.ActionButtons.push_back(frisbeeButton.gameObject());
     panel.ActionButtons.push_back(ballButton.gameObject());
     for (size_t i = 6; i < actions.size(); ++i) panel.ActionButtons.push_back(*actions[i]);
+    panel.ActionButtons.push_back(jumpButton.gameObject());
     panel.ActionButtons.push_back(offer.gameObject());
     // Carrying the pet off in the middle of a game would fight the toy for it.
     panel.ActionButtons.push_back(dragButton.gameObject());

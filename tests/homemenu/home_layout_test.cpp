@@ -112,8 +112,8 @@ TEST(HomeMenuLayoutTest, EveryButtonIsOnScreenClearOfTheBannerAndOfTheOthers) {
                 banner == Banner::Top ? pf::Rect{0, sh - bannerPx, sw, bannerPx} : pf::Rect{0, 0, sw, bannerPx};
 
             const std::vector<Placed> buttons = kitButtons(h.world());
-            // The menu's eighteen, the toy row's four and the collection's two (dress-up, backgrounds).
-            EXPECT_EQ(buttons.size(), 24u);
+            // The menu's eighteen, the toy row's five and the collection's two (dress-up, backgrounds).
+            EXPECT_EQ(buttons.size(), 25u);
             for (size_t i = 0; i < buttons.size(); ++i) {
                 const Placed& b = buttons[i];
                 EXPECT_TRUE(inside(b.rect, screen))

@@ -182,13 +182,15 @@ TEST(ToysTest, TheFrisbeeIsFetchedAndBroughtBackToTheIdleSpot) {
     t.expectRestored("after the frisbee");
 }
 
-// ---- the trampoline (a pet other than the husky and the koala)
+// ---- the trampoline
 
-TEST(ToysTest, TheTrampolineSpringsThePetUntilItDropsToTheFloor) {
-    Toys t(Kind::Cat);
-    std::vector<int> springs;
-    t.pet.IdleAnimation(15);
+namespace {
+
+// Slides the board under the falling pet, lets it spring, then pulls the board away.
+void trampolineGame(Toys& t) {
     ASSERT_TRUE(t.dog.playing());
+    t.h.frames(2);
+    EXPECT_GT(t.petAt().y, 3) << "the pet is dropped from high above";
     EXPECT_EQ(t.dog.moveType(), 15);
     EXPECT_TRUE(t.shown("TrampolineGuide"));
     EXPECT_TRUE(t.shown("Trampoline"));
@@ -218,6 +220,17 @@ TEST(ToysTest, TheTrampolineSpringsThePetUntilItDropsToTheFloor) {
     EXPECT_TRUE(pf::hasAll(t.pet.playerRigidbody->constraints, pf::RigidbodyConstraints::FreezeAll))
         << "the pet's body is frozen again";
     t.expectRestored("after the trampoline");
+}
+}  // namespace
+
+TEST(ToysTest, TheTrampolineSpringsThePetUntilItDropsToTheFloor) {
+    // The home scene's own button, for the husky there as for every other pet.
+    for (Kind kind : {Kind::Cat, Kind::Husky}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Toys t(kind);
+        t.h.clickUi("ClickPlayerAni 15");
+        trampolineGame(t);
+    }
 }
 
 TEST(ToysTest, DraggingTheBoardHidesTheHintAndMovesItAcrossOnly) {
