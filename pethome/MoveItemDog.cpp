@@ -217,6 +217,17 @@ void MoveItemDog::releasePet() {
     stopToy();
 }
 
+bool MoveItemDog::endOnBack() {
+    if (!playing_) return false;
+    pf::log::info("MoveItemDog: the back key ends toy {}", MoveType);
+    // The ball ends as a miss does: the pet goes home happy.
+    if (auto* ball = BallControl.get(); ball && MoveType == 1)
+        ball->endAsMiss();
+    else
+        stopToy();
+    return true;
+}
+
 void MoveItemDog::stopToy() {
     if (!playing_) return;
     switch (MoveType) {

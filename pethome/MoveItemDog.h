@@ -47,6 +47,7 @@ private:
     void onDisable() override;
     void onDestroy() override;
     void releasePet() override;
+    bool endOnBack() override;
 
     void startToy(int32_t code);
     void walk(int32_t code);

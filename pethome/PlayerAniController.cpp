@@ -375,6 +375,11 @@ void PlayerAniController::endPet(const pf::Component& holder) {
     holderName_.clear();
 }
 
+bool PlayerAniController::endHeldOnBack() {
+    auto* h = dynamic_cast<PetHolder*>(holder_.get());
+    return h && h->endOnBack();
+}
+
 void PlayerAniController::releasePet() {
     // Whoever took the pet ends the pose (takePet); the action has nothing else running.
 }

@@ -26,6 +26,9 @@ class PetHolder {
 public:
     // Another took the pet: stop at once and leave the pet where it is.
     virtual void releasePet() = 0;
+    // The child asked to leave (the back key): end as the thing itself ends, and say whether
+    // there was anything to end.
+    virtual bool endOnBack() { return false; }
 
 protected:
     ~PetHolder() = default;
@@ -139,6 +142,9 @@ public:
     void endPet(const pf::Component& holder);
     bool hasPet(const pf::Component& holder) const { return holder_.get() == &holder; }
     const std::string& petHolder() const { return holderName_; }  // "" when nobody holds it
+    // The back key: the holder ends the way it ends by itself (a ball game as a miss). False
+    // when nothing that the back key ends holds the pet.
+    bool endHeldOnBack();
     // Ends a big action at once: back to the idle pose, its sound stopped, its eyes open.
     void stopAction();
 

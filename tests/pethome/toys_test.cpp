@@ -140,6 +140,33 @@ TEST(ToysTest, ASecondBallGameFliesExactlyLikeTheFirst) {
     for (size_t i = 0; i < flights[0].size(); ++i) EXPECT_NEAR(flights[0][i], flights[1][i], 1e-4f) << "frame " << i;
 }
 
+TEST(ToysTest, ABallNeverThrownEndsAsAMissOnTheBackKeyOrWhenTheGameTimeRunsOut) {
+    struct Case {
+        const char* what;
+        std::function<void(Toys&)> leave;
+        float within;  // seconds of game time for the game to end
+    };
+    const Case cases[] = {
+        {"the back key", [](Toys& t) { t.h.key(pf::Key::Back); }, 4},
+        {"waiting", [](Toys&) {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Toys t;
+        t.pet.AnimalAniSet("11");
+        ASSERT_TRUE(t.h.runUntil([&] { return t.ball.IsFirst; }, 5));
+        c.leave(t);
+        const float within = c.within > 0 ? c.within : t.ball.MaxMoveTime + 4;
+        ASSERT_TRUE(t.runUntilEnded(within)) << "the game never ended";
+        t.h.frames(2);
+        EXPECT_EQ(t.petSounds().clip, t.ball.DogAudio2) << "ended as a miss ends";
+        EXPECT_LT(across(t.petAt(), {0, 0, 0}), 0.01f) << "back at the idle spot";
+        EXPECT_FALSE(t.shown("PlayBall"));
+        EXPECT_FALSE(t.shown("ExitPanel")) << "the back key left the game, not the home";
+        t.expectRestored(c.what);
+    }
+}
+
 TEST(ToysTest, ARightSwipeOnTheHuskyStartsTheBallGame) {
     Toys t;
     const pf::Vec2 from = t.clearFloor();
