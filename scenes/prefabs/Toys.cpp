@@ -56,7 +56,8 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
 
     auto& surface = floor.add<pf::NavMeshSurface>();
     surface.settings.walkableMask = pf::Layers::mask({"MoveLand"});
-    surface.settings.obstacleMask = pf::Layers::mask({"Tree"});
+    // Trees and furniture are carved out, so that no walk or drop ends inside them.
+    surface.settings.obstacleMask = pf::Layers::mask({"Tree", "Furniture"});
     surface.settings.agentRadius = 0.25f;
     auto tree = [&](std::string name, pf::Vec3 at, float scale) {
         pf::GameObject& t = modelObject(scene, nullptr, std::move(name), "toys/Tree", at, {0, 0, 0}, scale);
@@ -155,6 +156,8 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     // pet instead of bouncing off it.
     disc.layer = pf::Layers::kIgnoreRaycast;
     pf::Physics::ignoreLayerCollision(pf::Layers::kIgnoreRaycast, playerLayer);
+    // Nor is it caught on the furniture, out of the pet's reach.
+    pf::Physics::ignoreLayerCollision(pf::Layers::kIgnoreRaycast, pf::Layers::nameToLayer("Furniture"));
     auto& discBody = disc.add<pf::Rigidbody>();
     discBody.mass = 1;
     discBody.drag = 0.4f;

@@ -14,6 +14,7 @@
 #include "pethome/MoveItemDog.h"
 #include "pethome/MoveItemFrisBee.h"
 #include "pethome/PlayerMove.h"
+#include "platform/nav/nav.h"
 #include "progress/PlayerPrefsKey.h"
 #include "tests/pethome/home_fixture.h"
 
@@ -302,6 +303,31 @@ TEST(ToysTest, ATapOnATreeWalksThePetToItsFoot) {
     const pf::Vec3 tree = t.object("Tree").transform().position();
     EXPECT_LT(across(t.petAt(), tree), 0.9f) << "at the tree's foot";
     t.expectRestored("after the walk to the tree");
+}
+
+TEST(ToysTest, TheFurnitureIsCarvedOutOfTheFloorAndAWalkIntoItEndsBesideIt) {
+    for (const char* piece : {"Sofa", "Plant", "Lamp", "ToyBasket"}) {
+        SCOPED_TRACE(piece);
+        Toys t;
+        const pf::Vec3 at = t.object(piece).transform().position();
+        EXPECT_FALSE(pf::navigation().isOnMesh(at)) << "the pet may stand inside it";
+        t.pet.ClickPoint = at;
+        t.pet.IdleAnimation(-2);
+        float longestStep = 0;
+        pf::Vec3 last = t.petAt();
+        ASSERT_TRUE(t.h.runUntil(
+            [&] {
+                longestStep = std::max(longestStep, across(t.petAt(), last));
+                last = t.petAt();
+                return !t.dog.playing();
+            },
+            10))
+            << "the walk never ended";
+        EXPECT_LT(longestStep, 0.2f) << "the pet jumped";
+        EXPECT_GT(across(t.petAt(), {0, 0, 0}), 0.5f) << "it walked";
+        EXPECT_TRUE(pf::navigation().isOnMesh(t.petAt())) << "it ended inside";
+        t.expectRestored(piece);
+    }
 }
 
 TEST(ToysTest, TheHuskyIgnoresTreeTaps) {
