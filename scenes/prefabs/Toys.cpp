@@ -69,8 +69,10 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
         trunk.center = {0, 0.85f, 0};
         return &t;
     };
-    tree("Tree", {-1.0f, 0, 1.75f}, 1.0f);
-    tree("Tree2", {1.2f, 0, 2.05f}, 0.85f);
+    // Between the sofa and the plant, clear of the furniture and of the menu's columns on every
+    // screen shape, so that a tap on a tree is never a tap on a button.
+    tree("Tree", {-0.8f, 0, 1.4f}, 0.85f);
+    tree("Tree2", {0.8f, 0, 1.95f}, 0.8f);
 
     // ---- the pet's walker, its agent and the parts the toys show on it
 

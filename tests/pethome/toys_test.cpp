@@ -330,6 +330,45 @@ TEST(ToysTest, TheFurnitureIsCarvedOutOfTheFloorAndAWalkIntoItEndsBesideIt) {
     }
 }
 
+TEST(ToysTest, NoTreeStandsUnderAButtonOnAnyScreenShape) {
+    // Upright shapes: turned ones wait for the screen canvases' scaling to match the height.
+    const pf::Vec2 shapes[] = {{1080, 1920}, {720, 1280}, {1536, 2048}};
+    for (pf::Vec2 shape : shapes) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(shape.x)) + "x" + std::to_string(static_cast<int>(shape.y)));
+        testing_support::HeadlessOptions o = homeOptions();
+        o.screenWidth = static_cast<int>(shape.x);
+        o.screenHeight = static_cast<int>(shape.y);
+        Home home(o, [](Home& hm) { hm.pet.CurrentPlayerType = Kind::Cat; });
+        home.settle();
+        for (const char* name : {"Tree", "Tree2"}) {
+            SCOPED_TRACE(name);
+            auto* trunk = home.h.world().find(name)->get<pf::CapsuleCollider>();
+            ASSERT_NE(trunk, nullptr);
+            const pf::Bounds b = trunk->bounds();
+            // Up the trunk, where a child taps a tree.
+            std::optional<pf::Vec2> seen;
+            for (float f : {0.2f, 0.4f, 0.6f, 0.8f}) {
+                const pf::Vec2 p = home.screenOf({b.center.x, b.min().y + f * (b.max().y - b.min().y), b.center.z});
+                if (home.hitAt(p, "Tree") != name || !home.hitAt(p, "PlayerAni").empty()) continue;
+                EXPECT_TRUE(home.clearOfUi(p)) << "under a button at " << p.x << "," << p.y;
+                if (!seen) seen = p;
+            }
+            ASSERT_TRUE(seen.has_value()) << "the trunk cannot be seen";
+            home.clearEvents();
+            home.h.tap(seen->x, seen->y);
+            EXPECT_EQ(home.moves, std::vector<int>{-3}) << "the tree's own tap walks the pet to it";
+            // The pet walks off to it; the next tree waits for none of that.
+            home.h.find<pet::PlayerMove>()->Stop();
+            home.pet.canClimb = false;
+            home.h.seconds(0.5f);
+        }
+        // And a tap on the way outdoors finds no tree behind it.
+        const auto outdoor = pf::ui::elementCenter(home.h.world(), "OutDoorScene");
+        ASSERT_TRUE(outdoor.has_value());
+        EXPECT_EQ(home.hitAt(*outdoor, "Tree"), "");
+    }
+}
+
 TEST(ToysTest, TheHuskyIgnoresTreeTaps) {
     Toys t;
     t.h.tapObject("Tree");
@@ -479,7 +518,12 @@ const Holder kFloorWalk{"floor walk", "walk",
                         [](Toys& t) { return t.walker.IsMove; }};
 const Holder kDrag{"drag", "drag", [](Toys& t) { t.h.find<pet::DragPlayerAni>()->setEnabled(true); },
                    [](Toys& t) { return t.h.find<pet::DragPlayerAni>()->enabled(); }};
-const Holder kSleep{"sleep", "action 14", [](Toys& t) { t.pet.ClickAniButton("14"); },
+const Holder kSleep{"sleep", "action 14",
+                    [](Toys& t) {
+                        // A request during a transition of the animator is dropped.
+                        t.h.runUntil([&] { return !t.anim.isInTransition(0); }, 2);
+                        t.pet.ClickAniButton("14");
+                    },
                     [](Toys& t) {
                         // Asked during another big action, it holds the pet while that pose ends.
                         return t.pet.petHolder() == "action 14" || t.anim.getCurrentStateInfo(0).isName("sleep") ||
