@@ -10,6 +10,7 @@
 #include "platform/render/model.h"
 #include "platform/render/render.h"
 #include "platform/timeline/timeline.h"
+#include "platform/ui/ui.h"
 
 namespace scenes::prefabs {
 namespace {
@@ -115,6 +116,8 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     auto& ballCollider = ball.add<pf::SphereCollider>();
     ballCollider.radius = 0.2f;  // a little larger than the ball, for small fingers
     ballCollider.isTrigger = true;
+    // A tap on the ball hits the ball, whatever button is drawn behind its arc.
+    ball.add<pf::ui::PointerClaim>();
     pf::GameObject& ballMesh = modelObject(scene, &ball, "BallMesh", "toys/Ball", {0, 0, 0}, {0, 0, 0}, 0.8f);
     auto& spin = ballMesh.add<pet::SpinAnimation>();
     spin.axis = {1, 0, 0};
@@ -203,6 +206,7 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     mat.size = {1.0f, 0.12f, 1.0f};
     mat.center = {0, 0.26f, 0};
     board.add<pet::TrampolineDrag>();
+    board.add<pf::ui::PointerClaim>();
     // The zone fills the mat, so a landing is heard in the step the pet touches it and the
     // spring adds to a stopped fall.
     pf::GameObject& zoneObj = empty(scene, &board, "SpringZone", {0, 0, 0});

@@ -119,6 +119,37 @@ TEST(ToysTest, TheBallGameRunsFromItsCodeToAMissAndGivesEverythingBack) {
     t.expectRestored("after the ball");
 }
 
+TEST(ToysTest, ATapOnTheBallInFlightHitsTheBallAndNotTheButtonBehindIt) {
+    Toys t;
+    auto* chat = t.h.world().find("ChatRoom")->get<pf::ui::Button>();
+    ASSERT_NE(chat, nullptr);
+    // Counted, not followed: leaving the scene would end the test's world.
+    chat->onClick.bindings.clear();
+    int chats = 0;
+    chat->onClick.add([&] { ++chats; });
+    const pf::Vec2 button = *pf::ui::elementCenter(t.h.world(), "ChatRoom");
+
+    t.pet.AnimalAniSet("11");
+    ASSERT_TRUE(t.h.runUntil([&] { return t.ball.IsFirst; }, 5));
+    t.h.tapObject("PlayBall");
+    ASSERT_TRUE(t.h.runUntil([&] { return t.ball.IsBack; }, 3));
+    t.h.seconds(0.3f);
+    // The ball high in its arc, drawn over the button.
+    pf::Transform& ball = t.object("PlayBall").transform();
+    const pf::Camera& cam = *pf::Camera::main();
+    const float depth = glm::length(ball.position() - cam.transform().position());
+    ball.setPosition(cam.screenPointToRay({button.x, button.y, 0}).at(depth));
+    ASSERT_EQ(t.hitAt(button, "Player"), "PlayBall");
+    t.h.tap(button.x, button.y);
+    EXPECT_EQ(chats, 0) << "the button behind the ball took the tap";
+    EXPECT_FALSE(t.ball.IsBack) << "the ball was not hit";
+    // Where no toy is in the way the button works as ever.
+    t.dog.setEnabled(false);
+    t.h.frames(2);
+    t.h.tap(button.x, button.y);
+    EXPECT_EQ(chats, 1);
+}
+
 TEST(ToysTest, ASecondBallGameFliesExactlyLikeTheFirst) {
     Toys t;
     std::vector<std::vector<float>> flights;
