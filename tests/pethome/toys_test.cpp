@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ads/MobileAdsManager.h"
+#include "collection/UISelectBG.h"
 #include "pethome/ActionProps.h"
 #include "pethome/CanDragPlayer.h"
 #include "pethome/DragPlayerAni.h"
@@ -15,7 +16,9 @@
 #include "pethome/MoveItemFrisBee.h"
 #include "pethome/PlayerMove.h"
 #include "platform/nav/nav.h"
+#include "platform/prefs/prefs.h"
 #include "progress/PlayerPrefsKey.h"
+#include "progress/PrefsKeys.h"
 #include "tests/pethome/home_fixture.h"
 
 using namespace pethome_test;
@@ -398,6 +401,21 @@ TEST(ToysTest, NoTreeStandsUnderAButtonOnAnyScreenShape) {
         ASSERT_TRUE(outdoor.has_value());
         EXPECT_EQ(home.hitAt(*outdoor, "Tree"), "");
     }
+}
+
+TEST(ToysTest, OtherSurroundingsAreWalkedAsTheyAreFurnished) {
+    Toys t;
+    auto* bg = t.h.find<pet::UISelectBG>();
+    ASSERT_NE(bg, nullptr);
+    const pf::Vec3 sofa = t.object("Sofa").transform().position();
+    ASSERT_FALSE(pf::navigation().isOnMesh(sofa));
+    pf::prefs().setInt(pet::keys::OutDoorLock(1), 1);
+    bg->SelectBG("1");  // the garden: no sofa there
+    t.h.frames(2);
+    EXPECT_TRUE(pf::navigation().isOnMesh(sofa));
+    bg->SelectBG("0");
+    t.h.frames(2);
+    EXPECT_FALSE(pf::navigation().isOnMesh(sofa));
 }
 
 TEST(ToysTest, TheHuskyIgnoresTreeTaps) {
