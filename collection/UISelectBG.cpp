@@ -9,6 +9,7 @@
 #include "platform/core/gameobject.h"
 #include "platform/device/screen.h"
 #include "platform/log/log.h"
+#include "platform/nav/nav.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/resources.h"
 #include "progress/PlayerPrefsKey.h"
@@ -148,9 +149,17 @@ void UISelectBG::OnCenterFinshed() {
 void UISelectBG::showBackground(int32_t index) {
     if (loadObj) {
         if (index != storedBG() || !currentScene) {
-            if (pf::GameObject* old = currentScene.get()) world().destroy(*old);
+            if (pf::GameObject* old = currentScene.get()) {
+                // Out of the walk mesh's bake below at once; it is destroyed at the frame's end.
+                old->setActive(false);
+                world().destroy(*old);
+            }
             currentScene = pf::Resources::instantiate(kScenePrefix + std::to_string(index), environmentParent.get());
             if (pf::GameObject* s = currentScene.get()) s->transform().setLocalPosition({0, 0, 0});
+            // The pet walks round the new surroundings' furniture, not the old.
+            if (auto* surface = world().findObjectOfType<pf::NavMeshSurface>();
+                surface && surface->isActiveAndEnabled())
+                surface->buildNavMesh();
         }
     } else if (pf::SpriteRenderer* r = SpriteBG.get()) {
         r->sprite = SpriteSet[static_cast<size_t>(index)];

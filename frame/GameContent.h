@@ -28,6 +28,7 @@ constexpr int kCar = 14;
 constexpr int kFirehydrant = 15;
 constexpr int kFracturedObject = 16;
 constexpr int kWalkLayer = 17;
+constexpr int kFurniture = 18;      // what the home pet walks round (the rooms' furniture)
 constexpr int kCoinCollector = 20;  // "CoinCollector": what picks up outdoor coins
 constexpr int kGoatHit = 21;        // "GoatHit", "GoatHit2": things whose bump with the goat
 constexpr int kGoatHit2 = 22;       //   plays a sound
@@ -36,7 +37,7 @@ struct Entry {
     int layer;
     std::string_view name;
 };
-inline constexpr std::array<Entry, 13> Table{{{kPlayerAni, "PlayerAni"},
+inline constexpr std::array<Entry, 14> Table{{{kPlayerAni, "PlayerAni"},
                                               {kMoveLand, "MoveLand"},
                                               {kTree, "Tree"},
                                               {kItem, "Item"},
@@ -46,6 +47,7 @@ inline constexpr std::array<Entry, 13> Table{{{kPlayerAni, "PlayerAni"},
                                               {kFirehydrant, "Firehydrant"},
                                               {kFracturedObject, "FracturedObject"},
                                               {kWalkLayer, "WalkLayer"},
+                                              {kFurniture, "Furniture"},
                                               {kCoinCollector, "CoinCollector"},
                                               {kGoatHit, "GoatHit"},
                                               {kGoatHit2, "GoatHit2"}}};

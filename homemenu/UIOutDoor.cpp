@@ -111,6 +111,8 @@ void UIOutDoor::backKey() {
         CloseScreenShot();
     } else if (UIMixer* mixer = MixerSet.get(); mixer && shown(mixer->MixerPanel)) {
         mixer->HidePanel();
+    } else if (PlayerAniController* pet = playerSet.get(); pet && pet->endHeldOnBack()) {
+        // A toy or a walk was under way: it ends, and the next back key asks to leave.
     } else {
         ShowExitPanel();
     }

@@ -268,6 +268,7 @@ pf::Routine MoveItemPath::walk() {
     auto* pet = playerControl.get();
     auto* motion = tweenPath.get();
     if (!pet || !motion) co_return;
+    pet->takePet(*this, "walk along the path");
     IsMove = true;
     reportState("walk");
     if (auto* a = PlayerAni.get()) a->setBool("Walk", true);
@@ -280,15 +281,31 @@ pf::Routine MoveItemPath::walk() {
         pf::kits::localRotateTo(p->transform(), idle, 1);
     }
     co_await pf::waitSeconds(1);
+    endWalk();
+    if (auto* p = playerControl.get()) p->endPet(*this);
+}
+
+void MoveItemPath::endWalk() {
     if (auto* a = PlayerAni.get()) a->setBool("Walk", false);
     if (auto* p = playerControl.get()) p->isMove = false;
     IsMove = false;
     reportState("idle");
 }
 
+void MoveItemPath::releasePet() {
+    if (!IsMove) return;
+    stopAllRoutines();
+    if (auto* motion = tweenPath.get()) motion->pause();
+    if (auto* p = playerControl.get()) pf::kits::killTweensOf(p->transform());
+    endWalk();
+}
+
 void MoveItemPath::onDisable() {
     if (!IsMove) return;
-    if (auto* pet = playerControl.get()) pet->isMove = false;
+    if (auto* pet = playerControl.get()) {
+        pet->isMove = false;
+        pet->endPet(*this);
+    }
     IsMove = false;
 }
 

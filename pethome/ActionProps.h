@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pethome/PlayerAniController.h"
 #include "platform/anim/anim.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
@@ -15,8 +16,6 @@
 #include "platform/timeline/timeline.h"
 
 namespace pet {
-
-class PlayerAniController;
 
 // What the members of the family share: the fields, the handler and the show. Each member
 // says in its constructor which parts of the show it has.
@@ -142,8 +141,8 @@ private:
     bool busy_ = false;  // this prop set the pet's isPlayTimeline
 };
 
-// Walks the pet along a path and turns it back to face the child.
-class MoveItemPath : public pf::Component {
+// Walks the pet along a path and turns it back to face the child; it holds the pet meanwhile.
+class MoveItemPath : public pf::Component, public PetHolder {
 public:
     int32_t CurrentAniType = 2;
     pf::Ref<pf::kits::PathMotion> tweenPath;  // taken from the pet at start when unset
@@ -154,6 +153,8 @@ public:
 private:
     void start() override;
     void onDisable() override;
+    void releasePet() override;
+    void endWalk();
     pf::Routine walk();
 
     pf::Ref<PlayerAniController> playerControl;

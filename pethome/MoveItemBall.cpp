@@ -81,6 +81,7 @@ void MoveItemBall::StartMove() {
     if (BallEndPos) pointB = BallEndPos->transform().position() - pf::Vec3{OffetX, 0, 0};
     if (auto* a = petAnimator()) a->setBool("Move", true);
     CurrentTime = MaxMoveTime;
+    gameOn_ = true;
     startRoutine(walkIn());
 }
 
@@ -131,9 +132,8 @@ void MoveItemBall::fixedUpdate() {
         play(BounceAudio);
         if (auto* spin = BallRotate.get()) spin->setEnabled(true);
     }
-    if (!IsMove || IsBackIdle || !ball) return;
     const float step = pf::Time::fixedDeltaTime();
-    if (useGameTimer) {
+    if (useGameTimer && gameOn_ && !IsBackIdle && (IsFirst || IsMove)) {
         timerLeft_ += step;
         while (timerLeft_ >= 0.01f && !IsBackIdle) {
             timerLeft_ -= 0.01f;
@@ -142,6 +142,7 @@ void MoveItemBall::fixedUpdate() {
         if (auto* dog = moveControl_.get()) dog->SetProgress(std::max(CurrentTime, 0.0f) / MaxMoveTime);
         if (IsBackIdle) return;
     }
+    if (!IsMove || IsBackIdle || !ball) return;
     pf::Transform& bt = ball->transform();
     if (pressed && IsBack && BallPos && bt.position().z >= BallPos->transform().position().z && rayHitsBall()) {
         IsMove = false;
@@ -225,7 +226,17 @@ void MoveItemBall::Back() {
     IsJump = false;
 }
 
+void MoveItemBall::endAsMiss() {
+    if (!gameOn_ || IsBackIdle) return;
+    // The walk-in may still be moving the pet; the walk home takes over.
+    cancelTimers();
+    IsFirst = false;
+    MoveToIdlePos();
+}
+
 void MoveItemBall::MoveToIdlePos() {
+    // No second throw while the pet walks home.
+    IsFirst = false;
     show(Ball, false);
     if (auto* a = petAnimator()) a->setBool("Run", true);
     IsBackIdle = true;
@@ -246,6 +257,7 @@ void MoveItemBall::ActionEnd() {
     }
     cancelTimers();
     IsMove = false;
+    gameOn_ = false;
     play(DogAudio2);
     show(Ball, false);
     // The ring marks the child's end for the next game only.
@@ -259,6 +271,7 @@ void MoveItemBall::Stop() {
     cancelTimers();
     IsMove = false;
     IsFirst = false;
+    gameOn_ = false;
     show(Ball, false);
     show(Circle, false);
     if (auto* a = petAnimator()) {

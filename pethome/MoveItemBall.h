@@ -45,8 +45,9 @@ public:
     bool IsBackIdle = false;
     pf::Vec3 SetPos{0};
     pf::Color SetColor{1, 1, 1, 1};
-    // Ours: a game clock that calls DecreaseTime every 0.01 s of play and shows what is left
-    // on the progress bar; off, the game lasts until a miss.
+    // Ours: a game clock that calls DecreaseTime every 0.01 s of play, from the moment the
+    // ball may be thrown, and shows what is left on the progress bar; off, the game lasts
+    // until a miss. Waiting for a first throw counts as play, so a ball never thrown ends.
     bool useGameTimer = false;
 
     void StartMove();
@@ -56,6 +57,9 @@ public:
     void Back();
     void MoveToIdlePos();
     void ActionEnd();
+    // Ends the game now as a miss ends it; nothing when it is already ending.
+    void endAsMiss();
+    bool gameOn() const { return gameOn_; }
 
     std::string dumpState() const override;
 
@@ -77,6 +81,7 @@ private:
 
     pf::Ref<MoveItemDog> moveControl_;
     float timerLeft_ = 0;  // of the current 0.01 s tick of the game clock
+    bool gameOn_ = false;  // from StartMove to the game's end
 };
 
 }  // namespace pet

@@ -74,9 +74,10 @@ void MoveItemDog::HandleMoveComplete(pf::Object*, int32_t name) {
         }
         return;
     }
+    // The trampoline is theirs too: the home scene gives every pet its button.
     if (name == -2)
         walk(name);
-    else if (name == 11 || name == 12)
+    else if (name == 11 || name == 12 || name == 15)
         startToy(name);
 }
 
@@ -120,7 +121,10 @@ void MoveItemDog::startToy(int32_t code) {
         }
     }
     if (huskyLike && started)
-        if (auto* think = ThinkObj.get()) think->setActive(false);
+        if (auto* think = ThinkObj.get()) {
+            think->setActive(false);
+            thinkHidden_ = true;
+        }
     if (pet->CurrentPlayerType == PlayerType::Husky && started) {
         PlayerPrefsKey::writeTicksNow(keys::HappyTime);
         PlayerPrefsKey::HappyValue(PlayerPrefsKey::HappyValue() + 40);
@@ -132,7 +136,9 @@ void MoveItemDog::startToy(int32_t code) {
         return;
     }
     toVoice(static_cast<int32_t>(AnimalsStates::Stop));
-    pet->ResetPlayerIdlePos();
+    // The trampoline has just put the pet at its drop height; the idle spot would take it
+    // back to the floor, where the game ends at once.
+    if (type != 15) pet->ResetPlayerIdlePos();
 }
 
 void MoveItemDog::walk(int32_t code) {
@@ -149,6 +155,9 @@ void MoveItemDog::walk(int32_t code) {
 }
 
 void MoveItemDog::begin(int32_t type, const char* label) {
+    // Whatever had the pet (a walk along a path, a big action, a drag) stops before the toy
+    // moves it.
+    if (auto* pet = playerControl.get()) pet->takePet(*this, label);
     MoveType = type;
     playing_ = true;
     reportState(label);
@@ -176,6 +185,8 @@ void MoveItemDog::MoveItemEnd() {
         case 5:
         case 15:
             if (auto* drag = DragSet.get()) drag->ShowButton("");
+            // The husky's trampoline hid the bubble as its ball and frisbee do.
+            if (auto* think = ThinkObj.get(); think && thinkHidden_) think->setActive(true);
             if (pet) pet->isMove = false;
             break;
         case -2:
@@ -187,6 +198,8 @@ void MoveItemDog::MoveItemEnd() {
     }
     if (playing_) reportState("idle");
     playing_ = false;
+    thinkHidden_ = false;
+    if (pet) pet->endPet(*this);
     toVoice(static_cast<int32_t>(AnimalsStates::Idle));
     if (auto* drag = DragSet.get()) drag->HideProgerss();
 }
@@ -197,6 +210,25 @@ void MoveItemDog::onDisable() {
     if (auto* pet = playerControl.get())
         if (auto* voice = pet->repeatSet.get(); voice && voice->isActiveAndEnabled())
             voice->currentState(AnimalsStates::Idle);
+    stopToy();
+}
+
+void MoveItemDog::releasePet() {
+    stopToy();
+}
+
+bool MoveItemDog::endOnBack() {
+    if (!playing_) return false;
+    pf::log::info("MoveItemDog: the back key ends toy {}", MoveType);
+    // The ball ends as a miss does: the pet goes home happy.
+    if (auto* ball = BallControl.get(); ball && MoveType == 1)
+        ball->endAsMiss();
+    else
+        stopToy();
+    return true;
+}
+
+void MoveItemDog::stopToy() {
     if (!playing_) return;
     switch (MoveType) {
         case 1:
@@ -216,6 +248,8 @@ void MoveItemDog::onDisable() {
         default:
             break;
     }
+    // A toy that is gone cannot report its end.
+    if (playing_) MoveItemEnd();
 }
 
 void MoveItemDog::HideProgress() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pethome/PlayerAniController.h"
 #include "platform/core/world.h"
 
 namespace pet {
@@ -13,10 +14,9 @@ class CanDragPlayer;
 class ItemTrampoline;
 class MoveItemBall;
 class MoveItemFrisBee;
-class PlayerAniController;
 class PlayerMove;
 
-class MoveItemDog : public pf::Component {
+class MoveItemDog : public pf::Component, public PetHolder {
 public:
     pf::Ref<PlayerAniController> playerControl;  // found by type when unset
     pf::Ref<MoveItemFrisBee> FrisBeeControl;
@@ -46,16 +46,20 @@ private:
     void start() override;
     void onDisable() override;
     void onDestroy() override;
+    void releasePet() override;
+    bool endOnBack() override;
 
     void startToy(int32_t code);
     void walk(int32_t code);
     void begin(int32_t type, const char* label);
+    void stopToy();
     void toVoice(int32_t state);
     void hideItemLater(float seconds);
     pf::Routine hideItemAfter(float seconds);
 
     int32_t MoveType = 0;
     bool playing_ = false;
+    bool thinkHidden_ = false;  // this toy hid the thought bubble
     pf::RoutineHandle itemTimer_;
 };
 

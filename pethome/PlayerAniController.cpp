@@ -1,6 +1,7 @@
 #include "pethome/PlayerAniController.h"
 
 #include "pethome/PlayerMove.h"
+#include "platform/core/assert.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
@@ -88,6 +89,7 @@ bool PlayerAniController::castFromCamera(pf::Camera& cam, pf::Vec2 screen, const
 // ---- pointer
 
 void PlayerAniController::update() {
+    if (holder_.get() == this) watchAction();
     if (isMove && CurrentPlayerType != PlayerType::Raccoon && CurrentPlayerType != PlayerType::Squirrel) return;
     const pf::Input& in = pf::input();
     const bool down = in.getMouseButtonDown(0);
@@ -299,6 +301,16 @@ void PlayerAniController::OnVideoAdsShowStart(const std::string&) {}
 void PlayerAniController::OnVideoAdsShowClick(const std::string&) {}
 
 void PlayerAniController::ActionAnimation() {
+    // Taken first: the toy or walk it stops gives the voice machine back, and this action
+    // then holds it in PlayAction.
+    const bool toy =
+        CurrentPlayerType == PlayerType::Husky && (ActionNumber == 11 || ActionNumber == 12 || ActionNumber == 15);
+    // The same big action asked again while it plays changes nothing (below); its walk goes on.
+    if (ActionNumber != -2 && !toy && !(canClimb && !isGrounded) && ActionNumber != GetCurrentAniType()) {
+        takePet(*this, "action " + std::to_string(ActionNumber));
+        actionSeen_ = false;
+        actionWait_ = 0;
+    }
     toVoice(AnimalsStates::PlayAction);
     if (ActionNumber == -2) {
         pf::log::info("=====ActionAnimation=============ActionNumber = " + std::to_string(ActionNumber));
@@ -316,7 +328,8 @@ void PlayerAniController::ActionAnimation() {
     }
     ResetPlayerIdlePos();
     EyeOpen();
-    if (CurrentPlayerType == PlayerType::Husky && (ActionNumber == 11 || ActionNumber == 12)) {
+    // The husky's toys (the trampoline too, at home): no animation, the toy plays them.
+    if (toy) {
         MoveComplete.raise(this, ActionNumber);
         return;
     }
@@ -333,7 +346,69 @@ void PlayerAniController::ActionAnimation() {
         PlayerPrefsKey::writeTicksNow(keys::HungerEatTime);
         PlayerPrefsKey::HungerValue(PlayerPrefsKey::HungerValue() + 30);
     }
+    raisingAction_ = true;
     MoveComplete.raise(this, ActionNumber);
+    raisingAction_ = false;
+}
+
+// ---- who has the pet
+
+void PlayerAniController::takePet(pf::Component& holder, std::string what) {
+    PF_ASSERT(dynamic_cast<PetHolder*>(&holder), "a pet holder implements PetHolder");
+    pf::Component* old = holder_.get();
+    const std::string oldName = holderName_;
+    const bool goesOn = old == this && raisingAction_;
+    holder_ = holder;
+    holderName_ = std::move(what);
+    if (!old || old == &holder || goesOn) return;
+    pf::log::info("PlayerAniController: {} takes the pet from {}", holderName_, oldName);
+    // Released after the hand-over, so that its own end (endPet) finds the new holder.
+    if (auto* h = dynamic_cast<PetHolder*>(old)) h->releasePet();
+    // A toy, a walk or a drag ends the pose of a big action; another action follows the
+    // animator's own rule for a big action that plays (its pose stays).
+    if (&holder != this) stopAction();
+}
+
+void PlayerAniController::endPet(const pf::Component& holder) {
+    if (holder_.get() != &holder) return;
+    holder_.reset();
+    holderName_.clear();
+}
+
+bool PlayerAniController::endHeldOnBack() {
+    auto* h = dynamic_cast<PetHolder*>(holder_.get());
+    return h && h->endOnBack();
+}
+
+void PlayerAniController::releasePet() {
+    // Whoever took the pet ends the pose (takePet); the action has nothing else running.
+}
+
+// A held action ends when its animation does, or when it never gets one.
+void PlayerAniController::watchAction() {
+    auto* a = playerAni.get();
+    const bool inAction =
+        a && (stateHasTag("BigAction") || (inTransition() && a->getNextStateInfo(0).isTag("BigAction")));
+    if (inAction) {
+        actionSeen_ = true;
+        return;
+    }
+    actionWait_ += pf::Time::deltaTime();
+    if (actionSeen_ || actionWait_ > 0.5f) endPet(*this);
+}
+
+void PlayerAniController::stopAction() {
+    if (auto* a = playerAni.get()) {
+        a->resetTrigger("EnterAction");
+        if (stateHasTag("BigAction") || (inTransition() && a->getNextStateInfo(0).isTag("BigAction"))) a->play("Idle");
+    }
+    if (auto* s = AudioSet.get(); s && s->isPlaying())
+        for (const auto& clip : BigActions)
+            if (clip && s->clip == clip) s->stop();
+    stopRoutine(blend_);
+    if (closedShape_ >= 0)
+        if (auto* m = BlendShapes.get()) m->setBlendShapeWeight(closedShape_, 0);
+    closedShape_ = -1;
 }
 
 void PlayerAniController::IdleAnimation(int32_t type) {
@@ -462,13 +537,17 @@ void PlayerAniController::EyeClose() {
 void PlayerAniController::EnterSleep(int32_t index) {
     auto* m = BlendShapes.get();
     if (index < 0 || !m || m->getBlendShapeWeight(index) == 100) return;
-    startRoutine(blendRamp(index, 100));
+    closedShape_ = index;
+    stopRoutine(blend_);
+    blend_ = startRoutine(blendRamp(index, 100));
 }
 
 void PlayerAniController::ExitSleep(int32_t index) {
     auto* m = BlendShapes.get();
     if (index < 0 || !m || m->getBlendShapeWeight(index) == 0) return;
-    startRoutine(blendRamp(index, 0));
+    if (closedShape_ == index) closedShape_ = -1;
+    stopRoutine(blend_);
+    blend_ = startRoutine(blendRamp(index, 0));
 }
 
 pf::Routine PlayerAniController::blendRamp(int32_t index, float target) {

@@ -20,7 +20,21 @@ namespace pet {
 
 class PlayerMove;
 
-class PlayerAniController : public pf::Component, public IVideoAdsShowListener {
+// What has the pet to itself for a while (a toy, a walk, a drag, a big action). The pet
+// controller keeps one at a time; a holder is a component that implements this.
+class PetHolder {
+public:
+    // Another took the pet: stop at once and leave the pet where it is.
+    virtual void releasePet() = 0;
+    // The child asked to leave (the back key): end as the thing itself ends, and say whether
+    // there was anything to end.
+    virtual bool endOnBack() { return false; }
+
+protected:
+    ~PetHolder() = default;
+};
+
+class PlayerAniController : public pf::Component, public IVideoAdsShowListener, public PetHolder {
 public:
     enum class PlayerType : int32_t {
         Husky,
@@ -118,6 +132,22 @@ public:
     int32_t GetCurrentPartsType() const;
     int32_t GetCurrentAniType() const;
 
+    // Who has the pet. A toy, a walk, a drag and a big action each hold it until they end;
+    // taking it releases the one that held it first, so no two of them move or pose the pet
+    // at once. A holder taking it in answer to the action's own MoveComplete (the paw walk,
+    // a toy started by its action number) goes on with the action instead of stopping it.
+    // `holder` implements PetHolder.
+    void takePet(pf::Component& holder, std::string what);
+    // The holder ended by itself; nothing when it no longer holds the pet.
+    void endPet(const pf::Component& holder);
+    bool hasPet(const pf::Component& holder) const { return holder_.get() == &holder; }
+    const std::string& petHolder() const { return holderName_; }  // "" when nobody holds it
+    // The back key: the holder ends the way it ends by itself (a ball game as a miss). False
+    // when nothing that the back key ends holds the pet.
+    bool endHeldOnBack();
+    // Ends a big action at once: back to the idle pose, its sound stopped, its eyes open.
+    void stopAction();
+
     // The ad gate between actions: an ad is due every few requests, the gap widening.
     void AdsCall();
     void OnVideoAdsShowFailure(const std::string& adUnitId, pf::ads::ShowError error,
@@ -131,6 +161,8 @@ private:
     void start() override;
     void update() override;
 
+    void releasePet() override;
+    void watchAction();
     void actionThroughAdGate();
     bool stateHasTag(const char* tag) const;
     bool inTransition() const;
@@ -142,6 +174,13 @@ private:
     pf::Routine blendRamp(int32_t index, float target);
 
     pf::RoutineHandle spin_;
+    pf::RoutineHandle blend_;
+    int32_t closedShape_ = -1;  // the blend shape a sleep closed and has not opened yet
+    pf::Ref<pf::Component> holder_;
+    std::string holderName_;
+    bool raisingAction_ = false;  // the action's own MoveComplete is being raised
+    bool actionSeen_ = false;     // the animator has entered the held big action
+    float actionWait_ = 0;        // seconds the held action has waited for its animation
 };
 
 // Plays the head-touch sound (called by the pet's animation clips).

@@ -8,7 +8,7 @@
 //                PuzzleGameScene, FlyGameScene, OutDoorScene, Photo
 //   actions      Action1 (sit), Action2 (paw), Action3 (howl), Action4 (roll), Action5 (dance),
 //                Action13 (eat), Action14 (sleep)
-//   toys         Action11 (ball), Action12 (frisbee), Drag, BallOffer, VideoMark, Hand
+//   toys         Action11 (ball), Action12 (frisbee), Action15 (trampoline), Drag, BallOffer, VideoMark, Hand
 //   voices       VoiceCommon, VoiceRobot, VoiceZombie, VoiceChild, VoiceDeep, VoiceGiant,
 //                VoiceEcho, VoiceGhost, VoiceCave, VoiceChipmunk
 #include <algorithm>
@@ -714,6 +714,14 @@ void toyOffer(Canvas& cv) {
            flat(unite({circle({55, 38}, 8), circle({73, 38}, 8)}), kYellow)});
 }
 
+void toyTrampoline(Canvas& cv) {
+    Sdf mat = ellipse({64, 84}, {34, 9});
+    Sdf legs = unite({capsule({38, 88}, {34, 104}, 3.5f), capsule({90, 88}, {94, 104}, 3.5f)});
+    badge(cv, kTeal,
+          {part(legs, hex(0x5a5a66), 1.5f), part(mat, hex(0x3a3a48), 2), part(circle({64, 46}, 13), kRed, 2),
+           flat(arc({64, 70}, 22, 200, 340, 3), alpha(kWhite, 0.8f))});
+}
+
 void videoMark(Canvas& cv) {
     sticker(cv, {part(circle({64, 64}, 50), kRed, 3), flat(grow(polygon({{52, 40}, {92, 64}, {52, 88}}), 3), kWhite)});
 }
@@ -876,6 +884,7 @@ int main(int argc, char** argv) {
 
     icon("Action11", toyBall);
     icon("Action12", toyFrisbee);
+    icon("Action15", toyTrampoline);
     icon("Drag", toyDrag);
     icon("BallOffer", toyOffer);
     icon("VideoMark", videoMark);

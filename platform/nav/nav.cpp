@@ -625,6 +625,19 @@ void Navigation::update(float dt) {
         NavMeshAgent& a = *m.agent;
         const dtCrowdAgent* ag = crowd.getAgent(m.idx);
         Vec3 pos = fromDt(ag->npos);
+        // A destination that cannot be reached: the crowd plans a path to the reachable point
+        // nearest it, and that point becomes the destination, so the agent arrives there (and
+        // never steps onto the unreachable one) and destination() tells its walker where it is.
+        if (a.hasDestination_ && !a.arrived_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID && !ag->targetReplan &&
+            ag->corridor.getPathCount() > 0 && ag->corridor.getLastPoly() != ag->targetRef) {
+            const Vec3 reachable = fromDt(ag->corridor.getTarget());
+            log::info("NavMeshAgent '{}': destination {} cannot be reached; walking to {}, the nearest reachable point",
+                      a.gameObject().name, math::toString(a.destination_), math::toString(reachable));
+            float rp[3];
+            toDt(reachable, rp);
+            crowd.requestMoveTarget(m.idx, ag->corridor.getLastPoly(), rp);
+            a.destination_ = reachable;
+        }
         // Arrival: within the stopping distance of the end of a complete path, the agent stands.
         if (a.hasDestination_ && !a.arrived_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0 &&
             (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) {
@@ -634,8 +647,9 @@ void Navigation::update(float dt) {
                 a.arrived_ = true;
                 dtCrowdAgent* e = crowd.getEditableAgent(m.idx);
                 if (stop < 0.05f) {
-                    // The last few centimetres of the slow-down would take seconds: step onto the goal.
-                    dtVcopy(e->npos, e->targetPos);
+                    // The last few centimetres of the slow-down would take seconds: step onto the
+                    // end of the path (the goal itself when it is reachable).
+                    dtVcopy(e->npos, e->corridor.getTarget());
                     pos = fromDt(e->npos);
                 }
                 crowd.resetMoveTarget(m.idx);

@@ -4,6 +4,8 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
 #include "platform/ui/layout_internal.h"
 #include "platform/ui/ui.h"
 
@@ -69,6 +71,22 @@ GameObject* raycast(const World& world, Vec2 p) {
     return hit;
 }
 
+bool worldClaims(const World& world, Vec2 p) {
+    const std::vector<PointerClaim*> claims = world.findObjectsOfType<PointerClaim>();
+    if (claims.empty()) return false;
+    const Camera* cam = Camera::main();
+    if (!cam) return false;
+    const Ray ray = cam->screenPointToRay({p.x, p.y, 0});
+    for (PointerClaim* c : claims) {
+        if (!c->isActiveAndEnabled()) continue;
+        RaycastHit hit;
+        if (Physics::raycast(ray, hit, 800, 1 << c->gameObject().layer) &&
+            hit.collider->transform().isChildOf(c->transform()))
+            return true;
+    }
+    return false;
+}
+
 // ---- Event system
 
 EventSystem& eventSystem() {
@@ -84,17 +102,19 @@ Vec2 EventSystem::pointer() const {
 }
 
 bool EventSystem::isPointerOverGameObject() const {
-    return raycast(*world_, pointer()) != nullptr;
+    const Vec2 p = pointer();
+    return raycast(*world_, p) != nullptr && !worldClaims(*world_, p);
 }
 
 bool EventSystem::isPointerOverGameObject(int fingerId) const {
     for (const Touch& t : inputOf(*world_).touches())
-        if (t.fingerId == fingerId) return raycast(*world_, t.position) != nullptr;
+        if (t.fingerId == fingerId) return raycast(*world_, t.position) != nullptr && !worldClaims(*world_, t.position);
     return false;
 }
 
 bool EventSystem::kitIsPointerOver() const {
-    return kitRaycast(*world_, pointer()) != nullptr;
+    const Vec2 p = pointer();
+    return kitRaycast(*world_, p) != nullptr && !worldClaims(*world_, p);
 }
 
 GameObject* pressTarget(const World& world, Vec2 p) {
@@ -103,6 +123,7 @@ GameObject* pressTarget(const World& world, Vec2 p) {
 }
 
 GameObject* EventSystem::hitAt(Vec2 p) const {
+    if (worldClaims(*world_, p)) return nullptr;
     if (GameObject* g = raycast(*world_, p)) return g;
     return kitRaycast(*world_, p);
 }

@@ -519,6 +519,16 @@ private:
 // Fallback (World::serviceOr): one owned by the world, never processed: no events, pointer tests still work.
 EventSystem& eventSystem();
 
+// Marks a world object that takes a press at its place before any UI does: a toy the child
+// hits in flight, though a button is drawn behind it. Where the main camera's ray at the
+// pointer meets one of the object's colliders (on the object's own layer) first, the event
+// system gives the press to no widget, and its pointer-over tests say the pointer is over none,
+// so the game reads the press as a touch of the world.
+class PointerClaim : public Component {};
+
+// An active PointerClaim's collider is under the screen point `p` (pixels, origin bottom-left).
+bool worldClaims(const World& world, Vec2 p);
+
 // ---- Script and dump helpers
 
 // Screen rect of a UI element of either kit, in pixels; nullopt when it is not laid out.

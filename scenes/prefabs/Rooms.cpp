@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/physics/physics.h"
 #include "platform/render/render.h"
 
 namespace scenes::prefabs {
@@ -24,6 +25,14 @@ pf::GameObject& piece(pf::Scene& scene, pf::GameObject& parent, std::string name
     m->setColor("_Color", color);
     r.setMaterial(std::move(m));
     return go;
+}
+
+// The solid part of a piece of furniture, which the home pet walks round and is never dropped in.
+void solid(pf::GameObject& furniture, pf::Vec3 size, float lift = 0) {
+    furniture.layer = pf::Layers::nameToLayer("Furniture");
+    auto& box = furniture.add<pf::BoxCollider>();
+    box.size = size;
+    box.center = {0, size.y / 2 + lift, 0};
 }
 
 }  // namespace
@@ -67,6 +76,7 @@ pf::GameObject& livingRoom(pf::Scene& scene) {
     piece(scene, sofa, "ArmLeft", Mesh::capsule(0.13f, 0.7f), rgb(226, 108, 100), {-0.74f, 0.42f, 0}, {90, 0, 0});
     piece(scene, sofa, "ArmRight", Mesh::capsule(0.13f, 0.7f), rgb(226, 108, 100), {0.74f, 0.42f, 0}, {90, 0, 0});
     piece(scene, sofa, "Cushion", Mesh::sphere(0.2f), rgb(255, 214, 120), {-0.4f, 0.56f, 0.08f});
+    solid(sofa, {1.74f, 0.9f, 0.74f});
 
     // A plant in the corner on the right.
     pf::GameObject& plant = scene.create("Plant", &room);
@@ -75,6 +85,7 @@ pf::GameObject& livingRoom(pf::Scene& scene) {
     piece(scene, plant, "Leaves", Mesh::sphere(0.34f), rgb(96, 176, 96), {0, 0.68f, 0});
     piece(scene, plant, "Leaves2", Mesh::sphere(0.26f), rgb(112, 192, 104), {0.16f, 0.92f, -0.05f});
     piece(scene, plant, "Leaves3", Mesh::sphere(0.22f), rgb(84, 160, 90), {-0.16f, 0.86f, 0.05f});
+    solid(plant, {0.5f, 1.1f, 0.5f});
 
     // A floor lamp on the left and the toy basket on the right of the rug.
     pf::GameObject& lamp = scene.create("Lamp", &room);
@@ -84,11 +95,13 @@ pf::GameObject& livingRoom(pf::Scene& scene) {
     pf::GameObject& shade = piece(scene, lamp, "Shade", Mesh::cylinder(0.24f, 0.3f), rgb(255, 240, 200), {0, 1.6f, 0});
     shade.get<pf::MeshRenderer>()->material()->enableKeyword("_EMISSION");
     shade.get<pf::MeshRenderer>()->material()->setColor("_EmissionColor", rgb(120, 100, 60));
+    solid(lamp, {0.36f, 1.75f, 0.36f});
     pf::GameObject& basket = scene.create("ToyBasket", &room);
     basket.transform().setLocalPosition({0.95f, 0, 1.3f});
     piece(scene, basket, "Basket", Mesh::cylinder(0.26f, 0.26f), rgb(222, 184, 120), {0, 0.13f, 0});
     piece(scene, basket, "Ball", Mesh::sphere(0.12f), rgb(250, 90, 90), {-0.06f, 0.3f, 0});
     piece(scene, basket, "Bone", Mesh::capsule(0.045f, 0.3f), rgb(250, 246, 236), {0.08f, 0.29f, 0.04f}, {0, 30, 90});
+    solid(basket, {0.52f, 0.4f, 0.52f});
 
     // Warm daylight from the window side, from above and behind the camera.
     pf::GameObject& sun = scene.create("Sun", &room);

@@ -10,6 +10,7 @@
 #include "platform/render/model.h"
 #include "platform/render/render.h"
 #include "platform/timeline/timeline.h"
+#include "platform/ui/ui.h"
 
 namespace scenes::prefabs {
 namespace {
@@ -56,7 +57,8 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
 
     auto& surface = floor.add<pf::NavMeshSurface>();
     surface.settings.walkableMask = pf::Layers::mask({"MoveLand"});
-    surface.settings.obstacleMask = pf::Layers::mask({"Tree"});
+    // Trees and furniture are carved out, so that no walk or drop ends inside them.
+    surface.settings.obstacleMask = pf::Layers::mask({"Tree", "Furniture"});
     surface.settings.agentRadius = 0.25f;
     auto tree = [&](std::string name, pf::Vec3 at, float scale) {
         pf::GameObject& t = modelObject(scene, nullptr, std::move(name), "toys/Tree", at, {0, 0, 0}, scale);
@@ -68,8 +70,10 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
         trunk.center = {0, 0.85f, 0};
         return &t;
     };
-    tree("Tree", {-1.0f, 0, 1.75f}, 1.0f);
-    tree("Tree2", {1.2f, 0, 2.05f}, 0.85f);
+    // Between the sofa and the plant, clear of the furniture and of the menu's columns on every
+    // screen shape, so that a tap on a tree is never a tap on a button.
+    tree("Tree", {-0.8f, 0, 1.4f}, 0.85f);
+    tree("Tree2", {0.8f, 0, 1.95f}, 0.8f);
 
     // ---- the pet's walker, its agent and the parts the toys show on it
 
@@ -112,6 +116,8 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     auto& ballCollider = ball.add<pf::SphereCollider>();
     ballCollider.radius = 0.2f;  // a little larger than the ball, for small fingers
     ballCollider.isTrigger = true;
+    // A tap on the ball hits the ball, whatever button is drawn behind its arc.
+    ball.add<pf::ui::PointerClaim>();
     pf::GameObject& ballMesh = modelObject(scene, &ball, "BallMesh", "toys/Ball", {0, 0, 0}, {0, 0, 0}, 0.8f);
     auto& spin = ballMesh.add<pet::SpinAnimation>();
     spin.axis = {1, 0, 0};
@@ -155,6 +161,8 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     // pet instead of bouncing off it.
     disc.layer = pf::Layers::kIgnoreRaycast;
     pf::Physics::ignoreLayerCollision(pf::Layers::kIgnoreRaycast, playerLayer);
+    // Nor is it caught on the furniture, out of the pet's reach.
+    pf::Physics::ignoreLayerCollision(pf::Layers::kIgnoreRaycast, pf::Layers::nameToLayer("Furniture"));
     auto& discBody = disc.add<pf::Rigidbody>();
     discBody.mass = 1;
     discBody.drag = 0.4f;
@@ -198,6 +206,7 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     mat.size = {1.0f, 0.12f, 1.0f};
     mat.center = {0, 0.26f, 0};
     board.add<pet::TrampolineDrag>();
+    board.add<pf::ui::PointerClaim>();
     // The zone fills the mat, so a landing is heard in the step the pet touches it and the
     // spring adds to a stopped fall.
     pf::GameObject& zoneObj = empty(scene, &board, "SpringZone", {0, 0, 0});
@@ -226,12 +235,14 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
         return kitButton(scene, toyRow, std::move(name), {x, rowY}, size, std::move(caption), std::move(sprite));
     };
     const float step = kKitButtonStep;
-    pf::ui::Button& ballButton = toyButton("ClickPlayerAni 11", -1.5f * step, "Ball", "Action11");
+    pf::ui::Button& ballButton = toyButton("ClickPlayerAni 11", -2 * step, "Ball", "Action11");
     ballButton.onClick.bind(*menu.menu, "ClickPlayerAni", std::string("11"));
-    pf::ui::Button& frisbeeButton = toyButton("ClickPlayerAni 12", -0.5f * step, "Frisbee", "Action12");
+    pf::ui::Button& frisbeeButton = toyButton("ClickPlayerAni 12", -step, "Frisbee", "Action12");
     frisbeeButton.onClick.bind(*menu.menu, "ClickPlayerAni", std::string("12"));
-    pf::ui::Button& dragButton = toyButton("DragButton", 0.5f * step, "Carry", "Drag");
-    pf::ui::Button& offer = toyButton("ClickButton", 1.5f * step, "Gift", "BallOffer");
+    pf::ui::Button& jumpButton = toyButton("ClickPlayerAni 15", 0, "Jump", "Action15");
+    jumpButton.onClick.bind(*menu.menu, "ClickPlayerAni", std::string("15"));
+    pf::ui::Button& dragButton = toyButton("DragButton", step, "Carry", "Drag");
+    pf::ui::Button& offer = toyButton("ClickButton", 2 * step, "Gift", "BallOffer");
     pf::GameObject& marker = scene.create("ButtonPoint", &offer.gameObject());
     marker.layer = main.layer;
     marker.transform().setLocalPosition({16, 16, 0});
@@ -303,6 +314,7 @@ ToyParts homeToys(pf::Scene& scene, const PetParts& pet, const HomeMenuParts& me
     panel.ActionButtons.push_back(frisbeeButton.gameObject());
     panel.ActionButtons.push_back(ballButton.gameObject());
     for (size_t i = 6; i < actions.size(); ++i) panel.ActionButtons.push_back(*actions[i]);
+    panel.ActionButtons.push_back(jumpButton.gameObject());
     panel.ActionButtons.push_back(offer.gameObject());
     // Carrying the pet off in the middle of a game would fight the toy for it.
     panel.ActionButtons.push_back(dragButton.gameObject());

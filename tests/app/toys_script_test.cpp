@@ -2,6 +2,7 @@
 // as the trace and the dumps show from outside.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -26,6 +27,14 @@ json stateOf(const json& dump, const std::string& type) {
     return found.empty() ? json() : found.front();
 }
 
+// The position of the object that carries the pet's controller.
+json petAt(const json& dump) {
+    for (const json& o : dump["objects"])
+        for (const json& c : o["components"])
+            if (c["type"] == "PlayerAniController") return o["position"];
+    return json::array({0, 0, 0});
+}
+
 size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -47,15 +56,16 @@ TEST(ToysScriptTest, EveryToyAndTheDragPlayToTheirEnds) {
     for (std::string line; std::getline(lines, line);)
         if (line.starts_with("{\"objects\"") || line.starts_with("{\"scene\""))
             dumps.push_back(json::parse(line, nullptr, false));
-    ASSERT_EQ(dumps.size(), 6u) << out;
+    ASSERT_EQ(dumps.size(), 11u) << out;
 
     // Each toy started, and ended back in the idle state with the buttons shown.
-    EXPECT_EQ(count(out, "state MoveItemDog MoveItemDog ball"), 1u);
+    EXPECT_EQ(count(out, "state MoveItemDog MoveItemDog ball"), 2u);
     EXPECT_EQ(count(out, "state MoveItemDog MoveItemDog frisbee"), 1u);
-    EXPECT_EQ(count(out, "state MoveItemDog MoveItemDog walk"), 1u);
-    EXPECT_EQ(count(out, "state MoveItemDog MoveItemDog idle"), 3u);
+    EXPECT_EQ(count(out, "state MoveItemDog MoveItemDog walk"), 2u);
+    EXPECT_EQ(count(out, "state MoveItemDog MoveItemDog trampoline"), 1u);
+    EXPECT_EQ(count(out, "state MoveItemDog MoveItemDog idle"), 6u);
     EXPECT_GE(count(out, "audio Husky play bounce"), 3u) << "the throw, the heading and the child's hit";
-    EXPECT_EQ(count(out, "event Husky MoveComplete -2"), 1u);
+    EXPECT_EQ(count(out, "event Husky MoveComplete -2"), 2u);
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(stateOf(dumps[i], "MoveItemDog")["playing"], false);
@@ -75,5 +85,23 @@ TEST(ToysScriptTest, EveryToyAndTheDragPlayToTheirEnds) {
     // The dance's show runs, then is over.
     EXPECT_EQ(stateOf(dumps[4], "MoveItems2")["IsMove"], true);
     EXPECT_EQ(stateOf(dumps[5], "MoveItems2")["IsMove"], false);
+
+    // The ball asked for during the paw walk has the pet: the walk stopped, the game goes on.
+    EXPECT_EQ(count(out, "ball takes the pet from walk along the path"), 1u);
+    EXPECT_EQ(stateOf(dumps[6], "MoveItemDog")["playing"], true);
+    EXPECT_EQ(stateOf(dumps[6], "MoveItemPath")["IsMove"], false);
+    // The back key ended it as a miss.
+    EXPECT_EQ(count(out, "the back key ends toy 1"), 1u);
+    EXPECT_EQ(stateOf(dumps[7], "MoveItemDog")["playing"], false);
+    EXPECT_EQ(stateOf(dumps[7], "MoveItemBall")["IsBackIdle"], true);
+    // The trampoline dropped the pet from high above, and it landed on the floor.
+    EXPECT_EQ(stateOf(dumps[8], "ItemTrampoline")["running"], true);
+    EXPECT_GT(petAt(dumps[8])[1].get<float>(), 3.0f);
+    EXPECT_EQ(stateOf(dumps[9], "ItemTrampoline")["running"], false);
+    EXPECT_EQ(count(out, "-----------drop--------"), 1u);
+    // The walk into the toy basket ended beside it.
+    EXPECT_EQ(stateOf(dumps[10], "PlayerMove")["IsMove"], false);
+    const json at = petAt(dumps[10]);
+    EXPECT_GT(std::hypot(at[0].get<float>() - 0.95f, at[2].get<float>() - 1.3f), 0.5f);
     EXPECT_EQ(count(out, "[warning]"), 0u) << out;
 }

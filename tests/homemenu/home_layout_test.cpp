@@ -97,9 +97,9 @@ TEST(HomeMenuLayoutTest, EveryButtonIsOnScreenClearOfTheBannerAndOfTheOthers) {
                 banner == Banner::Top ? pf::Rect{0, sh - bannerPx, sw, bannerPx} : pf::Rect{0, 0, sw, bannerPx};
 
             const std::vector<Placed> buttons = kitButtons(h.world());
-            // The menu's eighteen, the chat's, the toy row's four and the collection's two (dress-up,
+            // The menu's eighteen, the chat's, the toy row's five and the collection's two (dress-up,
             // backgrounds).
-            EXPECT_EQ(buttons.size(), 25u);
+            EXPECT_EQ(buttons.size(), 26u);
             for (size_t i = 0; i < buttons.size(); ++i) {
                 const Placed& b = buttons[i];
                 EXPECT_TRUE(inside(b.rect, screen))

@@ -331,3 +331,31 @@ TEST_F(NavTest, TheSameWalkIsTheSameEveryRun) {
 }
 
 }  // namespace
+
+TEST_F(NavTest, AnUnreachableDestinationWalksToTheNearestReachablePointAndNeverThroughTheWall) {
+    floor();
+    pf::GameObject& wall = world().create("Wall");
+    wall.transform().setPosition({0, 0.5f, 0});
+    wall.add<pf::BoxCollider>().size = {0.5f, 1, 8};  // right across the floor
+    surface(pf::Layers::mask({"Default"}));
+    auto& a = agent("Pet", {-2, 0, 0});
+    ASSERT_TRUE(a.setDestination({2, 0, 1}));
+    float maxX = -10, longestStep = 0;
+    pf::Vec3 last = a.transform().position();
+    h.runUntil(
+        [&] {
+            const pf::Vec3 p = a.transform().position();
+            maxX = std::max(maxX, p.x);
+            longestStep = std::max(longestStep, flatDistance(p, last));
+            last = p;
+            return false;
+        },
+        6);
+    EXPECT_LT(maxX, -0.25f) << "the agent went through the wall";
+    EXPECT_LT(longestStep, 0.2f) << "the agent jumped";
+    // It stands at the wall, across from the destination, and says that is where it went.
+    EXPECT_NEAR(a.transform().position().z, 1, 0.2f);
+    EXPECT_GT(a.transform().position().x, -0.9f);
+    EXPECT_LT(flatDistance(a.destination(), a.transform().position()), 0.1f);
+    EXPECT_TRUE(h.log().contains("cannot be reached"));
+}

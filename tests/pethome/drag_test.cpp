@@ -7,6 +7,8 @@
 #include "ads/MobileAdsManager.h"
 #include "pethome/CanDragPlayer.h"
 #include "pethome/DragPlayerAni.h"
+#include "platform/nav/nav.h"
+#include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
 #include "progress/PrefsKeys.h"
 #include "tests/pethome/home_fixture.h"
@@ -79,10 +81,40 @@ TEST(DragTest, LettingGoBeforeReachingThePetMovesNothingAndHidesTheHand) {
     EXPECT_LT(glm::length(d.petAt() - start), 1e-5f);
 }
 
-TEST(DragTest, ThePetNeverLeavesTheFloorRectangle) {
-    const pf::Vec2 far[] = {{-4000, 4000}, {5000, 4000}, {-4000, -3000}, {5000, -3000}};
+TEST(DragTest, ThePetStaysUnderTheFingerThatHoldsIt) {
+    Drag d;
+    const pf::Vec2 from = d.button(), pet = d.petPoint();
+    d.h.press(from.x, from.y);
+    // Up to the pet a frame at a time, to the point where the pet is taken.
+    pf::Vec2 at = from;
+    for (int i = 1; i <= 40 && !d.dragger.enabled(); ++i) {
+        at = from + (pet - from) * (static_cast<float>(i) / 40);
+        d.h.move(at.x, at.y);
+    }
+    ASSERT_TRUE(d.dragger.enabled());
+    pf::RaycastHit hit;
+    ASSERT_TRUE(pf::Physics::raycast(pf::Camera::main()->screenPointToRay({at.x, at.y, 0}), hit, 800,
+                                     pf::Layers::mask({"PlayerAni"})));
+    const pf::Vec3 held = hit.point - d.petAt();
+    const pf::Vec3 start = d.petAt();
+    d.h.frames(60);
+    EXPECT_LT(glm::length(d.petAt() - start), 0.01f) << "a finger held still moves the pet";
+    // About the floor in front of the rug; after each move, the held point is under the finger.
+    for (pf::Vec2 step : {pf::Vec2{160, 0}, pf::Vec2{0, 50}, pf::Vec2{-300, -40}, pf::Vec2{60, -60}}) {
+        d.slide(at, at + step, 12);
+        at += step;
+        d.h.frames(2);
+        EXPECT_LT(glm::length(d.screenOf(d.petAt() + held) - at), 3.0f) << "finger at " << at.x << "," << at.y;
+    }
+    d.h.release(at.x, at.y);
+}
+
+TEST(DragTest, ThePetIsDroppedOnlyOnTheFloorTheChildSees) {
+    const pf::Vec2 far[] = {{-4000, 4000}, {5000, 4000}, {-4000, -3000}, {5000, -3000}, {540, -3000}};
+    const pf::Camera* cam = nullptr;
     for (pf::Vec2 to : far) {
         Drag d;
+        cam = pf::Camera::main();
         const pf::Vec2 from = d.button(), pet = d.petPoint();
         d.h.press(from.x, from.y);
         d.slide(from, pet, 10);
@@ -94,7 +126,31 @@ TEST(DragTest, ThePetNeverLeavesTheFloorRectangle) {
         EXPECT_LE(p.x, d.dragger.MaxX + 1e-4f);
         EXPECT_GE(p.z, d.dragger.MinZ - 1e-4f);
         EXPECT_LE(p.z, d.dragger.MaxZ + 1e-4f);
+        // All of the pet on screen, and not inside any furniture.
+        const pf::Vec3 right = cam->transform().right();
+        for (pf::Vec3 q : {p - right * 0.35f, p + right * 0.35f, p + pf::Vec3{0, 0.95f, 0}}) {
+            const pf::Vec3 s = cam->worldToScreenPoint(q);
+            EXPECT_TRUE(s.x >= 0 && s.x <= 1080 && s.y >= 0 && s.y <= 1920) << "off screen at " << s.x << "," << s.y;
+        }
+        EXPECT_TRUE(pf::navigation().isOnMesh(p, 0.05f)) << "inside something at " << p.x << "," << p.z;
         d.h.release(to.x, to.y);
+    }
+}
+
+TEST(DragTest, ThePetIsNeverDroppedIntoTheFurniture) {
+    for (const char* piece : {"ToyBasket", "Plant", "Sofa"}) {
+        SCOPED_TRACE(piece);
+        Drag d;
+        const pf::Vec2 from = d.button(), pet = d.petPoint();
+        d.h.press(from.x, from.y);
+        d.slide(from, pet, 10);
+        ASSERT_TRUE(d.dragger.enabled());
+        const pf::Vec3 at = d.h.world().find(piece)->transform().position();
+        const pf::Vec2 onIt = d.screenOf(at + pf::Vec3{0, 0.3f, 0});
+        d.slide(pet, onIt, 40);
+        d.h.frames(10);
+        EXPECT_TRUE(pf::navigation().isOnMesh(d.petAt(), 0.05f)) << "dropped inside it";
+        d.h.release(onIt.x, onIt.y);
     }
 }
 
