@@ -96,7 +96,11 @@ Message& Message::create(pf::World& world, pf::GameObject& list, const Style& st
         btn.onClick.bind(m, op);
         pf::GameObject& label = world.create("Label", &b);
         label.layer = b.layer;
-        label.add<pf::ui::UIRect>().stretch();
+        // Right of the button's symbol.
+        auto& lr = label.add<pf::ui::UIRect>();
+        lr.stretch();
+        lr.sizeDelta.x = -kButtonSize * 0.5f;
+        lr.anchoredPosition.x = kButtonSize * 0.25f;
         auto& t = label.add<pf::ui::Text>();
         t.text = caption;
         t.fontSize = 30;

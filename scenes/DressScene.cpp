@@ -155,7 +155,8 @@ void buildDressScene(pf::Scene& scene) {
     auto& wear = confirm.add<pf::ui::Button>();
     wear.targetGraphic = switchImage;
     wear.onClick.bind(screen, "ClickConfirm");
-    w::label(scene, confirm, "Label", {0.5f, 0.5f}, {0, 0}, {320, 150}, "Wear", 40).raycastTarget = false;
+    // Left of the switch drawn on the plate.
+    w::label(scene, confirm, "Label", {0.5f, 0.5f}, {-70, 0}, {170, 150}, "Wear", 40).raycastTarget = false;
     screen.usl = slider;
     screen.usp = switchImage;
     screen.uspTextures = {"SwitchOn", "SwitchOff"};

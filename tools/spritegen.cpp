@@ -2,7 +2,9 @@
 // is a function giving the distance to its edge, so edges are anti-aliased from the distance,
 // outlines are grown shapes and shadows are blurred ones. Deterministic; run by
 // scripts/make-sprites. Writes, by the names the UI asks for:
-//   widgets      button, panel, dim, bubble, wheel, bar_back, bar_fill, start_bg, loading_bg
+//   widgets      button, panel, dim, bubble, wheel, bar_back, bar_fill, start_bg, loading_bg,
+//                bubble_me, bubble_pet, field, panel_inner, ad_banner, SwitchOn, SwitchOff, coin
+//   chat         voice, question, action (a bubble's replay, ask and do-it buttons)
 //   needs        bowl, bed, ball
 //   home menu    Voice, Rate, More, Exit, Stance0, Stance1, Stance2, SmallGames, StoreScene,
 //                PuzzleGameScene, FlyGameScene, OutDoorScene, Photo
@@ -432,6 +434,104 @@ void barFill(Canvas& cv) {
     cv.fill(both(grow(bar, -7), box({64, 20}, {60, 8}, 6)), solid(alpha(kWhite, 0.4f)));
 }
 
+// A speech bubble: a rounded body and a tail at the speaker's lower corner (right for the
+// child, left for the pet), inside the nine-slice corner so it keeps its shape when stretched.
+void speechBubble(Canvas& cv, bool right, Rgba edge, Rgba top, Rgba bottom) {
+    float tx = right ? 124 : 4, bx = right ? 92 : 36;
+    Sdf body = unite({box({64, 56}, {54, 48}, 30), grow(polygon({{bx - 14, 94}, {bx + 14, 94}, {tx, 124}}), 2)});
+    dropShadow(cv, body, 3, 3);
+    cv.fill(body, solid(edge));
+    cv.fill(grow(body, -4), grad(top, bottom));
+}
+
+void bubbleMe(Canvas& cv) {
+    speechBubble(cv, true, hex(0x5aa9e6), hex(0xd8efff), hex(0xb9e0ff));
+}
+
+void bubblePet(Canvas& cv) {
+    speechBubble(cv, false, hex(0xf2b33d), hex(0xfffdf4), hex(0xfff0c2));
+}
+
+// A text field: a white well, sunk by an inner shadow along its top.
+void field(Canvas& cv) {
+    Sdf well = box({64, 32}, {60, 28}, 18);
+    cv.fill(well, solid(hex(0x9fb6cf)));
+    Sdf inside = grow(well, -3);
+    cv.fill(inside, solid(kWhite));
+    cv.fill(both(inside, shift(cut(everywhere(), inside), {0, 4})), solid(alpha(hex(0x7d93ad), 0.35f)), 1.5f);
+}
+
+// A panel inside a panel: a pale tinted well with a soft border, lower than its frame.
+void panelInner(Canvas& cv) {
+    Sdf well = box({64, 64}, {60, 60}, 28);
+    cv.fill(well, solid(hex(0xcfe0f1)));
+    cv.fill(grow(well, -3), grad(hex(0xeaf3fc), hex(0xf6faff)));
+}
+
+// The banner's plate: a neutral strip with a line along each long side, stretched to the screen.
+void adBanner(Canvas& cv) {
+    cv.fill(everywhere(), grad(hex(0xf4f4f6), hex(0xe2e3e8)));
+    cv.fill(box({32, 1}, {40, 1.5f}, 0), solid(hex(0xb5b8c2)));
+    cv.fill(box({32, 31}, {40, 1.5f}, 0), solid(hex(0xb5b8c2)));
+}
+
+// An on/off switch on a plate: the track and its knob in the right part, the caption's room
+// on the left. On: a green track, the knob right; off: grey, the knob left.
+void switchPlate(Canvas& cv, bool on) {
+    Sdf plate = box({128, 60}, {122, 54}, 40);
+    dropShadow(cv, plate, 3, 3);
+    cv.fill(plate, solid(hex(0xc3d2e3)));
+    cv.fill(grow(plate, -4), grad(kWhite, hex(0xeef4fb)));
+    Sdf track = box({190, 60}, {46, 26}, 26);
+    Rgba colour = on ? kGreen : hex(0xa7b1bf);
+    cv.fill(track, solid(darker(colour, 0.25f)));
+    cv.fill(grow(track, -3), grad(darker(colour, 0.1f), lighter(colour, 0.15f)));
+    V2 knob{on ? 212.0f : 168.0f, 60};
+    cv.fill(shift(circle(knob, 21), {0, 2}), solid(kShadow), 2);
+    cv.fill(circle(knob, 21), grad(kWhite, hex(0xe6ecf3)));
+    if (on)
+        cv.fill(polyline({{158, 60}, {166, 68}, {180, 52}}, 3.5f), solid(kWhite));
+    else
+        cv.fill(arc({224, 60}, 8, 0, 360, 2.5f), solid(kWhite));
+}
+
+// A chat bubble's small buttons: a pill in its own colour with a symbol at the left end, where
+// the caption leaves room.
+void pill(Canvas& cv, Rgba colour, const std::vector<Part>& symbol) {
+    Sdf body = box({128, 64}, {120, 52}, 52);
+    dropShadow(cv, body, 3, 3);
+    cv.fill(body, solid(darker(colour, 0.25f)));
+    cv.fill(grow(body, -4), grad(lighter(colour, 0.25f), colour));
+    cv.fill(both(box({128, 36}, {100, 16}, 16), grow(body, -6)), solid(alpha(kWhite, 0.3f)));
+    for (const Part& p : symbol) draw(cv, p);
+}
+
+void voiceButton(Canvas& cv) {
+    Sdf speaker = unite({box({36, 64}, {8, 12}, 2), grow(polygon({{40, 56}, {58, 42}, {58, 86}, {40, 72}}), 1.5f)});
+    pill(cv, kBlue,
+         {flat(speaker, kWhite), flat(arc({58, 64}, 12, -50, 50, 3), kWhite), flat(arc({58, 64}, 22, -50, 50, 3), kWhite)});
+}
+
+void questionButton(Canvas& cv) {
+    Sdf mark = unite({arc({48, 52}, 13, -90, 180, 5), capsule({48, 65}, {48, 72}, 5), circle({48, 88}, 5.5f)});
+    pill(cv, kPurple, {flat(mark, kWhite)});
+}
+
+void actionButton(Canvas& cv) {
+    pill(cv, kOrange, {flat(paw({48, 66}, 22), kWhite)});
+}
+
+// A gold coin with its rim and a paw stamped on it, for prices.
+void coin(Canvas& cv) {
+    Sdf disc = circle({64, 64}, 54);
+    cv.fill(shift(disc, {0, 4}), solid(kShadow), 3);
+    cv.fill(disc, solid(hex(0xc98a00)));
+    cv.fill(grow(disc, -5), grad(hex(0xffe26b), hex(0xf5b700)));
+    cv.fill(arc({64, 64}, 40, 0, 360, 3), solid(alpha(hex(0xb87800), 0.55f)));
+    cv.fill(paw({64, 66}, 26), solid(hex(0xd99a00)));
+    cv.fill(turn(ellipse({44, 36}, {12, 6}), {44, 36}, 35), solid(alpha(kWhite, 0.7f)));
+}
+
 // A deterministic stream of numbers for scattering stars and flowers.
 class Scatter {
 public:
@@ -847,6 +947,17 @@ int main(int argc, char** argv) {
     make("bar_fill", 128, 64, barFill);
     make("start_bg", 270, 480, startBg);
     make("loading_bg", 270, 480, loadingBg);
+    make("bubble_me", 128, 128, bubbleMe);
+    make("bubble_pet", 128, 128, bubblePet);
+    make("field", 128, 64, field);
+    make("panel_inner", 128, 128, panelInner);
+    make("ad_banner", 64, 32, adBanner);
+    make("SwitchOn", 256, 120, [](Canvas& cv) { switchPlate(cv, true); });
+    make("SwitchOff", 256, 120, [](Canvas& cv) { switchPlate(cv, false); });
+    make("voice", 256, 128, voiceButton);
+    make("question", 256, 128, questionButton);
+    make("action", 256, 128, actionButton);
+    icon("coin", coin);
 
     icon("bowl", bowl);
     icon("bed", bed);

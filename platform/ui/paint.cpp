@@ -55,23 +55,42 @@ std::shared_ptr<Texture> roundedPanel() {
 
 }  // namespace
 
+namespace {
+
+std::string spriteFile(std::string_view name) {
+    return Resources::path("sprites/" + std::string(name) + ".png");
+}
+
+}  // namespace
+
+bool spriteExists(std::string_view name) {
+    if (name.empty()) return true;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(spriteFile(name), ec);
+}
+
 const Sprite& sprite(std::string_view name) {
     static std::map<std::string, Sprite, std::less<>> cache;
     static const Sprite panel{roundedPanel(), kPanelBorder, true};
     if (auto it = cache.find(name); it != cache.end()) return it->second;
     if (!name.empty()) {
-        std::error_code ec;
-        std::string file = Resources::path("sprites/" + std::string(name) + ".png");
-        if (std::filesystem::exists(file, ec)) {
+        std::string file = spriteFile(name);
+        if (spriteExists(name)) {
             if (auto tex = Texture::load(file)) {
-                // Frames and bars keep their rounded ends however they are stretched.
+                // Frames, bars and bubbles keep their rounded ends (and tails) however they are
+                // stretched.
                 static const std::map<std::string, float, std::less<>> kBorders{
-                    {"button", 48}, {"panel", 64}, {"bar_back", 28}, {"bar_fill", 28}, {"wheel", 40}};
+                    {"button", 48},     {"panel", 64},      {"bar_back", 28}, {"bar_fill", 28},
+                    {"wheel", 40},      {"bubble_me", 48},  {"bubble_pet", 48}, {"field", 24},
+                    {"panel_inner", 40}, {"ad_banner", 4},  {"voice", 60},    {"question", 60},
+                    {"action", 60}};
                 auto b = kBorders.find(name);
                 return cache.emplace(std::string(name), Sprite{tex, b == kBorders.end() ? 0.0f : b->second, false})
                     .first->second;
             }
             // Texture::load has logged why; the panel stands in.
+        } else {
+            log::warning("ui: no sprite \"{}\" ({}); drawn as a plain panel", name, file);
         }
     }
     return cache.emplace(std::string(name), panel).first->second;
