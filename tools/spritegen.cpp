@@ -3,7 +3,8 @@
 // outlines are grown shapes and shadows are blurred ones. Deterministic; run by
 // scripts/make-sprites. Writes, by the names the UI asks for:
 //   widgets      button, panel, dim, bubble, wheel, bar_back, bar_fill, start_bg, loading_bg,
-//                bubble_me, bubble_pet, field, panel_inner, ad_banner, SwitchOn, SwitchOff, coin
+//                bubble_me, bubble_pet, field, panel_inner, SwitchOn, SwitchOff, coin
+//   ads          ad_banner, ad_card, ad_close
 //   chat         voice, question, action (a bubble's replay, ask and do-it buttons)
 //   needs        bowl, bed, ball
 //   home menu    Voice, Rate, More, Exit, Stance0, Stance1, Stance2, SmallGames, StoreScene,
@@ -509,7 +510,8 @@ void pill(Canvas& cv, Rgba colour, const std::vector<Part>& symbol) {
 void voiceButton(Canvas& cv) {
     Sdf speaker = unite({box({36, 64}, {8, 12}, 2), grow(polygon({{40, 56}, {58, 42}, {58, 86}, {40, 72}}), 1.5f)});
     pill(cv, kBlue,
-         {flat(speaker, kWhite), flat(arc({58, 64}, 12, -50, 50, 3), kWhite), flat(arc({58, 64}, 22, -50, 50, 3), kWhite)});
+         {flat(speaker, kWhite), flat(arc({58, 64}, 12, -50, 50, 3), kWhite),
+          flat(arc({58, 64}, 22, -50, 50, 3), kWhite)});
 }
 
 void questionButton(Canvas& cv) {
@@ -519,6 +521,19 @@ void questionButton(Canvas& cv) {
 
 void actionButton(Canvas& cv) {
     pill(cv, kOrange, {flat(paw({48, 66}, 22), kWhite)});
+}
+
+// The full-screen ad card, tinted by its image colour: a soft light from the top.
+void adCard(Canvas& cv) {
+    cv.fill(everywhere(), grad(kWhite, hex(0xb8bcc8)));
+}
+
+// The card's close button: a disc with a ring, under the cross its label draws.
+void adClose(Canvas& cv) {
+    Sdf disc = circle({32, 32}, 28);
+    cv.fill(shift(disc, {0, 2}), solid(kShadow), 2);
+    cv.fill(disc, solid(hex(0x8d93a3)));
+    cv.fill(grow(disc, -3), grad(kWhite, hex(0xe4e7ee)));
 }
 
 // A gold coin with its rim and a paw stamped on it, for prices.
@@ -952,6 +967,8 @@ int main(int argc, char** argv) {
     make("field", 128, 64, field);
     make("panel_inner", 128, 128, panelInner);
     make("ad_banner", 64, 32, adBanner);
+    make("ad_card", 4, 64, adCard);
+    make("ad_close", 64, 64, adClose);
     make("SwitchOn", 256, 120, [](Canvas& cv) { switchPlate(cv, true); });
     make("SwitchOff", 256, 120, [](Canvas& cv) { switchPlate(cv, false); });
     make("voice", 256, 128, voiceButton);

@@ -80,10 +80,9 @@ const Sprite& sprite(std::string_view name) {
                 // Frames, bars and bubbles keep their rounded ends (and tails) however they are
                 // stretched.
                 static const std::map<std::string, float, std::less<>> kBorders{
-                    {"button", 48},     {"panel", 64},      {"bar_back", 28}, {"bar_fill", 28},
-                    {"wheel", 40},      {"bubble_me", 48},  {"bubble_pet", 48}, {"field", 24},
-                    {"panel_inner", 40}, {"ad_banner", 4},  {"voice", 60},    {"question", 60},
-                    {"action", 60}};
+                    {"button", 48},    {"panel", 64},      {"bar_back", 28}, {"bar_fill", 28},    {"wheel", 40},
+                    {"bubble_me", 48}, {"bubble_pet", 48}, {"field", 24},    {"panel_inner", 40}, {"ad_banner", 4},
+                    {"voice", 60},     {"question", 60},   {"action", 60}};
                 auto b = kBorders.find(name);
                 return cache.emplace(std::string(name), Sprite{tex, b == kBorders.end() ? 0.0f : b->second, false})
                     .first->second;

@@ -490,3 +490,20 @@ TEST_F(AdCardPaintTest, BannersAreDrawnAtTheirPlaceAndHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SpriteTest, APictureDrawsAsItselfAndAMissingOneIsLoggedOnceByName) {
+    testing_support::Headless h;  // the assets and a log capture
+    const pf::ui::Sprite& known = pf::ui::sprite("SwitchOn");
+    EXPECT_FALSE(known.procedural);
+    ASSERT_TRUE(known.texture);
+    EXPECT_GT(known.texture->width, 1);
+    EXPECT_TRUE(pf::ui::spriteExists("SwitchOn"));
+    EXPECT_TRUE(pf::ui::spriteExists(""));
+    EXPECT_FALSE(pf::ui::spriteExists("Swtich"));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(pf::ui::sprite("Swtich").procedural);
+    EXPECT_EQ(h.log().count("ui: no sprite \"Swtich\""), 1);
+}
+
+}  // namespace
