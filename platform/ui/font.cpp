@@ -60,9 +60,11 @@ bool isWideChar(uint32_t cp) {
 }
 
 FontPaths defaultFontPaths() {
-    FontPaths p{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
+    FontPaths p{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+                "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"};
     if (const char* e = std::getenv("PF_FONT_LATIN"); e && *e) p.latin = e;
     if (const char* e = std::getenv("PF_FONT_CJK"); e && *e) p.cjk = e;
+    if (const char* e = std::getenv("PF_FONT_SYMBOLS"); e && *e) p.symbols = e;
     return p;
 }
 
@@ -95,8 +97,9 @@ struct SizeMetrics {
 
 struct Fonts::Impl {
     FT_Library lib = nullptr;
-    FT_Face faces[2] = {nullptr, nullptr};  // Latin, CJK
-    int sizeOfFace[2] = {0, 0};
+    static constexpr int kFaces = 3;
+    FT_Face faces[kFaces] = {nullptr, nullptr, nullptr};  // Latin, CJK, symbols
+    int sizeOfFace[kFaces] = {0, 0, 0};
     std::map<GlyphKey, Glyph> glyphs;
     std::vector<GlyphKey> order;                           // first use, so repacking is deterministic
     std::map<uint32_t, std::pair<int, uint32_t>> charMap;  // code point → (face, index)
@@ -113,6 +116,7 @@ struct Fonts::Impl {
         } else {
             openFace(0, paths.latin, "Latin");
             openFace(1, paths.cjk, "CJK");
+            if (!paths.symbols.empty()) openFace(2, paths.symbols, "symbol");
         }
         resizeAtlas(kInitialAtlas);
     }
@@ -127,6 +131,13 @@ struct Fonts::Impl {
             faces[slot] = nullptr;
             log::error("ui: the {} font \"{}\" did not load; {}", what, path,
                        slot == 0 ? "text is laid out but not drawn" : "its characters show as boxes");
+            return;
+        }
+        if (slot == 2 && !FT_IS_SCALABLE(faces[slot])) {
+            // A bitmap-only face (a colour emoji font) cannot be drawn at any size: not used.
+            FT_Done_Face(faces[slot]);
+            faces[slot] = nullptr;
+            log::error("ui: the {} font \"{}\" has no outlines; its characters show as boxes", what, path);
         }
     }
 
@@ -154,7 +165,7 @@ struct Fonts::Impl {
         auto it = charMap.find(cp);
         if (it != charMap.end()) return it->second;
         std::pair<int, uint32_t> found{faces[0] ? 0 : -1, 0};  // .notdef of the Latin face: a box
-        for (int f = 0; f < 2; ++f)
+        for (int f = 0; f < kFaces; ++f)
             if (faces[f])
                 if (FT_UInt idx = FT_Get_Char_Index(faces[f], cp); idx != 0) {
                     found = {f, idx};
@@ -383,6 +394,8 @@ TextBlock Fonts::layoutOnce(std::string_view text, const TextStyle& style) {
             continue;
         }
         if (cp < 0x20 && cp != '\t') continue;  // other control characters take no room
+        // Joiners and variation selectors only pick how an emoji looks; one colour has nothing to draw.
+        if (cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0x1F3FB && cp <= 0x1F3FF)) continue;
         bool space = cp == ' ' || cp == '\t' || cp == 0x3000;
         const Glyph* g = impl_->glyph(cp == '\t' ? ' ' : cp, px);
         float advance = g ? g->advance * scale : style.sizePx * (isWideChar(cp) ? 1.0f : 0.5f);

@@ -34,10 +34,13 @@ bool isWideChar(uint32_t cp);
 struct FontPaths {
     std::string latin;
     std::string cjk;
+    // Emoji and symbols neither face has, in one colour like the text; empty: none (they show
+    // as boxes).
+    std::string symbols;
 };
 
-// Debian's files (fonts-dejavu-core, fonts-wqy-microhei); PF_FONT_LATIN and PF_FONT_CJK
-// name others.
+// Debian's files (fonts-dejavu-core, fonts-wqy-microhei, fonts-symbola); PF_FONT_LATIN,
+// PF_FONT_CJK and PF_FONT_SYMBOLS name others.
 FontPaths defaultFontPaths();
 
 struct TextStyle {

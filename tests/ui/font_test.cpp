@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -198,7 +199,7 @@ TEST(FontAtlasTest, GrowsWhenFullAndKeepsEveryGlyph) {
 
 TEST(FontAtlasTest, AMissingFontIsOneErrorAndDrawsNothing) {
     pf::log::Capture log;
-    Fonts fonts({"/nonexistent/latin.ttf", "/nonexistent/cjk.ttc"});
+    Fonts fonts({"/nonexistent/latin.ttf", "/nonexistent/cjk.ttc", ""});
     EXPECT_FALSE(fonts.hasLatin());
     EXPECT_FALSE(fonts.hasCjk());
     EXPECT_EQ(log.count("/nonexistent/latin.ttf"), 1);
@@ -212,13 +213,40 @@ TEST(FontAtlasTest, AMissingFontIsOneErrorAndDrawsNothing) {
 
 TEST(FontAtlasTest, WithoutTheFallbackChineseShowsAsBoxes) {
     pf::log::Capture log;
-    Fonts fonts({pf::ui::defaultFontPaths().latin, "/nonexistent/cjk.ttc"});
+    Fonts fonts({pf::ui::defaultFontPaths().latin, "/nonexistent/cjk.ttc", ""});
     ASSERT_TRUE(fonts.hasLatin());
     auto a = fonts.layout("你", {40}).glyphs;
     auto b = fonts.layout("好", {40}).glyphs;
     ASSERT_EQ(a.size(), 1u);
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(a[0].uv, b[0].uv) << "both the Latin font's box";
+}
+
+// Chat texts carry emoji: drawn from the symbol face, each its own picture, and the joiners
+// and variation selectors that only pick a colour style take no room. Without the face they
+// are the Latin font's box, and the text still lays out.
+TEST(FontAtlasTest, EmojiComeFromTheSymbolFaceOrFallBackToBoxes) {
+    pf::ui::FontPaths paths = pf::ui::defaultFontPaths();
+    if (!std::filesystem::exists(paths.symbols)) GTEST_SKIP() << "no symbol font (scripts/setup-deps)";
+    // A private-use code point no face has: the Latin font's box.
+    auto box = [](Fonts& f) { return f.layout("\U0010FFFD", {40}).glyphs.at(0).uv; };
+    Fonts with(paths);
+    auto dog = with.layout("\U0001F436\uFE0F", {40}).glyphs;
+    auto pizza = with.layout("\U0001F355", {40}).glyphs;
+    ASSERT_EQ(dog.size(), 1u) << "the variation selector draws nothing";
+    ASSERT_EQ(pizza.size(), 1u);
+    EXPECT_NE(dog[0].uv, box(with));
+    EXPECT_NE(pizza[0].uv, box(with));
+    EXPECT_NE(dog[0].uv, pizza[0].uv);
+    EXPECT_GT(with.inkIn(dog[0].uv), 128);
+
+    pf::log::Capture log;
+    paths.symbols.clear();
+    Fonts without(paths);
+    auto a = without.layout("\U0001F436", {40}).glyphs;
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].uv, box(without));
+    EXPECT_FALSE(log.contains("symbol font")) << "no face asked for, none missed";
 }
 
 }  // namespace
