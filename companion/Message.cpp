@@ -105,8 +105,8 @@ Message& Message::create(pf::World& world, pf::GameObject& list, const Style& st
         // Right of the button's symbol.
         auto& lr = label.add<pf::ui::UIRect>();
         lr.stretch();
-        lr.sizeDelta.x = -kButtonSize * 0.5f;
-        lr.anchoredPosition.x = kButtonSize * 0.25f;
+        lr.sizeDelta.x = -kButtonSize * 0.6f;
+        lr.anchoredPosition.x = kButtonSize * 0.3f;
         auto& t = label.add<pf::ui::Text>();
         t.text = caption;
         t.fontSize = 30;

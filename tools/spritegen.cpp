@@ -5,6 +5,7 @@
 //   widgets      button, panel, dim, bubble, wheel, bar_back, bar_fill, start_bg, loading_bg,
 //                bubble_me, bubble_pet, field, panel_inner, SwitchOn, SwitchOff, coin
 //   ads          ad_banner, ad_card, ad_close
+//   scenery      scenery_Room, scenery_Garden, scenery_Beach (the background panel's tiles)
 //   chat         voice, question, action (a bubble's replay, ask and do-it buttons)
 //   needs        bowl, bed, ball
 //   home menu    Voice, Rate, More, Exit, Stance0, Stance1, Stance2, SmallGames, StoreScene,
@@ -937,6 +938,68 @@ void voiceChipmunk(Canvas& cv) {
            flat(turn(ellipse({54, 76}, {4, 9}), {54, 76}, 15), alpha(kWhite, 0.5f))});
 }
 
+// ---- Scenery previews: each background as the panel's tile shows it, in a rounded frame
+
+Sdf previewFrame() {
+    return box({128, 128}, {120, 120}, 34);
+}
+
+// Paints `scene` clipped to the tile, then the frame over its edge.
+void preview(Canvas& cv, void (*scene)(Canvas&, const Sdf&)) {
+    Sdf tile = previewFrame();
+    dropShadow(cv, tile, 4, 4);
+    scene(cv, grow(tile, -6));
+    cv.fill(cut(tile, grow(tile, -6)), solid(kWhite));
+    cv.fill(cut(grow(tile, 1.5f), tile), solid(kEdge));
+}
+
+void roomScene(Canvas& cv, const Sdf& in) {
+    cv.fill(in, grad(hex(0xf6dcc0), hex(0xeac39c)));
+    cv.fill(both(in, box({128, 226}, {140, 50}, 0)), grad(hex(0xd39a68), hex(0xb77c4d)));  // the floor
+    cv.fill(both(in, box({128, 176}, {140, 3}, 0)), solid(kWhite));                        // the skirting
+    Sdf window = box({150, 88}, {52, 44}, 4);
+    cv.fill(window, solid(kWhite));
+    cv.fill(grow(window, -6), grad(hex(0x8cc4ef), hex(0xc6e4fa)));
+    cv.fill(box({150, 88}, {3, 40}, 0), solid(kWhite));
+    drawCloud(cv, {132, 84}, 18);
+    Sdf sofa = unite({box({62, 170}, {42, 18}, 8), box({62, 146}, {38, 16}, 8)});
+    cv.fill(both(in, sofa), grad(hex(0xe2746c), hex(0xc65a52)));
+    cv.fill(both(in, ellipse({128, 218}, {70, 18})), solid(hex(0x8fbfe6)));  // the rug
+    cv.fill(both(in, grow(polygon({{196, 196}, {222, 196}, {216, 222}, {202, 222}}), 2)), solid(hex(0xc97a45)));
+    cv.fill(both(in, circle({209, 178}, 22)), grad(hex(0x7fd07a), hex(0x3f9f4f)));  // a plant
+}
+
+void gardenScene(Canvas& cv, const Sdf& in) {
+    cv.fill(in, grad(hex(0x7cc3f2), hex(0xd4efff)));
+    drawCloud(cv, {70, 60}, 26);
+    drawCloud(cv, {186, 46}, 18);
+    cv.fill(both(in, circle({60, 300}, 150)), grad(hex(0x8fdc7a), hex(0x5db64c)));
+    cv.fill(both(in, circle({220, 320}, 160)), grad(hex(0x79cf66), hex(0x4aa03d)));
+    cv.fill(both(in, capsule({180, 200}, {180, 140}, 7)), solid(hex(0x8a5a34)));
+    cv.fill(both(in, blend({circle({180, 116}, 34), circle({156, 134}, 24), circle({204, 134}, 24)}, 8)),
+            grad(hex(0x6fcf6a), hex(0x2f8f3f)));
+    Scatter flowers(7);
+    for (int i = 0; i < 9; ++i) {
+        V2 at{flowers.next(24, 150), flowers.next(196, 236)};
+        Rgba c = i % 3 == 0 ? kPink : i % 3 == 1 ? kYellow : kWhite;
+        cv.fill(both(in, circle(at, 6)), solid(c));
+        cv.fill(both(in, circle(at, 2.5f)), solid(kOrange));
+    }
+}
+
+void beachScene(Canvas& cv, const Sdf& in) {
+    cv.fill(in, grad(hex(0x5fb4f0), hex(0xbfe6ff)));
+    cv.fill(both(in, circle({196, 62}, 26)), grad(hex(0xfff3a0), hex(0xffd23f)));
+    drawCloud(cv, {74, 58}, 20);
+    cv.fill(both(in, box({128, 170}, {140, 48}, 0)), grad(hex(0x2e9ed8), hex(0x1f7fc0)));  // the sea
+    cv.fill(both(in, wave(0, 256, 146, 3, 5, 2)), solid(alpha(kWhite, 0.7f)));
+    cv.fill(both(in, circle({128, 470}, 290)), grad(hex(0xf6dfa8), hex(0xe8c47e)));  // the sand
+    cv.fill(both(in, capsule({64, 236}, {78, 176}, 4)), solid(hex(0x9a6a40)));       // a parasol
+    cv.fill(both(in, cut(circle({78, 176}, 40), box({78, 206}, {60, 30}, 0))), Paint{kRed, kWhite, true});
+    cv.fill(both(in, circle({178, 218}, 13)), solid(kRed));  // a ball
+    cv.fill(both(in, arc({178, 218}, 13, 200, 340, 3.5f)), solid(kWhite));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -975,6 +1038,9 @@ int main(int argc, char** argv) {
     make("question", 256, 128, questionButton);
     make("action", 256, 128, actionButton);
     icon("coin", coin);
+    make("scenery_Room", 256, 256, [](Canvas& cv) { preview(cv, roomScene); });
+    make("scenery_Garden", 256, 256, [](Canvas& cv) { preview(cv, gardenScene); });
+    make("scenery_Beach", 256, 256, [](Canvas& cv) { preview(cv, beachScene); });
 
     icon("bowl", bowl);
     icon("bed", bed);

@@ -261,7 +261,7 @@ struct Painter {
 
     // Lays out and draws text in a rect; returns the caret position after its end.
     Vec2 text(std::string_view str, int fontSize, float lineSpacing, Text::Alignment a, Rect r, float scale, Color c,
-              const std::optional<Rect>& clip) {
+              const std::optional<Rect>& clip, Color outline = {0, 0, 0, 0}, float outlineWidth = 0) {
         TextBlock b = fonts.layout(str, {static_cast<float>(fontSize) * scale, lineSpacing, wrap ? r.width : 0});
         int ai = static_cast<int>(a);
         float h = static_cast<float>(ai % 3) * 0.5f;
@@ -269,10 +269,30 @@ struct Painter {
         float top = row == 0 ? r.y + r.height : row == 1 ? r.y + (r.height + b.height) * 0.5f : r.y + b.height;
         top = std::round(top);
         const Texture* atlas = &fonts.atlas();
-        for (const PlacedGlyph& g : b.glyphs) {
-            float lx = std::round(r.x + (r.width - b.lineWidths[static_cast<size_t>(g.line)]) * h);
-            quad({lx + g.rect.x, top + g.rect.y, g.rect.width, g.rect.height}, g.uv, c, atlas, clip);
+        auto lineX = [&](const PlacedGlyph& g) {
+            return std::round(r.x + (r.width - b.lineWidths[static_cast<size_t>(g.line)]) * h);
+        };
+        // The rim first, under every glyph: each glyph stamped round its place in eight
+        // directions, so neighbouring letters' rims never cover a letter.
+        float w = outlineWidth * scale;
+        if (outline.a > 0 && w > 0) {
+            outline.a *= c.a;
+            constexpr float kDiagonal = 0.7071f;
+            const Vec2 around[8] = {{1, 0},
+                                    {-1, 0},
+                                    {0, 1},
+                                    {0, -1},
+                                    {kDiagonal, kDiagonal},
+                                    {-kDiagonal, kDiagonal},
+                                    {kDiagonal, -kDiagonal},
+                                    {-kDiagonal, -kDiagonal}};
+            for (const PlacedGlyph& g : b.glyphs)
+                for (Vec2 d : around)
+                    quad({lineX(g) + g.rect.x + d.x * w, top + g.rect.y + d.y * w, g.rect.width, g.rect.height}, g.uv,
+                         outline, atlas, clip);
         }
+        for (const PlacedGlyph& g : b.glyphs)
+            quad({lineX(g) + g.rect.x, top + g.rect.y, g.rect.width, g.rect.height}, g.uv, c, atlas, clip);
         size_t last = b.lineWidths.empty() ? 0 : b.lineWidths.size() - 1;
         float lastWidth = b.lineWidths.empty() ? 0 : b.lineWidths[last];
         return {std::round(r.x + (r.width - lastWidth) * h) + b.end.x, top + b.end.y - b.lineHeight};
@@ -312,7 +332,9 @@ struct Painter {
                   {1, 1, 1, mark.a}, e, clip);
         }
 
-        if (slider) {
+        // A slider with a picture of its own (a switch that holds its state in a slider) is that
+        // picture; the drawn track and knob are for sliders without one.
+        if (slider && !on(parts.image)) {
             float n = slider->normalizedValue();
             float th = r.height * 0.3f;
             Rect track{r.x, r.y + (r.height - th) / 2, r.width, th};
@@ -331,7 +353,8 @@ struct Painter {
         }
 
         if (const Text* t = on(parts.text))
-            text(t->text, t->fontSize, t->lineSpacing, t->alignment, r, scale.y, t->color, clip);
+            text(t->text, t->fontSize, t->lineSpacing, t->alignment, r, scale.y, t->color, clip, t->outlineColor,
+                 t->outlineWidth);
 
         if (field) {
             // A field without its own text component shows its text (or placeholder) itself.

@@ -242,6 +242,10 @@ public:
     Alignment alignment = Alignment::UpperLeft;
     float lineSpacing = 1;
     bool raycastTarget = true;
+    // A rim of this colour round every glyph, `outlineWidth` units wide (scaled as the font
+    // is), so a caption reads over any picture behind it; a clear colour draws none.
+    Color outlineColor{0, 0, 0, 0};
+    float outlineWidth = 0;
 
     // Measured with the UI's fonts at fontSize pixels per unit (font.h).
     float preferredWidth() const;

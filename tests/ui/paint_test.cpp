@@ -213,6 +213,17 @@ TEST_F(PaintTest, SliderAndProgressBarFillTheirShare) {
     EXPECT_NEAR(bar->width, (400 - 2 * inset) * 0.5f, 0.5f);
 }
 
+TEST_F(PaintTest, ASliderWithItsOwnPictureDrawsOnlyThePicture) {
+    auto& c = canvas();
+    GameObject& s = box(c.gameObject(), "Switch", {0, 0, 320, 150});
+    s.add<ui::Image>().sprite = "SwitchOn";
+    s.add<ui::Slider>().setValue(0.5f);
+    DrawList2D list = paint();
+    EXPECT_FALSE(boundsOf(list, [](const DrawQuad& q) { return sameColor(q.color, {0.3f, 0.6f, 0.95f, 1}); }));
+    EXPECT_FALSE(boundsOf(list, [](const DrawQuad& q) { return sameColor(q.color, {0.35f, 0.35f, 0.4f, 1}); }));
+    EXPECT_FALSE(list.quads.empty()) << "the picture";
+}
+
 TEST_F(PaintTest, FilledImagesFillFromTheLeft) {
     auto& c = canvas();
     GameObject& go = box(c.gameObject(), "LoadingProgressBar", {100, 100, 800, 60});
