@@ -292,7 +292,8 @@ struct Painter {
                          outline, atlas, clip);
         }
         for (const PlacedGlyph& g : b.glyphs)
-            quad({lineX(g) + g.rect.x, top + g.rect.y, g.rect.width, g.rect.height}, g.uv, c, atlas, clip);
+            quad({lineX(g) + g.rect.x, top + g.rect.y, g.rect.width, g.rect.height}, g.uv,
+                 g.colour ? Color{1, 1, 1, c.a} : c, atlas, clip);
         size_t last = b.lineWidths.empty() ? 0 : b.lineWidths.size() - 1;
         float lastWidth = b.lineWidths.empty() ? 0 : b.lineWidths[last];
         return {std::round(r.x + (r.width - lastWidth) * h) + b.end.x, top + b.end.y - b.lineHeight};
