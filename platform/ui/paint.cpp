@@ -306,8 +306,12 @@ struct Painter {
         const Toggle* toggle = on(parts.toggle);
         const Slider* slider = on(parts.slider);
         const InputField* field = on(parts.field);
+        // A slider with a picture of its own (a switch that keeps its state in a slider, pressed
+        // as a button) is that picture: its track and knob are not drawn, and the button, not
+        // the slider, says whether it is greyed.
+        const bool sliderDrawn = slider && !on(parts.image);
         bool disabled = (button && !button->interactable) || (toggle && !toggle->interactable) ||
-                        (slider && !slider->interactable) || (field && !field->interactable);
+                        (sliderDrawn && !slider->interactable) || (field && !field->interactable);
         auto state = [&](Color c) {
             if (disabled) return greyed(c);
             if (button && button->isPressed()) return darkened(c);
@@ -333,9 +337,7 @@ struct Painter {
                   {1, 1, 1, mark.a}, e, clip);
         }
 
-        // A slider with a picture of its own (a switch that holds its state in a slider) is that
-        // picture; the drawn track and knob are for sliders without one.
-        if (slider && !on(parts.image)) {
+        if (sliderDrawn) {
             float n = slider->normalizedValue();
             float th = r.height * 0.3f;
             Rect track{r.x, r.y + (r.height - th) / 2, r.width, th};

@@ -216,9 +216,14 @@ TEST_F(PaintTest, SliderAndProgressBarFillTheirShare) {
 TEST_F(PaintTest, ASliderWithItsOwnPictureDrawsOnlyThePicture) {
     auto& c = canvas();
     GameObject& s = box(c.gameObject(), "Switch", {0, 0, 320, 150});
-    s.add<ui::Image>().sprite = "SwitchOn";
-    s.add<ui::Slider>().setValue(0.5f);
+    auto& image = s.add<ui::Image>();
+    image.sprite = "SwitchOn";
+    auto& slider = s.add<ui::Slider>();
+    slider.setValue(0.5f);
+    slider.interactable = false;  // set by code only; the switch is pressed as a button
+    s.add<ui::Button>().targetGraphic = image;
     DrawList2D list = paint();
+    for (const DrawQuad& q : list.quads) EXPECT_TRUE(sameColor(q.color, {1, 1, 1, 1})) << "not greyed";
     EXPECT_FALSE(boundsOf(list, [](const DrawQuad& q) { return sameColor(q.color, {0.3f, 0.6f, 0.95f, 1}); }));
     EXPECT_FALSE(boundsOf(list, [](const DrawQuad& q) { return sameColor(q.color, {0.35f, 0.35f, 0.4f, 1}); }));
     EXPECT_FALSE(list.quads.empty()) << "the picture";
