@@ -243,7 +243,7 @@ struct Fonts::Impl {
         const FT_Bitmap& bm = slot->bitmap;
         const float ppem = static_cast<float>(f->size->metrics.y_ppem);
         if (bm.pixel_mode != FT_PIXEL_MODE_BGRA || bm.width == 0 || bm.rows == 0 || !(ppem > 0)) return;
-        const float k = static_cast<float>(px) / ppem;  // at most 1 once px is below the strike
+        const float k = static_cast<float>(px) / ppem;  // below 1 for text smaller than the strike, as most is
         g.advance = static_cast<float>(slot->advance.x) / 64.0f * k;
         g.w = std::max(1, static_cast<int>(std::lround(static_cast<float>(bm.width) * k)));
         g.h = std::max(1, static_cast<int>(std::lround(static_cast<float>(bm.rows) * k)));
@@ -468,7 +468,8 @@ TextBlock Fonts::layoutOnce(std::string_view text, const TextStyle& style) {
             continue;
         }
         if (cp < 0x20 && cp != '\t') continue;  // other control characters take no room
-        // Joiners and variation selectors only pick how an emoji looks; one colour has nothing to draw.
+        // Joiners, variation selectors and skin tones choose among an emoji's looks, which this
+        // drawing does not: each emoji shows in its plain look and they take no room.
         if (cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0x1F3FB && cp <= 0x1F3FF)) continue;
         bool space = cp == ' ' || cp == '\t' || cp == 0x3000;
         const Glyph* g = impl_->glyph(cp == '\t' ? ' ' : cp, px);
