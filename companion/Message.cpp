@@ -14,6 +14,11 @@ static const pf::Methods<Message> kMethods{"Message",
                                             {"PostQuestion", &Message::PostQuestion},
                                             {"PlayAction", &Message::PlayAction}}};
 
+// Bound by code when a bubble is made; declared so a misspelling is found without making one.
+static const auto kReplayVoice = pf::MethodName::of<Message>("ReplayVoice");
+static const auto kPostQuestion = pf::MethodName::of<Message>("PostQuestion");
+static const auto kPlayAction = pf::MethodName::of<Message>("PlayAction");
+
 namespace {
 
 constexpr float kGap = 24;         // between bubbles
@@ -81,7 +86,8 @@ Message& Message::create(pf::World& world, pf::GameObject& list, const Style& st
     text.raycastTarget = false;
     m.text = text;
 
-    auto button = [&](const char* name, const char* sprite, const char* op, const char* caption) -> pf::GameObject& {
+    auto button = [&](const char* name, const char* sprite, const pf::MethodName& op,
+                      const char* caption) -> pf::GameObject& {
         pf::GameObject& b = world.create(name, &go);
         b.layer = go.layer;
         auto& r = b.add<pf::ui::UIRect>();
@@ -93,10 +99,14 @@ Message& Message::create(pf::World& world, pf::GameObject& list, const Style& st
         img.sprite = sprite;
         auto& btn = b.add<pf::ui::Button>();
         btn.targetGraphic = img;
-        btn.onClick.bind(m, op);
+        btn.onClick.bind(m, op.str());
         pf::GameObject& label = world.create("Label", &b);
         label.layer = b.layer;
-        label.add<pf::ui::UIRect>().stretch();
+        // Right of the button's symbol.
+        auto& lr = label.add<pf::ui::UIRect>();
+        lr.stretch();
+        lr.sizeDelta.x = -kButtonSize * 0.6f;
+        lr.anchoredPosition.x = kButtonSize * 0.3f;
         auto& t = label.add<pf::ui::Text>();
         t.text = caption;
         t.fontSize = 30;
@@ -105,9 +115,9 @@ Message& Message::create(pf::World& world, pf::GameObject& list, const Style& st
         b.setActive(false);
         return b;
     };
-    m.ButtonVoice = button("ButtonVoice", "voice", "ReplayVoice", "Replay");
-    m.ButtonPost = button("ButtonPost", "question", "PostQuestion", "Ask");
-    m.ButtonAction = button("ButtonAction", "action", "PlayAction", "Do it");
+    m.ButtonVoice = button("ButtonVoice", "voice", kReplayVoice, "Replay");
+    m.ButtonPost = button("ButtonPost", "question", kPostQuestion, "Ask");
+    m.ButtonAction = button("ButtonAction", "action", kPlayAction, "Do it");
     return m;
 }
 

@@ -89,6 +89,7 @@ void buildDressScene(pf::Scene& scene) {
     pf::GameObject& top = w::rect(scene, area, "TopBar", {0.5f, 1}, {0, -110}, {1040, 160});
     screen.CoinLabel = w::label(scene, top, "CoinLabel", {0, 0.5f}, {170, 0}, {300, 100}, "", 56);
     screen.CoinLabel->raycastTarget = false;
+    w::withCoin(scene, *screen.CoinLabel.get());
     w::button(scene, top, "ShowAddCoin", {0, 0.5f}, {390, 0}, {120, 110}, "+").onClick.bind(screen, "ShowAddCoin");
     auto& back = w::button(scene, top, "GoMenuScene", {1, 0.5f}, {-110, 0}, {200, 120}, "Home");
     back.onClick.bind(screen, "GoMenuScene");
@@ -115,7 +116,9 @@ void buildDressScene(pf::Scene& scene) {
             auto& lockImage = lock.add<pf::ui::Image>();
             lockImage.color = {0.15f, 0.12f, 0.1f, 0.85f};
             lockImage.raycastTarget = false;
-            w::label(scene, lock, "Label", {0.5f, 0.5f}, {0, 0}, {200, 60}, "500", 40).color = {1, 1, 1, 1};
+            auto& price = w::label(scene, lock, "Label", {0.5f, 0.5f}, {10, 0}, {140, 60}, "500", 40);
+            price.color = {1, 1, 1, 1};
+            w::withCoin(scene, price);
             screen.LockBoy = lock;
         }
     }
@@ -144,6 +147,7 @@ void buildDressScene(pf::Scene& scene) {
     w::button(scene, list, "ChangeNext", {1, 0.5f}, {-90, 0}, {140, 180}, ">").onClick.bind(screen, "ChangeNext");
     auto& price = w::label(scene, list, "Price", {0.5f, 0.5f}, {-190, 0}, {300, 120}, "", 56);
     price.raycastTarget = false;
+    w::withCoin(scene, price);
     auto& buy = w::button(scene, list, "ClickBuy", {0.5f, 0.5f}, {170, 0}, {320, 150}, "Buy");
     buy.onClick.bind(screen, "ClickBuy");
     // The wear switch: a slider the code sets (0 worn, 1 not), its picture, pressed as a button.
@@ -156,7 +160,8 @@ void buildDressScene(pf::Scene& scene) {
     auto& wear = confirm.add<pf::ui::Button>();
     wear.targetGraphic = switchImage;
     wear.onClick.bind(screen, "ClickConfirm");
-    w::label(scene, confirm, "Label", {0.5f, 0.5f}, {0, 0}, {320, 150}, "Wear", 40).raycastTarget = false;
+    // Left of the switch drawn on the plate.
+    w::label(scene, confirm, "Label", {0.5f, 0.5f}, {-70, 0}, {170, 150}, "Wear", 40).raycastTarget = false;
     screen.usl = slider;
     screen.usp = switchImage;
     screen.uspTextures = {"SwitchOn", "SwitchOff"};

@@ -58,6 +58,7 @@ void buildPlayerStore(pf::Scene& scene) {
     pf::GameObject& top = w::rect(scene, area, "TopBar", {0.5f, 1}, {0, -110}, {1040, 160});
     store.coinsLbl = w::label(scene, top, "Coins", {0, 0.5f}, {170, 0}, {300, 100}, "", 56);
     store.coinsLbl->raycastTarget = false;
+    w::withCoin(scene, *store.coinsLbl.get());
     auto& more = w::button(scene, top, "ShowVideoPanel", {0, 0.5f}, {420, 0}, {180, 110}, "+50");
     more.onClick.bind(store, "ShowVideoPanel");
     store.addCoinButton = more.gameObject();
@@ -83,6 +84,10 @@ void buildPlayerStore(pf::Scene& scene) {
         auto& unlock = w::button(scene, entry, entryName("UnlockDog", i), {1, 0.5f}, {-190, 0}, {320, 150},
                                  std::to_string(item.dogCoins));
         unlock.onClick.bind(item, "UnlockDog");
+        if (auto* caption = unlock.gameObject().transform().find("Label")) {
+            caption->gameObject().get<pf::ui::UIRect>()->sizeDelta.x = 170;
+            w::withCoin(scene, *caption->gameObject().get<pf::ui::Text>());
+        }
         item.UnlockBtn = unlock.gameObject();
         auto& select = w::button(scene, entry, entryName("SelectDog", i), {1, 0.5f}, {-190, 0}, {320, 150}, "Choose");
         select.onClick.bind(item, "SelectDog");

@@ -2,7 +2,11 @@
 // is a function giving the distance to its edge, so edges are anti-aliased from the distance,
 // outlines are grown shapes and shadows are blurred ones. Deterministic; run by
 // scripts/make-sprites. Writes, by the names the UI asks for:
-//   widgets      button, panel, dim, bubble, wheel, bar_back, bar_fill, start_bg, loading_bg
+//   widgets      button, panel, dim, bubble, wheel, bar_back, bar_fill, start_bg, loading_bg,
+//                bubble_me, bubble_pet, field, panel_inner, SwitchOn, SwitchOff, coin
+//   ads          ad_banner, ad_card, ad_close
+//   scenery      scenery_Room, scenery_Garden, scenery_Beach (the background panel's tiles)
+//   chat         voice, question, action (a bubble's replay, ask and do-it buttons)
 //   needs        bowl, bed, ball
 //   home menu    Voice, Rate, More, Exit, Stance0, Stance1, Stance2, SmallGames, StoreScene,
 //                PuzzleGameScene, FlyGameScene, OutDoorScene, Photo
@@ -432,6 +436,118 @@ void barFill(Canvas& cv) {
     cv.fill(both(grow(bar, -7), box({64, 20}, {60, 8}, 6)), solid(alpha(kWhite, 0.4f)));
 }
 
+// A speech bubble: a rounded body and a tail at the speaker's lower corner (right for the
+// child, left for the pet), inside the nine-slice corner so it keeps its shape when stretched.
+void speechBubble(Canvas& cv, bool right, Rgba edge, Rgba top, Rgba bottom) {
+    float tx = right ? 124 : 4, bx = right ? 92 : 36;
+    Sdf body = unite({box({64, 56}, {54, 48}, 30), grow(polygon({{bx - 14, 94}, {bx + 14, 94}, {tx, 124}}), 2)});
+    dropShadow(cv, body, 3, 3);
+    cv.fill(body, solid(edge));
+    cv.fill(grow(body, -4), grad(top, bottom));
+}
+
+void bubbleMe(Canvas& cv) {
+    speechBubble(cv, true, hex(0x5aa9e6), hex(0xd8efff), hex(0xb9e0ff));
+}
+
+void bubblePet(Canvas& cv) {
+    speechBubble(cv, false, hex(0xf2b33d), hex(0xfffdf4), hex(0xfff0c2));
+}
+
+// A text field: a white well, sunk by an inner shadow along its top.
+void field(Canvas& cv) {
+    Sdf well = box({64, 32}, {60, 28}, 18);
+    cv.fill(well, solid(hex(0x9fb6cf)));
+    Sdf inside = grow(well, -3);
+    cv.fill(inside, solid(kWhite));
+    cv.fill(both(inside, shift(cut(everywhere(), inside), {0, 4})), solid(alpha(hex(0x7d93ad), 0.35f)), 1.5f);
+}
+
+// A panel inside a panel: a pale tinted well with a soft border, lower than its frame.
+void panelInner(Canvas& cv) {
+    Sdf well = box({64, 64}, {60, 60}, 28);
+    cv.fill(well, solid(hex(0xcfe0f1)));
+    cv.fill(grow(well, -3), grad(hex(0xeaf3fc), hex(0xf6faff)));
+}
+
+// The banner's plate: a neutral strip with a line along each long side, stretched to the screen.
+void adBanner(Canvas& cv) {
+    cv.fill(everywhere(), grad(hex(0xf4f4f6), hex(0xe2e3e8)));
+    cv.fill(box({32, 1}, {40, 1.5f}, 0), solid(hex(0xb5b8c2)));
+    cv.fill(box({32, 31}, {40, 1.5f}, 0), solid(hex(0xb5b8c2)));
+}
+
+// An on/off switch on a plate: the track and its knob in the right part, the caption's room
+// on the left. On: a green track, the knob right; off: grey, the knob left.
+void switchPlate(Canvas& cv, bool on) {
+    Sdf plate = box({128, 60}, {122, 54}, 40);
+    dropShadow(cv, plate, 3, 3);
+    cv.fill(plate, solid(hex(0xc3d2e3)));
+    cv.fill(grow(plate, -4), grad(kWhite, hex(0xeef4fb)));
+    Sdf track = box({190, 60}, {46, 26}, 26);
+    Rgba colour = on ? kGreen : hex(0xa7b1bf);
+    cv.fill(track, solid(darker(colour, 0.25f)));
+    cv.fill(grow(track, -3), grad(darker(colour, 0.1f), lighter(colour, 0.15f)));
+    V2 knob{on ? 212.0f : 168.0f, 60};
+    cv.fill(shift(circle(knob, 21), {0, 2}), solid(kShadow), 2);
+    cv.fill(circle(knob, 21), grad(kWhite, hex(0xe6ecf3)));
+    if (on)
+        cv.fill(polyline({{158, 60}, {166, 68}, {180, 52}}, 3.5f), solid(kWhite));
+    else
+        cv.fill(arc({224, 60}, 8, 0, 360, 2.5f), solid(kWhite));
+}
+
+// A chat bubble's small buttons: a pill in its own colour with a symbol at the left end, where
+// the caption leaves room.
+void pill(Canvas& cv, Rgba colour, const std::vector<Part>& symbol) {
+    Sdf body = box({128, 64}, {120, 52}, 52);
+    dropShadow(cv, body, 3, 3);
+    cv.fill(body, solid(darker(colour, 0.25f)));
+    cv.fill(grow(body, -4), grad(lighter(colour, 0.25f), colour));
+    cv.fill(both(box({128, 36}, {100, 16}, 16), grow(body, -6)), solid(alpha(kWhite, 0.3f)));
+    for (const Part& p : symbol) draw(cv, p);
+}
+
+void voiceButton(Canvas& cv) {
+    Sdf speaker = unite({box({36, 64}, {8, 12}, 2), grow(polygon({{40, 56}, {58, 42}, {58, 86}, {40, 72}}), 1.5f)});
+    pill(cv, kBlue,
+         {flat(speaker, kWhite), flat(arc({58, 64}, 12, -50, 50, 3), kWhite),
+          flat(arc({58, 64}, 22, -50, 50, 3), kWhite)});
+}
+
+void questionButton(Canvas& cv) {
+    Sdf mark = unite({arc({48, 52}, 13, -90, 180, 5), capsule({48, 65}, {48, 72}, 5), circle({48, 88}, 5.5f)});
+    pill(cv, kPurple, {flat(mark, kWhite)});
+}
+
+void actionButton(Canvas& cv) {
+    pill(cv, kOrange, {flat(paw({48, 66}, 22), kWhite)});
+}
+
+// The full-screen ad card, tinted by its image colour: a soft light from the top.
+void adCard(Canvas& cv) {
+    cv.fill(everywhere(), grad(kWhite, hex(0xb8bcc8)));
+}
+
+// The card's close button: a disc with a ring, under the cross its label draws.
+void adClose(Canvas& cv) {
+    Sdf disc = circle({32, 32}, 28);
+    cv.fill(shift(disc, {0, 2}), solid(kShadow), 2);
+    cv.fill(disc, solid(hex(0x8d93a3)));
+    cv.fill(grow(disc, -3), grad(kWhite, hex(0xe4e7ee)));
+}
+
+// A gold coin with its rim and a paw stamped on it, for prices.
+void coin(Canvas& cv) {
+    Sdf disc = circle({64, 64}, 54);
+    cv.fill(shift(disc, {0, 4}), solid(kShadow), 3);
+    cv.fill(disc, solid(hex(0xc98a00)));
+    cv.fill(grow(disc, -5), grad(hex(0xffe26b), hex(0xf5b700)));
+    cv.fill(arc({64, 64}, 40, 0, 360, 3), solid(alpha(hex(0xb87800), 0.55f)));
+    cv.fill(paw({64, 66}, 26), solid(hex(0xd99a00)));
+    cv.fill(turn(ellipse({44, 36}, {12, 6}), {44, 36}, 35), solid(alpha(kWhite, 0.7f)));
+}
+
 // A deterministic stream of numbers for scattering stars and flowers.
 class Scatter {
 public:
@@ -830,6 +946,68 @@ void voiceChipmunk(Canvas& cv) {
            flat(turn(ellipse({54, 76}, {4, 9}), {54, 76}, 15), alpha(kWhite, 0.5f))});
 }
 
+// ---- Scenery previews: each background as the panel's tile shows it, in a rounded frame
+
+Sdf previewFrame() {
+    return box({128, 128}, {120, 120}, 34);
+}
+
+// Paints `scene` clipped to the tile, then the frame over its edge.
+void preview(Canvas& cv, void (*scene)(Canvas&, const Sdf&)) {
+    Sdf tile = previewFrame();
+    dropShadow(cv, tile, 4, 4);
+    scene(cv, grow(tile, -6));
+    cv.fill(cut(tile, grow(tile, -6)), solid(kWhite));
+    cv.fill(cut(grow(tile, 1.5f), tile), solid(kEdge));
+}
+
+void roomScene(Canvas& cv, const Sdf& in) {
+    cv.fill(in, grad(hex(0xf6dcc0), hex(0xeac39c)));
+    cv.fill(both(in, box({128, 226}, {140, 50}, 0)), grad(hex(0xd39a68), hex(0xb77c4d)));  // the floor
+    cv.fill(both(in, box({128, 176}, {140, 3}, 0)), solid(kWhite));                        // the skirting
+    Sdf window = box({150, 88}, {52, 44}, 4);
+    cv.fill(window, solid(kWhite));
+    cv.fill(grow(window, -6), grad(hex(0x8cc4ef), hex(0xc6e4fa)));
+    cv.fill(box({150, 88}, {3, 40}, 0), solid(kWhite));
+    drawCloud(cv, {132, 84}, 18);
+    Sdf sofa = unite({box({62, 170}, {42, 18}, 8), box({62, 146}, {38, 16}, 8)});
+    cv.fill(both(in, sofa), grad(hex(0xe2746c), hex(0xc65a52)));
+    cv.fill(both(in, ellipse({128, 218}, {70, 18})), solid(hex(0x8fbfe6)));  // the rug
+    cv.fill(both(in, grow(polygon({{196, 196}, {222, 196}, {216, 222}, {202, 222}}), 2)), solid(hex(0xc97a45)));
+    cv.fill(both(in, circle({209, 178}, 22)), grad(hex(0x7fd07a), hex(0x3f9f4f)));  // a plant
+}
+
+void gardenScene(Canvas& cv, const Sdf& in) {
+    cv.fill(in, grad(hex(0x7cc3f2), hex(0xd4efff)));
+    drawCloud(cv, {70, 60}, 26);
+    drawCloud(cv, {186, 46}, 18);
+    cv.fill(both(in, circle({60, 300}, 150)), grad(hex(0x8fdc7a), hex(0x5db64c)));
+    cv.fill(both(in, circle({220, 320}, 160)), grad(hex(0x79cf66), hex(0x4aa03d)));
+    cv.fill(both(in, capsule({180, 200}, {180, 140}, 7)), solid(hex(0x8a5a34)));
+    cv.fill(both(in, blend({circle({180, 116}, 34), circle({156, 134}, 24), circle({204, 134}, 24)}, 8)),
+            grad(hex(0x6fcf6a), hex(0x2f8f3f)));
+    Scatter flowers(7);
+    for (int i = 0; i < 9; ++i) {
+        V2 at{flowers.next(24, 150), flowers.next(196, 236)};
+        Rgba c = i % 3 == 0 ? kPink : i % 3 == 1 ? kYellow : kWhite;
+        cv.fill(both(in, circle(at, 6)), solid(c));
+        cv.fill(both(in, circle(at, 2.5f)), solid(kOrange));
+    }
+}
+
+void beachScene(Canvas& cv, const Sdf& in) {
+    cv.fill(in, grad(hex(0x5fb4f0), hex(0xbfe6ff)));
+    cv.fill(both(in, circle({196, 62}, 26)), grad(hex(0xfff3a0), hex(0xffd23f)));
+    drawCloud(cv, {74, 58}, 20);
+    cv.fill(both(in, box({128, 170}, {140, 48}, 0)), grad(hex(0x2e9ed8), hex(0x1f7fc0)));  // the sea
+    cv.fill(both(in, wave(0, 256, 146, 3, 5, 2)), solid(alpha(kWhite, 0.7f)));
+    cv.fill(both(in, circle({128, 470}, 290)), grad(hex(0xf6dfa8), hex(0xe8c47e)));  // the sand
+    cv.fill(both(in, capsule({64, 236}, {78, 176}, 4)), solid(hex(0x9a6a40)));       // a parasol
+    cv.fill(both(in, cut(circle({78, 176}, 40), box({78, 206}, {60, 30}, 0))), Paint{kRed, kWhite, true});
+    cv.fill(both(in, circle({178, 218}, 13)), solid(kRed));  // a ball
+    cv.fill(both(in, arc({178, 218}, 13, 200, 340, 3.5f)), solid(kWhite));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -855,6 +1033,22 @@ int main(int argc, char** argv) {
     make("bar_fill", 128, 64, barFill);
     make("start_bg", 270, 480, startBg);
     make("loading_bg", 270, 480, loadingBg);
+    make("bubble_me", 128, 128, bubbleMe);
+    make("bubble_pet", 128, 128, bubblePet);
+    make("field", 128, 64, field);
+    make("panel_inner", 128, 128, panelInner);
+    make("ad_banner", 64, 32, adBanner);
+    make("ad_card", 4, 64, adCard);
+    make("ad_close", 64, 64, adClose);
+    make("SwitchOn", 256, 120, [](Canvas& cv) { switchPlate(cv, true); });
+    make("SwitchOff", 256, 120, [](Canvas& cv) { switchPlate(cv, false); });
+    make("voice", 256, 128, voiceButton);
+    make("question", 256, 128, questionButton);
+    make("action", 256, 128, actionButton);
+    icon("coin", coin);
+    make("scenery_Room", 256, 256, [](Canvas& cv) { preview(cv, roomScene); });
+    make("scenery_Garden", 256, 256, [](Canvas& cv) { preview(cv, gardenScene); });
+    make("scenery_Beach", 256, 256, [](Canvas& cv) { preview(cv, beachScene); });
 
     icon("bowl", bowl);
     icon("bed", bed);

@@ -31,26 +31,38 @@ private:
     GLuint id_ = 0;
 };
 
-// A colour and 24-bit depth framebuffer of one size.
+// A colour and 24-bit depth framebuffer of one size. With samples above 1 it is drawn
+// multisampled (edges of triangles and quads come out smoothed) and resolved into a plain
+// colour buffer, which is what is read and shown; a driver that refuses the samples gets a
+// plain target, logged once.
 class Target {
 public:
-    Target() = default;
+    explicit Target(int samples = 1) : wanted_(samples) {}
     ~Target();
     Target(const Target&) = delete;
     Target& operator=(const Target&) = delete;
 
     // Makes (or keeps) the buffers at this size; false (logged) when the driver refuses.
     bool resize(int width, int height);
+    // For drawing.
     void bind() const;
-    GLuint framebuffer() const { return fbo_; }
+    // The drawn picture into the framebuffer that is read; call after drawing, before reading.
+    void resolve() const;
+    // The framebuffer that holds the finished picture.
+    GLuint framebuffer() const { return resolved_ ? resolved_ : fbo_; }
     int width() const { return width_; }
     int height() const { return height_; }
-    // RGB rows, bottom row first.
+    int samples() const { return samples_; }
+    // RGB rows, bottom row first, of the resolved picture.
     std::vector<uint8_t> readRgb() const;
 
 private:
+    bool make(int width, int height, int samples);
     void release();
+    int wanted_;
+    int samples_ = 1;
     GLuint fbo_ = 0, color_ = 0, depth_ = 0;
+    GLuint resolved_ = 0, resolvedColor_ = 0;  // only when multisampled
     int width_ = 0, height_ = 0;
 };
 

@@ -97,7 +97,9 @@ struct GlRenderer::Impl {
     } wu{};
     GLint skyBottom = -1, skyTop = -1, overlayScreen = -1, overlayTexture = -1;
 
-    Impl(Host& h, bool isLazy) : host(&h), lazy(isLazy) {}
+    int samples;
+
+    Impl(Host& h, bool isLazy, int frameSamples) : host(&h), lazy(isLazy), samples(frameSamples) {}
     ~Impl() {
         if (!context || !context->makeCurrent()) return;
         cache.reset();
@@ -165,7 +167,7 @@ bool GlRenderer::Impl::setUp() {
     overlayTexture = overlayProgram->uniform("uTexture");
 
     cache = std::make_unique<gl::Cache>();
-    frame = std::make_unique<gl::Target>();
+    frame = std::make_unique<gl::Target>(samples);
     glGenVertexArrays(1, &emptyVao);
     glGenVertexArrays(1, &overlayVao);
     glGenBuffers(1, &overlayVbo);
@@ -471,7 +473,8 @@ void GlRenderer::Impl::drawOverlay(const DrawList2D& list, const Screen& screen,
 
 // ---- The renderer
 
-GlRenderer::GlRenderer(Host& host, bool lazy) : impl_(std::make_unique<Impl>(host, lazy)) {
+GlRenderer::GlRenderer(Host& host, bool lazy, int samples)
+    : impl_(std::make_unique<Impl>(host, lazy, std::clamp(samples, 1, 16))) {
     if (!lazy) impl_->ensure();
 }
 
@@ -511,6 +514,7 @@ void GlRenderer::render(World& world, const DrawList2D& overlay) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (Camera* cam : Camera::allCameras(world)) r.drawCamera(world, *cam, width, height);
     r.drawOverlay(overlay, screen, width, height);
+    r.frame->resolve();
     if (drawable.width > 0) {
         // Letterboxed into the window: black bars where the screen does not reach.
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -580,7 +584,7 @@ std::vector<uint8_t> GlRenderer::renderCameraRgb(World& world, Camera& camera, i
                    camera.gameObject().name, width, height, maxSize);
         return {};
     }
-    gl::Target target;
+    gl::Target target(r.samples);
     if (!target.resize(width, height)) return {};
     r.cache->beginFrame();
     int callsBefore = r.calls;
@@ -591,6 +595,7 @@ std::vector<uint8_t> GlRenderer::renderCameraRgb(World& world, Camera& camera, i
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     r.drawCamera(world, camera, width, height);
     r.calls = callsBefore;
+    target.resolve();
     return target.readRgb();
 }
 

@@ -11,9 +11,13 @@ namespace pf {
 
 class GlRenderer final : public Renderer {
 public:
+    // Smooth edges at a cost the software rasteriser carries at phone sizes (bench/render_bench).
+    static constexpr int kDefaultSamples = 4;
+
     // Lazy: the graphics context is made the first time a picture is asked for, so runs that
-    // never ask pay nothing. Otherwise it is made now.
-    GlRenderer(Host& host, bool lazy);
+    // never ask pay nothing. Otherwise it is made now. Frames and camera pictures are drawn
+    // with `samples` samples a pixel (1: no multisampling).
+    GlRenderer(Host& host, bool lazy, int samples = kDefaultSamples);
     ~GlRenderer() override;
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;

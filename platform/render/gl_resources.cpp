@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "platform/log/log.h"
@@ -68,32 +69,70 @@ void Target::release() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (color_) glDeleteRenderbuffers(1, &color_);
     if (depth_) glDeleteRenderbuffers(1, &depth_);
-    fbo_ = color_ = depth_ = 0;
+    if (resolved_) glDeleteFramebuffers(1, &resolved_);
+    if (resolvedColor_) glDeleteRenderbuffers(1, &resolvedColor_);
+    fbo_ = color_ = depth_ = resolved_ = resolvedColor_ = 0;
     width_ = height_ = 0;
+    samples_ = 1;
 }
 
-bool Target::resize(int width, int height) {
-    if (fbo_ && width == width_ && height == height_) return true;
-    release();
+bool Target::make(int width, int height, int samples) {
+    auto storage = [&](GLuint buffer, GLenum format) {
+        glBindRenderbuffer(GL_RENDERBUFFER, buffer);
+        if (samples > 1)
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
+        else
+            glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+    };
     glGenFramebuffers(1, &fbo_);
     glGenRenderbuffers(1, &color_);
     glGenRenderbuffers(1, &depth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, color_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    storage(color_, GL_RGBA8);
+    storage(depth_, GL_DEPTH_COMPONENT24);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE || glGetError() != GL_NO_ERROR) {
-        log::error("render: cannot make a {} x {} framebuffer (status 0x{:x})", width, height, status);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok && samples > 1) {
+        glGenFramebuffers(1, &resolved_);
+        glGenRenderbuffers(1, &resolvedColor_);
+        glBindRenderbuffer(GL_RENDERBUFFER, resolvedColor_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolved_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolvedColor_);
+        ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    if (glGetError() != GL_NO_ERROR) ok = false;
+    if (!ok) {
         release();
         return false;
     }
     width_ = width;
     height_ = height;
+    samples_ = std::max(1, samples);
     return true;
+}
+
+bool Target::resize(int width, int height) {
+    if (fbo_ && width == width_ && height == height_) return true;
+    release();
+    int samples = wanted_;
+    if (samples > 1) {
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        samples = std::min(samples, static_cast<int>(most));
+    }
+    if (samples > 1 && make(width, height, samples)) return true;
+    if (samples > 1 || wanted_ > 1) {
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        static bool said = false;
+        if (!said) log::warning("render: no {}x multisampling from the driver; edges are drawn unsmoothed", wanted_);
+        said = true;
+    }
+    if (make(width, height, 1)) return true;
+    log::error("render: cannot make a {} x {} framebuffer", width, height);
+    return false;
 }
 
 void Target::bind() const {
@@ -101,10 +140,18 @@ void Target::bind() const {
     glViewport(0, 0, width_, height_);
 }
 
+void Target::resolve() const {
+    if (!resolved_) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
 std::vector<uint8_t> Target::readRgb() const {
     std::vector<uint8_t> out(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 3);
     if (out.empty()) return out;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, out.data());
     return out;

@@ -14,10 +14,10 @@ namespace {
 
 // The one place that picks the renderer; it draws with what the host offers. Headless makes
 // its off-screen context only when a picture is first asked for.
-std::unique_ptr<Renderer> makeRenderer(Host& host, bool headless) {
-    if (headless) return std::make_unique<GlRenderer>(host, true);
+std::unique_ptr<Renderer> makeRenderer(Host& host, bool headless, int samples) {
+    if (headless) return std::make_unique<GlRenderer>(host, true, samples);
     if (!host.hasWindow()) return std::make_unique<NullRenderer>();
-    auto gl = std::make_unique<GlRenderer>(host, false);
+    auto gl = std::make_unique<GlRenderer>(host, false, samples);
     if (!gl->available()) return std::make_unique<NullRenderer>();  // the window keeps its backdrop
     return gl;
 }
@@ -103,7 +103,7 @@ Engine::Engine(EngineConfig config, const SceneRegistry& scenes) : config_(std::
         host_ = std::make_unique<DesktopHost>(std::move(hs), input_, *device_);
     }
     world_.setService(host_.get());
-    renderer_ = makeRenderer(*host_, config_.headless);
+    renderer_ = makeRenderer(*host_, config_.headless, config_.renderSamples);
     drawEveryFrame_ = !config_.headless || config_.renderEveryFrame;
     world_.setService<Renderer>(renderer_.get());
     ads::NetworkSettings adSettings = config_.ads;

@@ -58,6 +58,9 @@ struct EngineConfig {
     // Headless: draw every frame off-screen (the desktop always draws). Otherwise a headless
     // run draws only when a picture is asked for (screenshot), so it runs as fast as without.
     bool renderEveryFrame = false;
+    // Samples a pixel of the drawn frames and camera pictures (multisampled edges); 1 draws
+    // without. The cost on the software rasteriser is in bench/render_bench.cpp.
+    int renderSamples = 4;
     // Web requests; `headless` follows the engine's (a headless pump waits for the requests
     // of the frame, so results never depend on the machine's speed).
     WebSettings web;

@@ -60,9 +60,13 @@ bool isWideChar(uint32_t cp) {
 }
 
 FontPaths defaultFontPaths() {
-    FontPaths p{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
+    FontPaths p{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+                "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",
+                "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"};
     if (const char* e = std::getenv("PF_FONT_LATIN"); e && *e) p.latin = e;
     if (const char* e = std::getenv("PF_FONT_CJK"); e && *e) p.cjk = e;
+    if (const char* e = std::getenv("PF_FONT_SYMBOLS"); e && *e) p.symbols = e;
+    if (const char* e = std::getenv("PF_FONT_EMOJI"); e && *e) p.emoji = e;
     return p;
 }
 
@@ -80,6 +84,7 @@ struct Glyph {
     int left = 0, top = 0;     // bearing from the pen to the bitmap's top-left, y up
     float advance = 0;         // pixels at the rendered size
     std::vector<uint8_t> ink;  // w × h coverage, rows top-down
+    std::vector<uint8_t> rgb;  // w × h × 3 straight colours, rows top-down, for a colour glyph
     int ax = -1, ay = -1;      // place in the atlas (bottom-left texel); -1: not placed
 };
 
@@ -95,8 +100,10 @@ struct SizeMetrics {
 
 struct Fonts::Impl {
     FT_Library lib = nullptr;
-    FT_Face faces[2] = {nullptr, nullptr};  // Latin, CJK
-    int sizeOfFace[2] = {0, 0};
+    static constexpr int kFaces = 4;
+    static constexpr int kEmojiFace = 3;
+    FT_Face faces[kFaces] = {nullptr, nullptr, nullptr, nullptr};  // Latin, CJK, symbols, colour emoji
+    int sizeOfFace[kFaces] = {0, 0, 0, 0};
     std::map<GlyphKey, Glyph> glyphs;
     std::vector<GlyphKey> order;                           // first use, so repacking is deterministic
     std::map<uint32_t, std::pair<int, uint32_t>> charMap;  // code point → (face, index)
@@ -113,6 +120,8 @@ struct Fonts::Impl {
         } else {
             openFace(0, paths.latin, "Latin");
             openFace(1, paths.cjk, "CJK");
+            if (!paths.symbols.empty()) openFace(2, paths.symbols, "symbol");
+            if (!paths.emoji.empty()) openEmoji(paths.emoji);
         }
         resizeAtlas(kInitialAtlas);
     }
@@ -127,7 +136,33 @@ struct Fonts::Impl {
             faces[slot] = nullptr;
             log::error("ui: the {} font \"{}\" did not load; {}", what, path,
                        slot == 0 ? "text is laid out but not drawn" : "its characters show as boxes");
+            return;
         }
+        if (slot == 2 && !FT_IS_SCALABLE(faces[slot])) {
+            // A bitmap-only face (a colour emoji font) cannot be drawn at any size: not used.
+            FT_Done_Face(faces[slot]);
+            faces[slot] = nullptr;
+            log::error("ui: the {} font \"{}\" has no outlines; its characters show as boxes", what, path);
+        }
+    }
+
+    // A colour bitmap font: its largest strike, scaled down to each size asked for.
+    void openEmoji(const std::string& path) {
+        FT_Face f = nullptr;
+        if (FT_New_Face(lib, path.c_str(), 0, &f) != 0) {
+            log::warning("ui: the colour emoji font \"{}\" did not load; emoji are drawn in one colour", path);
+            return;
+        }
+        if (!FT_HAS_COLOR(f) || f->num_fixed_sizes < 1 || FT_Select_Size(f, f->num_fixed_sizes - 1) != 0) {
+            FT_Done_Face(f);
+            log::warning("ui: \"{}\" is not a colour bitmap font; emoji are drawn in one colour", path);
+            return;
+        }
+        faces[kEmojiFace] = f;
+    }
+
+    static bool isEmoji(uint32_t cp) {
+        return (cp >= 0x1F000 && cp <= 0x1FAFF) || (cp >= 0x2600 && cp <= 0x27BF) || cp == 0x2B50 || cp == 0x2764;
     }
 
     bool setSize(int face, int px) {
@@ -154,8 +189,11 @@ struct Fonts::Impl {
         auto it = charMap.find(cp);
         if (it != charMap.end()) return it->second;
         std::pair<int, uint32_t> found{faces[0] ? 0 : -1, 0};  // .notdef of the Latin face: a box
-        for (int f = 0; f < 2; ++f)
-            if (faces[f])
+        // Emoji in colour first where the colour face has them; the colour face draws nothing else.
+        const int tryFaces[kFaces] = {isEmoji(cp) ? kEmojiFace : 0, isEmoji(cp) ? 0 : 1, isEmoji(cp) ? 1 : 2,
+                                      isEmoji(cp) ? 2 : -1};
+        for (int f : tryFaces)
+            if (f >= 0 && faces[f])
                 if (FT_UInt idx = FT_Get_Char_Index(faces[f], cp); idx != 0) {
                     found = {f, idx};
                     break;
@@ -174,7 +212,9 @@ struct Fonts::Impl {
             return &known;
         }
         Glyph g;
-        if (setSize(face, px) && FT_Load_Glyph(faces[face], index, FT_LOAD_RENDER) == 0) {
+        if (face == kEmojiFace) {
+            colourGlyph(index, px, g);
+        } else if (setSize(face, px) && FT_Load_Glyph(faces[face], index, FT_LOAD_RENDER) == 0) {
             FT_GlyphSlot slot = faces[face]->glyph;
             const FT_Bitmap& bm = slot->bitmap;
             g.advance = static_cast<float>(slot->advance.x) / 64.0f;
@@ -193,6 +233,45 @@ struct Fonts::Impl {
         order.push_back(key);
         if (stored.w > 0) placeOrMakeRoom(stored);
         return &stored;
+    }
+
+    // The strike's picture, premultiplied BGRA, box-filtered down to `px` a em.
+    void colourGlyph(uint32_t index, int px, Glyph& g) {
+        FT_Face f = faces[kEmojiFace];
+        if (FT_Load_Glyph(f, index, FT_LOAD_COLOR | FT_LOAD_RENDER) != 0) return;
+        FT_GlyphSlot slot = f->glyph;
+        const FT_Bitmap& bm = slot->bitmap;
+        const float ppem = static_cast<float>(f->size->metrics.y_ppem);
+        if (bm.pixel_mode != FT_PIXEL_MODE_BGRA || bm.width == 0 || bm.rows == 0 || !(ppem > 0)) return;
+        const float k = static_cast<float>(px) / ppem;  // below 1 for text smaller than the strike, as most is
+        g.advance = static_cast<float>(slot->advance.x) / 64.0f * k;
+        g.w = std::max(1, static_cast<int>(std::lround(static_cast<float>(bm.width) * k)));
+        g.h = std::max(1, static_cast<int>(std::lround(static_cast<float>(bm.rows) * k)));
+        g.left = static_cast<int>(std::lround(static_cast<float>(slot->bitmap_left) * k));
+        g.top = static_cast<int>(std::lround(static_cast<float>(slot->bitmap_top) * k));
+        g.ink.assign(static_cast<size_t>(g.w) * static_cast<size_t>(g.h), 0);
+        g.rgb.assign(g.ink.size() * 3, 255);
+        const int sw = static_cast<int>(bm.width), sh = static_cast<int>(bm.rows);
+        for (int y = 0; y < g.h; ++y)
+            for (int x = 0; x < g.w; ++x) {
+                // The source texels under this pixel, averaged (premultiplied, so colours do not bleed).
+                int x0 = x * sw / g.w, x1 = std::max(x0 + 1, (x + 1) * sw / g.w);
+                int y0 = y * sh / g.h, y1 = std::max(y0 + 1, (y + 1) * sh / g.h);
+                float sum[4] = {0, 0, 0, 0};
+                for (int sy = y0; sy < y1; ++sy)
+                    for (int sx = x0; sx < x1; ++sx) {
+                        const uint8_t* p = bm.buffer + static_cast<ptrdiff_t>(sy) * bm.pitch + sx * 4;
+                        for (int c = 0; c < 4; ++c) sum[c] += p[c];
+                    }
+                const float n = static_cast<float>((x1 - x0) * (y1 - y0));
+                const float a = sum[3] / n;
+                const size_t i = static_cast<size_t>(y) * static_cast<size_t>(g.w) + static_cast<size_t>(x);
+                g.ink[i] = static_cast<uint8_t>(std::lround(a));
+                if (a > 0)
+                    for (int c = 0; c < 3; ++c)  // BGRA to RGB, straight
+                        g.rgb[i * 3 + static_cast<size_t>(2 - c)] =
+                            static_cast<uint8_t>(std::clamp(std::lround(sum[c] / n * 255.0f / a), 0L, 255L));
+            }
     }
 
     void placeOrMakeRoom(Glyph& g) {
@@ -226,7 +305,12 @@ struct Fonts::Impl {
                 size_t t = (static_cast<size_t>(g.ay + g.h - 1 - y) * static_cast<size_t>(atlas.width) +
                             static_cast<size_t>(g.ax + x)) *
                            4;
-                atlas.rgba[t + 3] = g.ink[static_cast<size_t>(y) * static_cast<size_t>(g.w) + static_cast<size_t>(x)];
+                const size_t i = static_cast<size_t>(y) * static_cast<size_t>(g.w) + static_cast<size_t>(x);
+                atlas.rgba[t + 3] = g.ink[i];
+                // Text glyphs are white (tinted by the text's colour); colour glyphs keep theirs.
+                for (int c = 0; c < 3; ++c)
+                    atlas.rgba[t + static_cast<size_t>(c)] =
+                        g.rgb.empty() ? 255 : g.rgb[i * 3 + static_cast<size_t>(c)];
             }
         penX += g.w + kPad;
         rowHeight = std::max(rowHeight, g.h);
@@ -338,7 +422,8 @@ TextBlock Fonts::layoutOnce(std::string_view text, const TextStyle& style) {
                                        static_cast<float>(g->w) * scale, static_cast<float>(g->h) * scale},
                                       {static_cast<float>(g->ax) / W, static_cast<float>(g->ay) / H,
                                        static_cast<float>(g->w) / W, static_cast<float>(g->h) / H},
-                                      line});
+                                      line,
+                                      !g->rgb.empty()});
             }
             x += it.advance;
             if (!it.space) width = x;
@@ -383,6 +468,9 @@ TextBlock Fonts::layoutOnce(std::string_view text, const TextStyle& style) {
             continue;
         }
         if (cp < 0x20 && cp != '\t') continue;  // other control characters take no room
+        // Joiners, variation selectors and skin tones choose among an emoji's looks, which this
+        // drawing does not: each emoji shows in its plain look and they take no room.
+        if (cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0x1F3FB && cp <= 0x1F3FF)) continue;
         bool space = cp == ' ' || cp == '\t' || cp == 0x3000;
         const Glyph* g = impl_->glyph(cp == '\t' ? ' ' : cp, px);
         float advance = g ? g->advance * scale : style.sizePx * (isWideChar(cp) ? 1.0f : 0.5f);

@@ -34,10 +34,17 @@ bool isWideChar(uint32_t cp);
 struct FontPaths {
     std::string latin;
     std::string cjk;
+    // Emoji and symbols neither face has, in one colour like the text; empty: none (they show
+    // as boxes).
+    std::string symbols;
+    // Emoji in their own colours (a bitmap colour font), asked before the others for emoji;
+    // empty or unreadable: the symbol face draws them.
+    std::string emoji;
 };
 
-// Debian's files (fonts-dejavu-core, fonts-wqy-microhei); PF_FONT_LATIN and PF_FONT_CJK
-// name others.
+// Debian's files (fonts-dejavu-core, fonts-wqy-microhei, fonts-symbola,
+// fonts-noto-color-emoji); PF_FONT_LATIN, PF_FONT_CJK, PF_FONT_SYMBOLS and PF_FONT_EMOJI name
+// others.
 FontPaths defaultFontPaths();
 
 struct TextStyle {
@@ -52,6 +59,7 @@ struct PlacedGlyph {
     Rect rect;
     Rect uv;
     int line = 0;
+    bool colour = false;  // the atlas holds its colours: drawn white, not in the text's colour
 };
 
 struct TextBlock {

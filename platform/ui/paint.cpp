@@ -55,23 +55,41 @@ std::shared_ptr<Texture> roundedPanel() {
 
 }  // namespace
 
+namespace {
+
+std::string spriteFile(std::string_view name) {
+    return Resources::path("sprites/" + std::string(name) + ".png");
+}
+
+}  // namespace
+
+bool spriteExists(std::string_view name) {
+    if (name.empty()) return true;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(spriteFile(name), ec);
+}
+
 const Sprite& sprite(std::string_view name) {
     static std::map<std::string, Sprite, std::less<>> cache;
     static const Sprite panel{roundedPanel(), kPanelBorder, true};
     if (auto it = cache.find(name); it != cache.end()) return it->second;
     if (!name.empty()) {
-        std::error_code ec;
-        std::string file = Resources::path("sprites/" + std::string(name) + ".png");
-        if (std::filesystem::exists(file, ec)) {
+        std::string file = spriteFile(name);
+        if (spriteExists(name)) {
             if (auto tex = Texture::load(file)) {
-                // Frames and bars keep their rounded ends however they are stretched.
+                // Frames, bars and bubbles keep their rounded ends (and tails) however they are
+                // stretched.
                 static const std::map<std::string, float, std::less<>> kBorders{
-                    {"button", 48}, {"panel", 64}, {"bar_back", 28}, {"bar_fill", 28}, {"wheel", 40}};
+                    {"button", 48},    {"panel", 64},      {"bar_back", 28}, {"bar_fill", 28},    {"wheel", 40},
+                    {"bubble_me", 48}, {"bubble_pet", 48}, {"field", 24},    {"panel_inner", 40}, {"ad_banner", 4},
+                    {"voice", 60},     {"question", 60},   {"action", 60}};
                 auto b = kBorders.find(name);
                 return cache.emplace(std::string(name), Sprite{tex, b == kBorders.end() ? 0.0f : b->second, false})
                     .first->second;
             }
             // Texture::load has logged why; the panel stands in.
+        } else {
+            log::warning("ui: no sprite \"{}\" ({}); drawn as a plain panel", name, file);
         }
     }
     return cache.emplace(std::string(name), panel).first->second;
@@ -243,7 +261,7 @@ struct Painter {
 
     // Lays out and draws text in a rect; returns the caret position after its end.
     Vec2 text(std::string_view str, int fontSize, float lineSpacing, Text::Alignment a, Rect r, float scale, Color c,
-              const std::optional<Rect>& clip) {
+              const std::optional<Rect>& clip, Color outline = {0, 0, 0, 0}, float outlineWidth = 0) {
         TextBlock b = fonts.layout(str, {static_cast<float>(fontSize) * scale, lineSpacing, wrap ? r.width : 0});
         int ai = static_cast<int>(a);
         float h = static_cast<float>(ai % 3) * 0.5f;
@@ -251,10 +269,31 @@ struct Painter {
         float top = row == 0 ? r.y + r.height : row == 1 ? r.y + (r.height + b.height) * 0.5f : r.y + b.height;
         top = std::round(top);
         const Texture* atlas = &fonts.atlas();
-        for (const PlacedGlyph& g : b.glyphs) {
-            float lx = std::round(r.x + (r.width - b.lineWidths[static_cast<size_t>(g.line)]) * h);
-            quad({lx + g.rect.x, top + g.rect.y, g.rect.width, g.rect.height}, g.uv, c, atlas, clip);
+        auto lineX = [&](const PlacedGlyph& g) {
+            return std::round(r.x + (r.width - b.lineWidths[static_cast<size_t>(g.line)]) * h);
+        };
+        // The rim first, under every glyph: each glyph stamped round its place in eight
+        // directions, so neighbouring letters' rims never cover a letter.
+        float w = outlineWidth * scale;
+        if (outline.a > 0 && w > 0) {
+            outline.a *= c.a;
+            constexpr float kDiagonal = 0.7071f;
+            const Vec2 around[8] = {{1, 0},
+                                    {-1, 0},
+                                    {0, 1},
+                                    {0, -1},
+                                    {kDiagonal, kDiagonal},
+                                    {-kDiagonal, kDiagonal},
+                                    {kDiagonal, -kDiagonal},
+                                    {-kDiagonal, -kDiagonal}};
+            for (const PlacedGlyph& g : b.glyphs)
+                for (Vec2 d : around)
+                    quad({lineX(g) + g.rect.x + d.x * w, top + g.rect.y + d.y * w, g.rect.width, g.rect.height}, g.uv,
+                         outline, atlas, clip);
         }
+        for (const PlacedGlyph& g : b.glyphs)
+            quad({lineX(g) + g.rect.x, top + g.rect.y, g.rect.width, g.rect.height}, g.uv,
+                 g.colour ? Color{1, 1, 1, c.a} : c, atlas, clip);
         size_t last = b.lineWidths.empty() ? 0 : b.lineWidths.size() - 1;
         float lastWidth = b.lineWidths.empty() ? 0 : b.lineWidths[last];
         return {std::round(r.x + (r.width - lastWidth) * h) + b.end.x, top + b.end.y - b.lineHeight};
@@ -267,8 +306,12 @@ struct Painter {
         const Toggle* toggle = on(parts.toggle);
         const Slider* slider = on(parts.slider);
         const InputField* field = on(parts.field);
+        // A slider with a picture of its own (a switch that keeps its state in a slider, pressed
+        // as a button) is that picture: its track and knob are not drawn, and the button, not
+        // the slider, says whether it is greyed.
+        const bool sliderDrawn = slider && !on(parts.image);
         bool disabled = (button && !button->interactable) || (toggle && !toggle->interactable) ||
-                        (slider && !slider->interactable) || (field && !field->interactable);
+                        (sliderDrawn && !slider->interactable) || (field && !field->interactable);
         auto state = [&](Color c) {
             if (disabled) return greyed(c);
             if (button && button->isPressed()) return darkened(c);
@@ -294,7 +337,7 @@ struct Painter {
                   {1, 1, 1, mark.a}, e, clip);
         }
 
-        if (slider) {
+        if (sliderDrawn) {
             float n = slider->normalizedValue();
             float th = r.height * 0.3f;
             Rect track{r.x, r.y + (r.height - th) / 2, r.width, th};
@@ -314,7 +357,8 @@ struct Painter {
         }
 
         if (const Text* t = on(parts.text))
-            text(t->text, t->fontSize, t->lineSpacing, t->alignment, r, scale.y, t->color, clip);
+            text(t->text, t->fontSize, t->lineSpacing, t->alignment, r, scale.y, t->color, clip, t->outlineColor,
+                 t->outlineWidth);
 
         if (field) {
             // A field without its own text component shows its text (or placeholder) itself.

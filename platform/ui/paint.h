@@ -24,9 +24,13 @@ struct Sprite {
     bool procedural = false;  // no file of that name: the rounded panel
 };
 
-// assets/sprites/<name>.png once picture decoding exists; until then (and for every name
-// without a file) the procedural rounded panel, white so the image's colour shows.
+// assets/sprites/<name>.png; the empty name is the procedural rounded panel, white so the
+// image's colour shows. A name without a readable picture is drawn as that panel too and
+// logged once, by name.
 const Sprite& sprite(std::string_view name);
+// Whether a name draws as itself: empty (the panel) or a picture in assets/sprites. Decodes
+// nothing, logs nothing; for checks over every name a scene uses.
+bool spriteExists(std::string_view name);
 
 // Appends the world's UI to `out`. Text comes from `fonts` (the shared ones by default).
 void paintOverlay(World& world, DrawList2D& out);

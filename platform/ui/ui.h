@@ -65,6 +65,9 @@ struct UiBinding {
 
 namespace detail {
 void callBinding(const UiBinding& b, const Arg& value);
+// Logs an error when the target's class has no such operation or the argument does not fit
+// it: a binding made by code at run time is checked when made, as a scene's are by the tests.
+void checkBinding(const Component& target, const std::string& method, const Arg& arg);
 template <class T>
 Arg toArg(const T& v) {
     if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, float> || std::is_same_v<T, int32_t> ||
@@ -82,9 +85,11 @@ public:
     std::vector<UiBinding> bindings;
 
     void bind(Component& target, std::string method, Arg arg = {}) {
+        detail::checkBinding(target, method, arg);
         bindings.push_back({Ref<Component>(target), std::move(method), std::move(arg), false});
     }
     void bindValue(Component& target, std::string method) requires(sizeof...(A) == 1) {
+        detail::checkBinding(target, method, (detail::toArg(std::remove_cvref_t<A>{}), ...));
         bindings.push_back({Ref<Component>(target), std::move(method), Arg{}, true});
     }
     uint64_t add(std::function<void(A...)> fn) { return listeners_.add(std::move(fn)); }
@@ -242,6 +247,10 @@ public:
     Alignment alignment = Alignment::UpperLeft;
     float lineSpacing = 1;
     bool raycastTarget = true;
+    // A rim of this colour round every glyph, `outlineWidth` units wide (scaled as the font
+    // is), so a caption reads over any picture behind it; a clear colour draws none.
+    Color outlineColor{0, 0, 0, 0};
+    float outlineWidth = 0;
 
     // Measured with the UI's fonts at fontSize pixels per unit (font.h).
     float preferredWidth() const;

@@ -47,6 +47,17 @@ void detail::callBinding(const UiBinding& b, const Arg& value) {
     callMethod(*target, b.method, b.passValue ? value : b.arg);
 }
 
+void detail::checkBinding(const Component& target, const std::string& method, const Arg& arg) {
+    const MethodTable* table = methodTableFor(typeid(target));
+    MethodTable::Accepts accepts = table ? table->accepts(method) : nullptr;
+    if (!accepts)
+        log::error("ui: binding \"{}\" on {}: {} has no operation \"{}\"", method, target.gameObject().name,
+                   target.typeName(), method);
+    else if (!accepts(arg))
+        log::error("ui: binding \"{}\" on {}: argument \"{}\" does not fit {}.{}", method, target.gameObject().name,
+                   argText(arg), target.typeName(), method);
+}
+
 // ---- Text measurements
 
 float Text::preferredWidth() const {

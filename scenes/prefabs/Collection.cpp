@@ -14,6 +14,7 @@
 #include "platform/render/model.h"
 #include "platform/render/render.h"
 #include "platform/scene/resources.h"
+#include "platform/ui/paint.h"
 #include "progress/PrefsKeys.h"
 #include "progress/SceneNames.h"
 #include "scenes/prefabs/AgePanel.h"
@@ -335,22 +336,29 @@ void homeCollection(pf::Scene& scene, pf::GameObject& canvas, const PetParts& pe
     w::label(scene, panel, "Title", {0.5f, 1}, {0, -70}, {800, 100}, "Backgrounds", 56).raycastTarget = false;
     bg->coinsLbl = &w::label(scene, panel, "Coins", {0, 1}, {170, -70}, {260, 80}, "", 44);
     bg->coinsLbl->raycastTarget = false;
+    w::withCoin(scene, *bg->coinsLbl.get());
     w::button(scene, panel, "HideBGPanel", {1, 1}, {-70, -70}, {110, 110}, "X").onClick.bind(*bg, "HideBGPanel");
-    pf::GameObject& row = w::rect(scene, panel, "Carousel", {0.5f, 0.5f}, {0, 40}, {1000, 360});
+    // As wide as two steps and a tile, so no third tile shows under a step button.
+    pf::GameObject& row = w::rect(scene, panel, "Carousel", {0.5f, 0.5f}, {0, 40}, {820, 360});
     auto& wheel = row.add<pf::kits::WheelList>();
     wheel.horizontal = true;
-    wheel.itemSpacing = 320;
+    wheel.itemSpacing = 290;  // the side tiles end short of the step buttons
     auto& carousel = row.add<pf::kits::Carousel>();
     bg->uiCenter = carousel;
     for (int i = 0; i < kBackgrounds; ++i) {
         const Background& b = kBackgroundSet[i];
-        pf::GameObject& item = w::rect(scene, row, std::to_string(i), {0.5f, 0.5f}, {0, 0}, {260, 260});
+        pf::GameObject& item = w::rect(scene, row, std::to_string(i), {0.5f, 0.5f}, {0, 0}, {240, 240});
         item.add<pf::kits::WheelItem>();
+        // A preview of the scenery; its colour stands in where the picture is missing.
         auto& thumb = item.add<pf::ui::Image>();
-        thumb.sprite = "panel";
-        thumb.color = b.thumb;
-        w::label(scene, item, "Caption", {0.5f, 0}, {0, 40}, {250, 70}, b.caption, 44).raycastTarget = false;
-        pf::GameObject& lock = w::rect(scene, item, "Lock", {0.5f, 0.5f}, {0, 30}, {200, 90});
+        thumb.sprite = "scenery_" + std::string(b.caption);
+        thumb.color = pf::ui::spriteExists(thumb.sprite) ? pf::Color{1, 1, 1, 1} : b.thumb;
+        auto& caption = w::label(scene, item, "Caption", {0.5f, 0}, {0, 36}, {230, 64}, b.caption, 40);
+        caption.raycastTarget = false;
+        caption.color = kCaptionInk;
+        caption.outlineColor = kCaptionRim;
+        caption.outlineWidth = 3;
+        pf::GameObject& lock = w::rect(scene, item, "Lock", {0.5f, 0.5f}, {0, 30}, {190, 86});
         auto& lockImage = lock.add<pf::ui::Image>();
         lockImage.sprite = "button";
         lockImage.color = {0.15f, 0.12f, 0.1f, 0.8f};
@@ -367,6 +375,7 @@ void homeCollection(pf::Scene& scene, pf::GameObject& canvas, const PetParts& pe
 
     bg->pricelbl = &w::label(scene, panel, "Price", {0.5f, 0}, {-230, 110}, {360, 100}, "", 48);
     bg->pricelbl->raycastTarget = false;
+    w::withCoin(scene, *bg->pricelbl.get());
     auto& select = w::button(scene, panel, "SelectBtnClick", {0.5f, 0}, {220, 110}, {380, 130}, "Select");
     select.onClick.bind(*bg, "SelectBtnClick");
     bg->SelectBtn = select.gameObject();

@@ -28,10 +28,16 @@ pf::GameObject& mixerPanel(pf::Scene& scene, pf::GameObject& canvas, pet::UIMixe
         float x = i % 2 == 0 ? -205.0f : 205.0f;
         float y = 400.0f - 200.0f * static_cast<float>(i / 2);
         pf::GameObject& go = w::rect(scene, list, "ChangedToggle " + effect, {0.5f, 0.5f}, {x, y}, {380, 170});
-        auto& badge = go.add<pf::ui::Image>();
+        // The tile takes the touch; its badge on the left, the name beside it, not over it.
+        go.add<pf::ui::Image>().sprite = "panel_inner";
+        pf::GameObject& badgeObj = w::rect(scene, go, "Badge", {0, 0.5f}, {90, 0}, {150, 150});
+        auto& badge = badgeObj.add<pf::ui::Image>();
         badge.sprite = "Voice" + effect;
         badge.preserveAspect = true;
-        w::label(scene, go, "Label", {0.5f, 0}, {0, 30}, {380, 60}, effect, 40).raycastTarget = false;
+        badge.raycastTarget = false;
+        auto& name = w::label(scene, go, "Label", {0, 0.5f}, {272, 0}, {206, 80}, effect, 38);
+        name.alignment = pf::ui::Text::Alignment::MiddleLeft;
+        name.raycastTarget = false;
         auto& toggle = go.add<pf::ui::Toggle>();
         toggle.group = group;
         toggle.onValueChanged.bind(mixer, "ChangedToggle", effect);
@@ -78,7 +84,10 @@ pf::ui::Button& kitButton(pf::Scene& scene, pf::GameObject& parent, std::string 
     auto& text = captionObj.add<pf::ui::Text>();
     text.text = std::move(caption);
     text.fontSize = 14;
-    text.color = {0.22f, 0.18f, 0.16f, 1};
+    // Over trees, sofa and window alike: light letters in a dark rim read on any of them.
+    text.color = kCaptionInk;
+    text.outlineColor = kCaptionRim;
+    text.outlineWidth = 1.6f;
     text.alignment = pf::ui::Text::Alignment::MiddleCenter;
     text.raycastTarget = false;
     auto& button = go.add<pf::ui::Button>();

@@ -29,6 +29,9 @@ struct HomeMenuParts {
 // The kit's button metrics: size, the step from one button to the next, the margin to the
 // safe area's edge, and the caption under each button.
 inline constexpr float kKitButtonSize = 48, kKitButtonStep = 66, kKitMargin = 10, kKitCaptionHeight = 16;
+// The kit's captions: light letters in a dark rim (contrast about 15:1 between them).
+inline constexpr pf::Color kCaptionInk{1, 0.98f, 0.94f, 1};
+inline constexpr pf::Color kCaptionRim{0.17f, 0.12f, 0.1f, 1};
 
 // A group of kit buttons pinned to a corner or edge of the safe area (anchor 0…1), pushed
 // inwards by a banner on that edge.

@@ -1,5 +1,7 @@
 #include "scenes/prefabs/Widgets.h"
 
+#include <algorithm>
+
 #include "frame/UISafeArea.h"
 
 namespace scenes::widgets {
@@ -42,6 +44,27 @@ pf::GameObject& rect(pf::Scene& scene, pf::GameObject& parent, std::string name,
     r.anchoredPosition = pos;
     r.sizeDelta = size;
     return go;
+}
+
+void withCoin(pf::Scene& scene, pf::ui::Text& amount) {
+    pf::GameObject& go = amount.gameObject();
+    auto* r = go.get<pf::ui::UIRect>();
+    if (!r) return;
+    const float coin = std::min(r->sizeDelta.y, static_cast<float>(amount.fontSize) * 1.1f), gap = coin * 0.2f;
+    r->anchoredPosition.x += (coin + gap) / 2;
+    r->sizeDelta.x = std::max(0.0f, r->sizeDelta.x - coin - gap);
+    amount.alignment = pf::ui::Text::Alignment::MiddleLeft;
+    pf::GameObject& icon = scene.create("Coin", &go);
+    icon.layer = go.layer;
+    auto& ir = icon.add<pf::ui::UIRect>();
+    ir.anchorMin = ir.anchorMax = {0, 0.5f};
+    ir.pivot = {1, 0.5f};
+    ir.anchoredPosition = {-gap, 0};
+    ir.sizeDelta = {coin, coin};
+    auto& image = icon.add<pf::ui::Image>();
+    image.sprite = "coin";
+    image.preserveAspect = true;
+    image.raycastTarget = false;
 }
 
 pf::ui::Button& button(pf::Scene& scene, pf::GameObject& parent, std::string name, pf::Vec2 anchor, pf::Vec2 pos,

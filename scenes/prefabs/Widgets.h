@@ -40,6 +40,10 @@ struct ModalTitle {
     float top = 70;
     float height = 100;
 };
+// Puts a coin in front of an amount of coins: the label's rect gives its left part to the coin
+// and the text starts right of it, so the pair fills what the label filled.
+void withCoin(pf::Scene& scene, pf::ui::Text& amount);
+
 // A full-screen panel (hidden) on the scene's modal layer whose dimmed backdrop takes the
 // pointer, with a titled box on it, centred in the usable part of the screen.
 Modal modal(pf::Scene& scene, pf::GameObject& canvas, std::string name, pf::Vec2 boxSize, std::string title,

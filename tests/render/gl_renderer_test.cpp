@@ -525,3 +525,44 @@ TEST(GlRendererTest, AHeadlessScreenshotThatCannotBeWrittenFails) {
     EXPECT_FALSE(h.engine().screenshot("/nonexistent-dir/x.png"));
     EXPECT_TRUE(h.log().contains("screenshot: cannot write /nonexistent-dir/x.png"));
 }
+
+// A box turned about the view axis: its slanted edges cross pixels part way. Multisampled,
+// such a pixel takes a colour between the box's and the background's; drawn with one sample a
+// pixel, every pixel is one or the other and the edge is a staircase.
+TEST_F(PictureTest, SlantedEdgesAreSmoothedByMultisampling) {
+    MeshRenderer& mr = box("Tilted", {0, 1, 0}, {0.9f, 0.2f, 0.1f, 1}, Vec3{2});
+    mr.transform().setEulerAngles({0, 0, 30});
+    constexpr int kSide = 160;
+    // Rows where the left edge shows: per row, whether the first pixel off the background is
+    // neither background nor the face three pixels further in.
+    auto smoothedRows = [&](const std::vector<uint8_t>& rgb, int& rows) {
+        auto px = [&](int x, int y) {
+            size_t i = (static_cast<size_t>(y) * kSide + static_cast<size_t>(x)) * 3;
+            return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
+        };
+        auto far = [](Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12; };
+        const Rgb bg = px(0, 0);
+        int smoothed = 0;
+        rows = 0;
+        for (int y = kSide * 3 / 8; y < kSide * 5 / 8; ++y)
+            for (int x = 0; x + 3 < kSide; ++x) {
+                if (!far(px(x, y), bg)) continue;
+                ++rows;
+                if (far(px(x, y), px(x + 3, y))) ++smoothed;
+                break;
+            }
+        return smoothed;
+    };
+    std::vector<uint8_t> smooth = renderer().renderCameraRgb(world(), *camera, kSide, kSide);
+    ASSERT_EQ(smooth.size(), size_t{kSide * kSide * 3});
+    int rows = 0;
+    EXPECT_GT(smoothedRows(smooth, rows), rows * 3 / 4) << "of " << rows << " rows crossing the edge";
+    EXPECT_GE(rows, kSide / 4 - 1);
+
+    // The same picture with one sample a pixel has the staircase this guards against.
+    HeadlessHost host;
+    GlRenderer plain(host, true, 1);
+    std::vector<uint8_t> stairs = plain.renderCameraRgb(world(), *camera, kSide, kSide);
+    ASSERT_EQ(stairs.size(), size_t{kSide * kSide * 3});
+    EXPECT_LT(smoothedRows(stairs, rows), rows / 10) << "of " << rows << " rows crossing the edge";
+}

@@ -1,11 +1,15 @@
 // Every name a scene or the game's code hands to the engine resolves: UI bindings, animation
-// events, tags and layers of every scene of the build list, and the declared names of delayed
-// calls, messages and scene loads. A misspelling would otherwise pass every test that does not
-// happen to press that button or run that path.
+// events, tags, layers and sprites of every scene of the build list, the bindings and sprites
+// that components make while each scene runs, and the declared names of delayed calls,
+// messages and scene loads. A misspelling would otherwise pass every test that does not happen
+// to press that button or run that path.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "companion/AIManager.h"
 #include "platform/anim/anim.h"
+#include "platform/render/draw2d.h"
+#include "platform/ui/paint.h"
 #include "scenes/prefabs/Widgets.h"
 #include "tests/support/headless.h"
 #include "tests/support/name_check.h"
@@ -15,6 +19,7 @@ namespace {
 using testing_support::unresolvedMethodNames;
 using testing_support::unresolvedSceneLoads;
 using testing_support::unresolvedSceneNames;
+using testing_support::unresolvedSpriteNames;
 
 // The game's scenes that the build list does not hold yet, by their exact names; loading one
 // is logged and ignored until its builder exists.
@@ -35,6 +40,40 @@ TEST(NamesTest, EveryNameInEverySceneResolves) {
         options.scene = name;
         testing_support::Headless h(options);
         for (std::string& line : unresolvedSceneNames(h.world(), name)) unresolved.push_back(std::move(line));
+    }
+    EXPECT_TRUE(unresolved.empty()) << lines(unresolved);
+}
+
+// Runs a scene for a few seconds, drawing its UI as a frame would, with a chat exchange where
+// the scene holds the chat; gives the bindings its components made that the engine refused,
+// then every sprite name its objects hold by the end.
+std::vector<std::string> unresolvedWhileRunning(testing_support::Headless& h, const std::string& scene) {
+    std::vector<std::string> out;
+    for (int i = 0; i < 60; ++i) {
+        h.frames(1);
+        if (i == 10)
+            if (auto* chat = h.find<pet::AIManager>()) {
+                chat->AddChatMessage(pet::AIManager::kUser, "Hello", false);
+                chat->AddChatMessage(pet::AIManager::kPet, "Hi there", false);
+            }
+        pf::DrawList2D scratch;
+        pf::ui::paintOverlay(h.world(), scratch);
+    }
+    for (const pf::log::Line& line : h.log().lines())
+        if (line.text.starts_with("ui: binding")) out.push_back(scene + ": " + line.text);
+    for (std::string& line : unresolvedSpriteNames(h.world(), scene)) out.push_back(std::move(line));
+    return out;
+}
+
+TEST(NamesTest, EverySpriteAndEveryBindingMadeWhileEverySceneRunsResolves) {
+    pf::SceneRegistry registry;
+    scenes::registerAll(registry);
+    std::vector<std::string> unresolved;
+    for (const std::string& name : registry.names()) {
+        testing_support::HeadlessOptions options;
+        options.scene = name;
+        testing_support::Headless h(options);
+        for (std::string& line : unresolvedWhileRunning(h, name)) unresolved.push_back(std::move(line));
     }
     EXPECT_TRUE(unresolved.empty()) << lines(unresolved);
 }
@@ -99,6 +138,41 @@ TEST(NamesTest, ATyposSceneReportsEveryFaultWithItsObjectAndWidget) {
                   "Lamp.SetLevel",
                   "Typos: Ghost: unknown tag \"Playre\"",
                   "Typos: Nowhere: layer 31 has no name",
+              }));
+}
+
+// A component that makes its widgets when it starts, as the chat's bubbles do: one binding
+// misspelt, one argument that does not fit, one sprite misspelt.
+class LampPanel : public pf::Component {
+public:
+    void start() override {
+        pf::World& world = gameObject().world();
+        Lamp& lamp = gameObject().add<Lamp>();
+        pf::GameObject& b = world.create("Switch", &gameObject());
+        b.add<pf::ui::UIRect>();
+        b.add<pf::ui::Image>().sprite = "buton";
+        auto& button = b.add<pf::ui::Button>();
+        button.onClick.bind(lamp, "TrunOff");
+        button.onClick.bind(lamp, "SetLevel", std::string("high"));
+        button.onClick.bind(lamp, "TurnOff");
+    }
+};
+
+void buildRuntimeTypos(pf::Scene& scene) {
+    pf::GameObject& canvas = scenes::widgets::canvas(scene, "Canvas");
+    canvas.add<LampPanel>();
+}
+
+TEST(NamesTest, BindingsAndSpritesMadeAtRunTimeAreReported) {
+    testing_support::HeadlessOptions options;
+    options.scene = "RuntimeTypos";
+    options.extraScenes = [](pf::SceneRegistry& r) { r.add("RuntimeTypos", buildRuntimeTypos); };
+    testing_support::Headless h(options);
+    EXPECT_EQ(unresolvedWhileRunning(h, "RuntimeTypos"),
+              (std::vector<std::string>{
+                  "RuntimeTypos: ui: binding \"TrunOff\" on Canvas: Lamp has no operation \"TrunOff\"",
+                  "RuntimeTypos: ui: binding \"SetLevel\" on Canvas: argument \"high\" does not fit Lamp.SetLevel",
+                  "RuntimeTypos: Canvas/Switch: sprite \"buton\" has no picture",
               }));
 }
 

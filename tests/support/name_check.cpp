@@ -6,6 +6,7 @@
 
 #include "platform/anim/anim.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/ui.h"
 
 namespace testing_support {
@@ -85,6 +86,26 @@ std::vector<std::string> unresolvedSceneNames(const pf::World& world, const std:
             if (c->isDestroyed()) continue;
             checkBindings(*c, out, where);
             if (const auto* animator = dynamic_cast<const pf::Animator*>(c.get())) checkEvents(*animator, out, where);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> unresolvedSpriteNames(const pf::World& world, const std::string& scene) {
+    std::vector<std::string> out;
+    auto check = [&](const pf::GameObject& go, const char* what, const std::string& name) {
+        if (!pf::ui::spriteExists(name))
+            out.push_back(fmt::format("{}: {}: {} \"{}\" has no picture", scene, pathOf(go), what, name));
+    };
+    for (const auto& go : world.objects()) {
+        if (go->isDestroyed()) continue;
+        for (const auto& c : go->components()) {
+            if (c->isDestroyed()) continue;
+            if (const auto* image = dynamic_cast<const pf::ui::Image*>(c.get())) check(*go, "sprite", image->sprite);
+            if (const auto* button = dynamic_cast<const pf::ui::Button*>(c.get())) {
+                check(*go, "normal sprite", button->normalSprite);
+                check(*go, "pressed sprite", button->pressedSprite);
+            }
         }
     }
     return out;

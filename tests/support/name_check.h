@@ -16,6 +16,10 @@ namespace testing_support {
 // tags and layers against their tables. Lines read "SCENE: OBJECT/PATH: what".
 std::vector<std::string> unresolvedSceneNames(const pf::World& world, const std::string& scene);
 
+// Every image's sprite and every button's swapped sprites, on every object of the world
+// (inactive ones too), against the pictures in assets/sprites. Lines as above.
+std::vector<std::string> unresolvedSpriteNames(const pf::World& world, const std::string& scene);
+
 // Declared operation names against their classes' tables.
 std::vector<std::string> unresolvedMethodNames(const std::vector<pf::DeclaredMethodName>& declared);
 

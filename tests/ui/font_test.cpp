@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -198,7 +199,7 @@ TEST(FontAtlasTest, GrowsWhenFullAndKeepsEveryGlyph) {
 
 TEST(FontAtlasTest, AMissingFontIsOneErrorAndDrawsNothing) {
     pf::log::Capture log;
-    Fonts fonts({"/nonexistent/latin.ttf", "/nonexistent/cjk.ttc"});
+    Fonts fonts({"/nonexistent/latin.ttf", "/nonexistent/cjk.ttc", "", ""});
     EXPECT_FALSE(fonts.hasLatin());
     EXPECT_FALSE(fonts.hasCjk());
     EXPECT_EQ(log.count("/nonexistent/latin.ttf"), 1);
@@ -212,13 +213,67 @@ TEST(FontAtlasTest, AMissingFontIsOneErrorAndDrawsNothing) {
 
 TEST(FontAtlasTest, WithoutTheFallbackChineseShowsAsBoxes) {
     pf::log::Capture log;
-    Fonts fonts({pf::ui::defaultFontPaths().latin, "/nonexistent/cjk.ttc"});
+    Fonts fonts({pf::ui::defaultFontPaths().latin, "/nonexistent/cjk.ttc", "", ""});
     ASSERT_TRUE(fonts.hasLatin());
     auto a = fonts.layout("你", {40}).glyphs;
     auto b = fonts.layout("好", {40}).glyphs;
     ASSERT_EQ(a.size(), 1u);
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(a[0].uv, b[0].uv) << "both the Latin font's box";
+}
+
+// Chat texts carry emoji: drawn from the symbol face, each its own picture, and the joiners
+// and variation selectors that only pick a colour style take no room. Without the face they
+// are the Latin font's box, and the text still lays out.
+TEST(FontAtlasTest, EmojiComeFromTheSymbolFaceOrFallBackToBoxes) {
+    pf::ui::FontPaths paths = pf::ui::defaultFontPaths();
+    if (!std::filesystem::exists(paths.symbols)) GTEST_SKIP() << "no symbol font (scripts/setup-deps)";
+    paths.emoji.clear();  // one colour here; the colour face has its own test
+    // A private-use code point no face has: the Latin font's box.
+    auto box = [](Fonts& f) { return f.layout("\U0010FFFD", {40}).glyphs.at(0).uv; };
+    Fonts with(paths);
+    auto dog = with.layout("\U0001F436\uFE0F", {40}).glyphs;
+    auto pizza = with.layout("\U0001F355", {40}).glyphs;
+    ASSERT_EQ(dog.size(), 1u) << "the variation selector draws nothing";
+    ASSERT_EQ(pizza.size(), 1u);
+    EXPECT_NE(dog[0].uv, box(with));
+    EXPECT_NE(pizza[0].uv, box(with));
+    EXPECT_NE(dog[0].uv, pizza[0].uv);
+    EXPECT_GT(with.inkIn(dog[0].uv), 128);
+
+    pf::log::Capture log;
+    paths.symbols.clear();
+    Fonts without(paths);
+    auto a = without.layout("\U0001F436", {40}).glyphs;
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].uv, box(without));
+    EXPECT_FALSE(log.contains("symbol font")) << "no face asked for, none missed";
+}
+
+// With the colour emoji face an emoji is a picture in its own colours, drawn white (untinted)
+// by the painter; text beside it stays text.
+TEST(FontAtlasTest, EmojiComeInColourFromTheColourFace) {
+    pf::ui::FontPaths paths = pf::ui::defaultFontPaths();
+    if (!std::filesystem::exists(paths.emoji)) GTEST_SKIP() << "no colour emoji font (scripts/setup-deps)";
+    Fonts fonts(paths);
+    auto b = fonts.layout("a\U0001F436", {40}).glyphs;
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_FALSE(b[0].colour);
+    EXPECT_TRUE(b[1].colour);
+    EXPECT_GT(fonts.inkIn(b[1].uv), 128);
+    EXPECT_NEAR(b[1].rect.height, 40, 12) << "scaled to the text's size";
+    // Some texel under the picture has a colour that is not grey.
+    const pf::Texture& t = fonts.atlas();
+    int colourful = 0;
+    for (int y = static_cast<int>(b[1].uv.y * t.height); y < static_cast<int>((b[1].uv.y + b[1].uv.height) * t.height);
+         ++y)
+        for (int x = static_cast<int>(b[1].uv.x * t.width); x < static_cast<int>((b[1].uv.x + b[1].uv.width) * t.width);
+             ++x) {
+            const uint8_t* p =
+                &t.rgba[(static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x)) * 4];
+            if (p[3] > 128 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 60) ++colourful;
+        }
+    EXPECT_GT(colourful, 20);
 }
 
 }  // namespace

@@ -213,6 +213,22 @@ TEST_F(PaintTest, SliderAndProgressBarFillTheirShare) {
     EXPECT_NEAR(bar->width, (400 - 2 * inset) * 0.5f, 0.5f);
 }
 
+TEST_F(PaintTest, ASliderWithItsOwnPictureDrawsOnlyThePicture) {
+    auto& c = canvas();
+    GameObject& s = box(c.gameObject(), "Switch", {0, 0, 320, 150});
+    auto& image = s.add<ui::Image>();
+    image.sprite = "SwitchOn";
+    auto& slider = s.add<ui::Slider>();
+    slider.setValue(0.5f);
+    slider.interactable = false;  // set by code only; the switch is pressed as a button
+    s.add<ui::Button>().targetGraphic = image;
+    DrawList2D list = paint();
+    for (const DrawQuad& q : list.quads) EXPECT_TRUE(sameColor(q.color, {1, 1, 1, 1})) << "not greyed";
+    EXPECT_FALSE(boundsOf(list, [](const DrawQuad& q) { return sameColor(q.color, {0.3f, 0.6f, 0.95f, 1}); }));
+    EXPECT_FALSE(boundsOf(list, [](const DrawQuad& q) { return sameColor(q.color, {0.35f, 0.35f, 0.4f, 1}); }));
+    EXPECT_FALSE(list.quads.empty()) << "the picture";
+}
+
 TEST_F(PaintTest, FilledImagesFillFromTheLeft) {
     auto& c = canvas();
     GameObject& go = box(c.gameObject(), "LoadingProgressBar", {100, 100, 800, 60});
@@ -487,6 +503,23 @@ TEST_F(AdCardPaintTest, BannersAreDrawnAtTheirPlaceAndHeight) {
     float height = view->heightInPixels();
     expectRectNear(boundsOf(paint(), [&](const DrawQuad& q) { return sameColor(q.color, grey); }),
                    {0, 1920 - height, 1080, height});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpriteTest, APictureDrawsAsItselfAndAMissingOneIsLoggedOnceByName) {
+    testing_support::Headless h;  // the assets and a log capture
+    const pf::ui::Sprite& known = pf::ui::sprite("SwitchOn");
+    EXPECT_FALSE(known.procedural);
+    ASSERT_TRUE(known.texture);
+    EXPECT_GT(known.texture->width, 1);
+    EXPECT_TRUE(pf::ui::spriteExists("SwitchOn"));
+    EXPECT_TRUE(pf::ui::spriteExists(""));
+    EXPECT_FALSE(pf::ui::spriteExists("Swtich"));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(pf::ui::sprite("Swtich").procedural);
+    EXPECT_EQ(h.log().count("ui: no sprite \"Swtich\""), 1);
 }
 
 }  // namespace
