@@ -365,8 +365,7 @@ TEST(ToysTest, TheFurnitureIsCarvedOutOfTheFloorAndAWalkIntoItEndsBesideIt) {
 }
 
 TEST(ToysTest, NoTreeStandsUnderAButtonOnAnyScreenShape) {
-    // Upright shapes: turned ones wait for the screen canvases' scaling to match the height.
-    const pf::Vec2 shapes[] = {{1080, 1920}, {720, 1280}, {1536, 2048}};
+    const pf::Vec2 shapes[] = {{1080, 1920}, {720, 1280}, {1536, 2048}, {1920, 1080}, {2048, 1536}};
     for (pf::Vec2 shape : shapes) {
         SCOPED_TRACE(std::to_string(static_cast<int>(shape.x)) + "x" + std::to_string(static_cast<int>(shape.y)));
         testing_support::HeadlessOptions o = homeOptions();
