@@ -556,7 +556,9 @@ TEST_F(PictureTest, SlantedEdgesAreSmoothedByMultisampling) {
     std::vector<uint8_t> smooth = renderer().renderCameraRgb(world(), *camera, kSide, kSide);
     ASSERT_EQ(smooth.size(), size_t{kSide * kSide * 3});
     int rows = 0;
-    EXPECT_GT(smoothedRows(smooth, rows), rows * 3 / 4) << "of " << rows << " rows crossing the edge";
+    // Four samples leave a row's edge pixel all in or all out now and then (30 to 31 of 40 rows
+    // are in between, by compiler); one sample a pixel leaves none in between.
+    EXPECT_GT(smoothedRows(smooth, rows), rows / 2) << "of " << rows << " rows crossing the edge";
     EXPECT_GE(rows, kSide / 4 - 1);
 
     // The same picture with one sample a pixel has the staircase this guards against.
