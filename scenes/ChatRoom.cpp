@@ -1,13 +1,14 @@
-// The chat scene: the husky in its living room, and the chat hub that keeps itself across scene
-// loads with the conversation, its clients, the speaker and the chat screen: the scrolling
-// bubbles, the talk button (press and hold), the text input, the prompt bubble over the pet and
-// the way back.
+// The chat scene: the chosen pet in its outfit, in its living room, and the chat hub that
+// keeps itself across scene loads with the conversation, its clients, the speaker and the chat
+// screen: the scrolling bubbles, the talk button (press and hold), the text input, the prompt
+// bubble over the pet and the way back.
 #include "companion/ChatControl.h"
 #include "companion/CircularDictionary.h"
 #include "companion/GetOpenAIAudio.h"
 #include "companion/GetOpenAIChat.h"
 #include "platform/kits/lip_sync.h"
 #include "scenes/BuildList.h"
+#include "scenes/prefabs/Collection.h"
 #include "scenes/prefabs/Pets.h"
 #include "scenes/prefabs/Rooms.h"
 #include "scenes/prefabs/Widgets.h"
@@ -45,6 +46,7 @@ void buildChatRoom(pf::Scene& scene) {
     pf::GameObject& idleSpot = scene.create("PlayerPos");
     idleSpot.transform().setRotation(pf::math::euler(0, 180, 0));
     auto pet = prefabs::husky(scene, {0, 0, 0}, PlayerAniController::SceneType::LivingRoom, &idleSpot);
+    prefabs::chosenPet(scene, pet);
     // The reply plays on the voice player; the lip-sync opens the mouth with it.
     auto& lips = pet.root->add<pf::LipSync>();
     lips.source = pet.voice->AudioSouceSet;

@@ -92,6 +92,8 @@ void buildDressScene(pf::Scene& scene) {
     auto& back = w::button(scene, top, "GoMenuScene", {1, 0.5f}, {-110, 0}, {200, 120}, "Home");
     back.onClick.bind(screen, "GoMenuScene");
     screen.BackButton = back.gameObject();
+    w::button(scene, top, "StageButtonClick", {1, 0.5f}, {-340, 0}, {220, 120}, "Stage")
+        .onClick.bind(screen, "StageButtonClick");
 
     // The panels stand clear of a banner at the foot of the screen.
     // The main panel: one button per pet with its highlight, and the way to dress-up.

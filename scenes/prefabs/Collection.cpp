@@ -323,13 +323,15 @@ void homeSurroundings(pf::Scene& scene) {
     for (const Background& b : kBackgroundSet) bg.prices.push_back(b.price);
 }
 
-void homeCollection(pf::Scene& scene, pf::GameObject& canvas, const PetParts& pet, const HomeMenuParts& menu) {
+void chosenPet(pf::Scene& scene, const PetParts& pet) {
     const int variant = pf::prefs().getInt(pet::keys::CurrentDog, pet::keys::CurrentDogDefault);
-
-    // The pet in the chosen variant, wearing that variant's outfit.
     auto& loader = scene.create("LoadDogs").add<pet::LoadDogs>();
     loader.CurrentPlayerType = pet::LoadDogs::PlayerType::Husky;
     if (variant >= 0 && variant < kHuskyVariants) wardrobe(scene, *pet.root, wardrobePath(variant), true);
+}
+
+void homeCollection(pf::Scene& scene, pf::GameObject& canvas, const PetParts& pet, const HomeMenuParts& menu) {
+    chosenPet(scene, pet);
 
     pet::UISelectBG* bg = scene.world().findObjectOfType<pet::UISelectBG>();
     if (!bg) {
