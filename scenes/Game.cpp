@@ -44,8 +44,8 @@ void theatre(pf::Scene& scene) {
     block(scene, s, "Trim", Mesh::box({5, 0.08f, 0.32f}), {0.95f, 0.78f, 0.3f, 1}, {0, 2.28f, 2.5f});
     // Footlights along the front edge.
     for (int i = -3; i <= 3; ++i)
-        block(scene, s, "Footlight", Mesh::sphere(0.06f), {1, 0.93f, 0.6f, 1},
-              {0.42f * static_cast<float>(i), 0.03f, -0.9f});
+        block(scene, s, "Footlight", Mesh::sphere(0.05f), {1, 0.93f, 0.6f, 1},
+              {0.42f * static_cast<float>(i), 0.03f, -1.3f});
     pf::GameObject& sun = scene.create("Spotlight", &s);
     sun.transform().setRotation(pf::math::euler(40, -15, 0));
     auto& light = sun.add<pf::Light>();
@@ -62,7 +62,7 @@ void buildGame(pf::Scene& scene) {
 
     pf::GameObject& camera = scene.create("Main Camera");
     camera.tag = "MainCamera";
-    camera.transform().setPosition({0, 1.0f, -3.4f});
+    camera.transform().setPosition({0, 1.1f, -4.3f});
     camera.transform().lookAt({0, 0.55f, 0});
     auto& cam = camera.add<pf::Camera>();
     cam.fieldOfView = 50;
