@@ -282,8 +282,18 @@ pet::Swapper& wardrobe(pf::Scene& scene, pf::GameObject& pet, std::string savePa
                 pf::log::error("wardrobe {}: the model has no part \"{}\" for {}", pet.name, p.attach, p.model);
                 continue;
             }
-            pf::BuiltModel built =
-                pf::buildModel(*pf::ModelAsset::load(std::string("clothes/") + p.model), *at, p.model);
+            auto asset = pf::ModelAsset::load(std::string("clothes/") + p.model);
+            if (asset->placeholder) {
+                // The stand-in body would sit on the pet's head. The items keep their numbers, so
+                // a saved outfit still means the same items once the file is whole again.
+                pf::log::error("wardrobe {}: the clothes \"{}\" could not be read; their items show nothing", pet.name,
+                               p.model);
+                for (const Variant& v : p.variants) item.clothInfos.push_back({nullptr, v.clothName, v.price});
+                system.allNum += static_cast<int32_t>(item.clothInfos.size());
+                system.clothItems.push_back(std::move(item));
+                continue;
+            }
+            pf::BuiltModel built = pf::buildModel(*asset, *at, p.model);
             pf::GameObject& piece = *built.root;
             piece.transform().setLocalPosition(p.at);
             piece.transform().setLocalRotation(pf::math::euler(p.euler.x, p.euler.y, p.euler.z));

@@ -3,13 +3,17 @@
 // opened on their own and reached from home.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "collection/LoadDogs.h"
 #include "collection/Swapper.h"
 #include "pethome/PlayerAniController.h"
 #include "platform/core/gameobject.h"
+#include "platform/render/model.h"
 #include "platform/render/render.h"
+#include "platform/scene/resources.h"
 #include "tests/collection/collection_fixture.h"
 
 namespace collection_test {
@@ -106,6 +110,51 @@ TEST_F(ChosenPetTest, TheGamesHubNeverOpensTheStage) {
     h->clickUi("SelectGames Zigzag");
     h->seconds(1);
     EXPECT_NE(pf::sceneManager().activeSceneName(), "Game");
+}
+
+// The assets with one clothing file damaged: every other file is the real one.
+class DamagedClothesTest : public ChosenPetTest {
+protected:
+    void SetUp() override {
+        const std::filesystem::path real = std::string(PET_SOURCE_DIR) + "/assets";
+        root = testing_support::makeTempDir("damaged-assets");
+        std::filesystem::create_directories(root / "models" / "clothes");
+        for (const auto& e : std::filesystem::directory_iterator(real))
+            if (e.path().filename() != "models")
+                std::filesystem::create_directory_symlink(e.path(), root / e.path().filename());
+        for (const auto& e : std::filesystem::directory_iterator(real / "models"))
+            if (e.path().filename() != "clothes")
+                std::filesystem::create_symlink(e.path(), root / "models" / e.path().filename());
+        for (const auto& e : std::filesystem::directory_iterator(real / "models" / "clothes"))
+            if (e.path().filename() != "Beanie.json")
+                std::filesystem::create_symlink(e.path(), root / "models" / "clothes" / e.path().filename());
+        std::ofstream(root / "models" / "clothes" / "Beanie.json") << R"({"parts": [{"name": "Crown", "shape": )";
+    }
+    void TearDown() override {
+        ChosenPetTest::TearDown();
+        pf::ModelAsset::clearCache();
+        std::filesystem::remove_all(root);
+    }
+    // `scene` loaded from the damaged assets.
+    void open(const std::string& scene) {
+        boot("", kChosen);
+        pf::Resources::setRoot(root.string());
+        pf::ModelAsset::clearCache();
+        load(scene);
+    }
+    std::filesystem::path root;
+};
+
+TEST_F(DamagedClothesTest, ADamagedClothingFileIsLoggedAndDrawsNothing) {
+    for (const char* scene : {"GameScene", "ChatRoom", "DressScene"}) {
+        SCOPED_TRACE(scene);
+        open(scene);
+        EXPECT_TRUE(h->log().contains("the clothes \"Beanie\" could not be read"));
+        EXPECT_EQ(h->world().find("Beanie"), nullptr) << "no stand-in on the pet's head";
+        // The rest of the wardrobe is whole, and the saved hat keeps its number.
+        EXPECT_NE(h->world().find("Glasses"), nullptr);
+        EXPECT_EQ(pref("Dog2Hat"), 2);
+    }
 }
 
 }  // namespace
