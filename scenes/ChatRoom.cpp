@@ -152,6 +152,17 @@ void buildChatRoom(pf::Scene& scene) {
     field.placeholder = "Type a message";
     field.fontSize = 40;
     field.characterLimit = 200;
+    // Shown while the field refuses more: what does not fit is refused from a whole word.
+    pf::GameObject& full = w::rect(scene, fieldObj, "LimitNotice", {1, 0.5f}, {-100, 0}, {180, 80});
+    auto& fullImage = full.add<pf::ui::Image>();
+    fullImage.sprite = "button";
+    fullImage.color = {0.75f, 0.2f, 0.15f, 0.9f};
+    fullImage.raycastTarget = false;
+    auto& fullText = w::label(scene, full, "Label", {0.5f, 0.5f}, {0, 0}, {180, 80}, "Too long", 34);
+    fullText.color = {1, 1, 1, 1};
+    fullText.raycastTarget = false;
+    full.setActive(false);
+    field.limitNotice = full;
     auto& input = inputPanel.add<pet::ChatInput>();
     input.field = field;
     w::button(scene, inputPanel, "ButtonSend", {1, 0.5f}, {-120, 0}, {200, 110}, "Send")
