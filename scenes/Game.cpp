@@ -28,20 +28,20 @@ pf::GameObject& block(pf::Scene& scene, pf::GameObject& parent, const char* name
 void theatre(pf::Scene& scene) {
     using pf::Mesh;
     pf::GameObject& s = scene.create("Stage");
-    block(scene, s, "Boards", Mesh::box({12, 0.1f, 8}), {0.55f, 0.36f, 0.22f, 1}, {0, -0.05f, 2});
-    block(scene, s, "Backdrop", Mesh::box({12, 7, 0.2f}), {0.16f, 0.2f, 0.42f, 1}, {0, 3.2f, 3.2f});
+    block(scene, s, "Boards", Mesh::box({24, 0.1f, 12}), {0.55f, 0.36f, 0.22f, 1}, {0, -0.05f, 1.5f});
+    block(scene, s, "Backdrop", Mesh::box({24, 9, 0.2f}), {0.16f, 0.2f, 0.42f, 1}, {0, 4, 3.2f});
     block(scene, s, "Podium", Mesh::cylinder(0.8f, 0.1f, 48), {0.95f, 0.76f, 0.3f, 1}, {0, 0.05f, 0});
     block(scene, s, "PodiumRim", Mesh::cylinder(0.86f, 0.04f, 48), {0.75f, 0.55f, 0.18f, 1}, {0, 0.02f, 0});
     // The curtains gathered at either side and the valance across the top.
     for (float side : {-1.0f, 1.0f}) {
         for (int fold = 0; fold < 3; ++fold) {
             const float x = side * (1.55f + 0.22f * static_cast<float>(fold));
-            block(scene, s, "Curtain", Mesh::cylinder(0.16f, 4.2f, 16), {0.72f, 0.08f, 0.12f, 1},
-                  {x, 2.1f, 2.6f - 0.1f * static_cast<float>(fold)});
+            block(scene, s, "Curtain", Mesh::cylinder(0.16f, 2.6f, 16), {0.72f, 0.08f, 0.12f, 1},
+                  {x, 1.3f, 2.6f - 0.1f * static_cast<float>(fold)});
         }
     }
-    block(scene, s, "Valance", Mesh::box({5, 0.5f, 0.3f}), {0.62f, 0.06f, 0.1f, 1}, {0, 2.55f, 2.5f});
-    block(scene, s, "Trim", Mesh::box({5, 0.08f, 0.32f}), {0.95f, 0.78f, 0.3f, 1}, {0, 2.28f, 2.5f});
+    block(scene, s, "Valance", Mesh::box({24, 0.5f, 0.3f}), {0.62f, 0.06f, 0.1f, 1}, {0, 2.55f, 2.5f});
+    block(scene, s, "Trim", Mesh::box({24, 0.08f, 0.32f}), {0.95f, 0.78f, 0.3f, 1}, {0, 2.28f, 2.5f});
     // Footlights along the front edge.
     for (int i = -3; i <= 3; ++i)
         block(scene, s, "Footlight", Mesh::sphere(0.05f), {1, 0.93f, 0.6f, 1},
