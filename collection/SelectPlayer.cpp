@@ -83,7 +83,13 @@ void SelectPlayer::start() {
     SetCoinLabel();
     if (boyUnlocked())
         if (pf::GameObject* lock = LockBoy.get()) lock->setActive(false);
+    showLocks();
     InitPlayer();
+}
+
+void SelectPlayer::showLocks() {
+    for (size_t i = 0; i < lockMarks.size(); ++i)
+        if (pf::GameObject* mark = lockMarks[i].get()) mark->setActive(locked(static_cast<int32_t>(i)));
 }
 
 void SelectPlayer::onDestroy() {
@@ -166,6 +172,7 @@ void SelectPlayer::BuyPlayer() {
         // Bought here, owned in the store too.
         if (CurrentBuyPlayer != 0 && !storeOwns(CurrentBuyPlayer))
             pf::prefs().setInt(keys::StateDog(CurrentBuyPlayer), 1);
+        showLocks();
         SetCoinLabel();
         setPanel(MainPanelAnim, true);
         setPanel(UnlockPlayerPanelAnim, false);
@@ -268,16 +275,23 @@ void SelectPlayer::clickSound() {
 
 // ---- dress-up
 
-Swapper* SelectPlayer::currentSwapper() const {
-    if (CurrentPlayer < 0 || CurrentPlayer >= static_cast<int32_t>(playerSwappers.size())) return nullptr;
-    return playerSwappers[static_cast<size_t>(CurrentPlayer)].get();
+Swapper* SelectPlayer::currentSwapper(const char* what) const {
+    const auto i = static_cast<size_t>(CurrentPlayer);
+    const pf::GameObject* model = CurrentPlayer >= 0 && i < Players.size() ? Players[i].get() : nullptr;
+    // Dressing a pet that is not on show would change (and charge for) an outfit nobody sees.
+    if (!model || !model->activeInHierarchy() || i >= playerSwappers.size()) {
+        pf::log::warning("SelectPlayer: no pet on show; {} does nothing", what);
+        return nullptr;
+    }
+    return playerSwappers[i].get();
 }
 
 void SelectPlayer::ClickClothes(std::string ClothesType) {
     clickSound();
     int32_t type = 0;
-    Swapper* s = currentSwapper();
-    if (!parseNumber(ClothesType, type) || !s || !s->validCategory(type)) {
+    Swapper* s = currentSwapper("ClickClothes");
+    if (!s) return;
+    if (!parseNumber(ClothesType, type) || !s->validCategory(type)) {
         pf::log::warning("SelectPlayer: no clothes category \"{}\" for pet {}", ClothesType, CurrentPlayer);
         return;
     }
@@ -288,17 +302,17 @@ void SelectPlayer::ClickClothes(std::string ClothesType) {
 }
 
 void SelectPlayer::ChangePrevious() {
-    if (Swapper* s = currentSwapper()) s->ChangePrevious();
+    if (Swapper* s = currentSwapper("ChangePrevious")) s->ChangePrevious();
 }
 
 void SelectPlayer::ChangeNext() {
-    if (Swapper* s = currentSwapper()) s->ChangeNext();
+    if (Swapper* s = currentSwapper("ChangeNext")) s->ChangeNext();
 }
 
 void SelectPlayer::ClickConfirm() {
     pf::log::info("ClickConfirm");
     clickSound();
-    Swapper* s = currentSwapper();
+    Swapper* s = currentSwapper("ClickConfirm");
     if (!s) return;
     if (!s->shownItemOwned()) {
         // The switch shows only for owned items; wearing one not bought would skip its price.
@@ -321,7 +335,7 @@ void SelectPlayer::ChangeSliderStatus(bool isSelect) {
 }
 
 void SelectPlayer::ClickBuy() {
-    if (Swapper* s = currentSwapper()) s->ClickBuy();
+    if (Swapper* s = currentSwapper("ClickBuy")) s->ClickBuy();
     SetCoinLabel();
 }
 

@@ -45,6 +45,9 @@ public:
     int32_t CurrentBuyPlayer = 0;
     int32_t CurrentPlayer = 0;
     int32_t CurrentClothesType = 0;
+    // Per pet, the lock mark over its button (may be empty), shown while that pet is locked;
+    // `LockBoy` is pet 1's.
+    std::vector<pf::Ref<pf::GameObject>> lockMarks;
 
     void InitPlayer();
     void SetPlayer(int32_t playerNumber);
@@ -86,7 +89,10 @@ private:
     void onDestroy() override;
 
     void clickSound();
-    Swapper* currentSwapper() const;
+    void showLocks();
+    // The dress-up controller of the pet on show; null, with a warning naming `what`, while no
+    // pet is on show (a stored pet that is locked opens the screen with none).
+    Swapper* currentSwapper(const char* what) const;
     void videoPaid();
 
     rewarded::Ledger videos_;

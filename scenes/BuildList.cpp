@@ -16,6 +16,7 @@ void buildPuzzleGame(pf::Scene& scene);
 void buildRoadCrossing(pf::Scene& scene);
 void buildLivingRoomScene(pf::Scene& scene);
 void buildChatRoom(pf::Scene& scene);
+void buildGame(pf::Scene& scene);
 
 void registerAll(pf::SceneRegistry& registry) {
     // Build order: index 0 is the scene the app opens with.
@@ -32,6 +33,7 @@ void registerAll(pf::SceneRegistry& registry) {
     registry.add("RoadCrossing", buildRoadCrossing);
     registry.add("LivingRoom_Scene", buildLivingRoomScene);
     registry.add("ChatRoom", buildChatRoom);
+    registry.add("Game", buildGame);
 }
 
 }  // namespace scenes

@@ -1,13 +1,14 @@
-// The chat scene: the husky in its living room, and the chat hub that keeps itself across scene
-// loads with the conversation, its clients, the speaker and the chat screen: the scrolling
-// bubbles, the talk button (press and hold), the text input, the prompt bubble over the pet and
-// the way back.
+// The chat scene: the chosen pet in its outfit, in its living room, and the chat hub that
+// keeps itself across scene loads with the conversation, its clients, the speaker and the chat
+// screen: the scrolling bubbles, the talk button (press and hold), the text input, the prompt
+// bubble over the pet and the way back.
 #include "companion/ChatControl.h"
 #include "companion/CircularDictionary.h"
 #include "companion/GetOpenAIAudio.h"
 #include "companion/GetOpenAIChat.h"
 #include "platform/kits/lip_sync.h"
 #include "scenes/BuildList.h"
+#include "scenes/prefabs/Collection.h"
 #include "scenes/prefabs/Pets.h"
 #include "scenes/prefabs/Rooms.h"
 #include "scenes/prefabs/Widgets.h"
@@ -45,6 +46,7 @@ void buildChatRoom(pf::Scene& scene) {
     pf::GameObject& idleSpot = scene.create("PlayerPos");
     idleSpot.transform().setRotation(pf::math::euler(0, 180, 0));
     auto pet = prefabs::husky(scene, {0, 0, 0}, PlayerAniController::SceneType::LivingRoom, &idleSpot);
+    prefabs::chosenPet(scene, pet);
     // The reply plays on the voice player; the lip-sync opens the mouth with it.
     auto& lips = pet.root->add<pf::LipSync>();
     lips.source = pet.voice->AudioSouceSet;
@@ -153,6 +155,17 @@ void buildChatRoom(pf::Scene& scene) {
     field.placeholder = "Type a message";
     field.fontSize = 40;
     field.characterLimit = 200;
+    // Shown while the field refuses more: what does not fit is refused from a whole word.
+    pf::GameObject& full = w::rect(scene, fieldObj, "LimitNotice", {1, 0.5f}, {-100, 0}, {180, 80});
+    auto& fullImage = full.add<pf::ui::Image>();
+    fullImage.sprite = "button";
+    fullImage.color = {0.75f, 0.2f, 0.15f, 0.9f};
+    fullImage.raycastTarget = false;
+    auto& fullText = w::label(scene, full, "Label", {0.5f, 0.5f}, {0, 0}, {180, 80}, "Too long", 34);
+    fullText.color = {1, 1, 1, 1};
+    fullText.raycastTarget = false;
+    full.setActive(false);
+    field.limitNotice = full;
     auto& input = inputPanel.add<pet::ChatInput>();
     input.field = field;
     w::button(scene, inputPanel, "ButtonSend", {1, 0.5f}, {-120, 0}, {200, 110}, "Send")

@@ -79,6 +79,8 @@ void buildDressScene(pf::Scene& scene) {
         pf::GameObject& pet = prefabs::showHusky(scene, "Player" + std::to_string(i), i);
         pet::Swapper& swapper = prefabs::wardrobe(scene, pet, prefabs::wardrobePath(i), false);
         swapper.SelectSet = screen;
+        // Off until the screen shows one: a stored pet that is locked opens the screen with none.
+        pet.setActive(false);
         screen.Players.push_back(pet);
         screen.playerSwappers.push_back(swapper);
     }
@@ -94,6 +96,8 @@ void buildDressScene(pf::Scene& scene) {
     auto& back = w::button(scene, top, "GoMenuScene", {1, 0.5f}, {-110, 0}, {200, 120}, "Home");
     back.onClick.bind(screen, "GoMenuScene");
     screen.BackButton = back.gameObject();
+    w::button(scene, top, "StageButtonClick", {1, 0.5f}, {-340, 0}, {220, 120}, "Stage")
+        .onClick.bind(screen, "StageButtonClick");
 
     // The panels stand clear of a banner at the foot of the screen.
     // The main panel: one button per pet with its highlight, and the way to dress-up.
@@ -111,20 +115,28 @@ void buildDressScene(pf::Scene& scene) {
         markImage.raycastTarget = false;
         mark.setActive(false);
         screen.SelectSprite.push_back(mark);
-        if (i == pet::SelectPlayer::kLockedPlayer) {
-            pf::GameObject& lock = w::rect(scene, b.gameObject(), "LockBoy", {0.5f, 1}, {0, -30}, {200, 60});
-            auto& lockImage = lock.add<pf::ui::Image>();
-            lockImage.color = {0.15f, 0.12f, 0.1f, 0.85f};
-            lockImage.raycastTarget = false;
-            auto& price = w::label(scene, lock, "Label", {0.5f, 0.5f}, {10, 0}, {140, 60}, "500", 40);
-            price.color = {1, 1, 1, 1};
-            w::withCoin(scene, price);
-            screen.LockBoy = lock;
+        // Every pet but the first is locked until it is bought, here or in the store.
+        if (i == 0) {
+            screen.lockMarks.emplace_back();
+            continue;
         }
+        const bool boy = i == pet::SelectPlayer::kLockedPlayer;
+        pf::GameObject& lock =
+            w::rect(scene, b.gameObject(), boy ? "LockBoy" : "LockMark", {0.5f, 1}, {0, -30}, {200, 60});
+        auto& lockImage = lock.add<pf::ui::Image>();
+        lockImage.color = {0.15f, 0.12f, 0.1f, 0.85f};
+        lockImage.raycastTarget = false;
+        auto& price = w::label(scene, lock, "Label", {0.5f, 0.5f}, {10, 0}, {140, 60},
+                               std::to_string(pet::SelectPlayer::kPlayerPrice), 40);
+        price.color = {1, 1, 1, 1};
+        w::withCoin(scene, price);
+        if (boy) screen.LockBoy = lock;
+        screen.lockMarks.push_back(lock);
     }
     auto& dress = w::button(scene, main, "ShowClothPanel", {0.5f, 0}, {0, 110}, {420, 140}, "Dress up");
     dress.onClick.bind(screen, "ShowClothPanel");
     screen.dressButton = dress.gameObject();
+    dress.gameObject().setActive(false);
 
     // The dress-up categories, then the item list of the open one.
     pf::GameObject& clothes = w::rect(scene, area, "ClothesPanel", {0.5f, 0}, {0, 480}, {1040, 520});

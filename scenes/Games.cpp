@@ -32,7 +32,7 @@ void buildGames(pf::Scene& scene) {
                          {"RoadCrossing", "Road", "RoadCrossing"},
                          {"GameDrawLine", "Draw", "button"},
                          {"FlyScene", "Fly", "button"},
-                         {"Game", "Zigzag", "button"},
+                         {"Zigzag", "Zigzag", "button"},
                          {"Main", "Breakout", "button"},
                          {"WalkScene", "Hop", "button"},
                          {"Level_1", "Math", "button"}};

@@ -1,7 +1,8 @@
-// The room the chat returns to: the husky in its living room, listening and repeating as at
-// home, with a way into the chat and one back to the home scene.
+// The room the chat returns to: the chosen pet in its outfit, in its living room, listening and
+// repeating as at home, with a way into the chat and one back to the home scene.
 #include "frame/BackToMainMenu.h"
 #include "scenes/BuildList.h"
+#include "scenes/prefabs/Collection.h"
 #include "scenes/prefabs/Pets.h"
 #include "scenes/prefabs/Rooms.h"
 #include "scenes/prefabs/Widgets.h"
@@ -22,6 +23,7 @@ void buildLivingRoomScene(pf::Scene& scene) {
     pf::GameObject& idleSpot = scene.create("PlayerPos");
     idleSpot.transform().setRotation(pf::math::euler(0, 180, 0));
     auto pet = prefabs::husky(scene, {0, 0, 0}, PlayerAniController::SceneType::LivingRoom, &idleSpot);
+    prefabs::chosenPet(scene, pet);
 
     pf::GameObject& canvas = w::canvas(scene, "Canvas", 2);
     pf::GameObject& area = w::area(scene, canvas);

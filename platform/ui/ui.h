@@ -392,7 +392,11 @@ private:
 class InputField : public Component {
 public:
     bool interactable = true;
-    int characterLimit = 0;  // 0: none
+    // 0: none. Input that would pass the limit is refused from the last whole word that fits
+    // (text already in the field is never cut), and `limitNotice` shows until the text is
+    // shorter again.
+    int characterLimit = 0;
+    Ref<GameObject> limitNotice;
     bool multiLine = false;
     Ref<Text> textComponent;  // shows the text when set
     // Shown faded while the text is empty; without a text component the field shows its text
@@ -405,6 +409,8 @@ public:
     const std::string& text() const { return text_; }
     void setText(std::string t);
     bool isFocused() const { return focused_; }
+    // The last change was cut at the limit.
+    bool refused() const { return refused_; }
     void activate();
     // Drops the focus and reports the text through onEndEdit.
     void deactivate();
@@ -414,8 +420,10 @@ public:
 private:
     void update() override;  // typing while focused
     void onDisable() override;
+    void setRefused(bool refused);
     std::string text_;
     bool focused_ = false;
+    bool refused_ = false;
 };
 
 // ---- The second widget kit

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <unordered_map>
 
@@ -323,20 +324,65 @@ void ScrollRect::update() {
 
 // ---- Input field
 
-void InputField::setText(std::string t) {
-    if (characterLimit > 0) {
-        size_t i = 0;
-        int n = 0;
-        while (i < t.size() && n < characterLimit) {
-            decodeUtf8(t, i);
-            ++n;
-        }
-        t.resize(i);
+namespace {
+
+// Letters and digits of scripts that put spaces between words; a cut between two of them
+// splits a word. Ideographic scripts (from U+2E80) have no such spaces: any cut there is clean.
+bool inWord(uint32_t cp) {
+    if (cp < 0x80) return std::isalnum(static_cast<int>(cp)) != 0 || cp == '\'' || cp == '-';
+    return cp < 0x2E80 && cp != 0xA0 && !(cp >= 0x2000 && cp <= 0x206F);
+}
+
+// The byte length of `t` within `limit` characters, backed off to the end of the last whole
+// word when the limit falls inside one, but never below `keep` bytes (text already there).
+size_t fitWithin(const std::string& t, int limit, size_t keep) {
+    size_t end = 0;
+    int n = 0;
+    uint32_t before = 0;
+    while (end < t.size() && n < limit) {
+        before = decodeUtf8(t, end);
+        ++n;
     }
+    if (end >= t.size() || keep >= end) return end;
+    size_t next = end;
+    if (!inWord(before) || !inWord(decodeUtf8(t, next))) return end;
+    // Back to the start of the word that does not fit, then off the spaces before it.
+    size_t cut = keep;
+    bool boundary = false;
+    for (size_t i = keep; i < end;)
+        if (!inWord(decodeUtf8(t, i))) {
+            cut = i;
+            boundary = true;
+        }
+    // One word longer than the whole field can only be cut.
+    if (!boundary && keep == 0) return end;
+    while (cut > keep && (t[cut - 1] == ' ' || t[cut - 1] == '\t')) --cut;
+    return cut;
+}
+
+}  // namespace
+
+void InputField::setText(std::string t) {
+    bool cut = false;
+    if (characterLimit > 0) {
+        size_t same = 0;
+        while (same < t.size() && same < text_.size() && t[same] == text_[same]) ++same;
+        // Not inside a character that both texts start.
+        while (same > 0 && same < t.size() && (static_cast<unsigned char>(t[same]) & 0xC0u) == 0x80u) --same;
+        const size_t fit = fitWithin(t, characterLimit, same);
+        cut = fit < t.size();
+        t.resize(fit);
+    }
+    if (characterLimit > 0) setRefused(cut || (refused_ && t.size() >= text_.size()));
     if (t == text_) return;
     text_ = std::move(t);
     if (Text* shown = textComponent.get()) shown->text = text_;
     onValueChanged.invoke(text_);
+}
+
+void InputField::setRefused(bool refused) {
+    refused_ = refused;
+    if (GameObject* notice = limitNotice.get(); notice && notice->activeSelf() != refused) notice->setActive(refused);
 }
 
 void InputField::activate() {

@@ -274,8 +274,18 @@ pet::Swapper& wardrobe(pf::Scene& scene, pf::GameObject& pet, std::string savePa
                 pf::log::error("wardrobe {}: the model has no part \"{}\" for {}", pet.name, p.attach, p.model);
                 continue;
             }
-            pf::BuiltModel built =
-                pf::buildModel(*pf::ModelAsset::load(std::string("clothes/") + p.model), *at, p.model);
+            auto asset = pf::ModelAsset::load(std::string("clothes/") + p.model);
+            if (asset->placeholder) {
+                // The stand-in body would sit on the pet's head. The items keep their numbers, so
+                // a saved outfit still means the same items once the file is whole again.
+                pf::log::error("wardrobe {}: the clothes \"{}\" could not be read; their items show nothing", pet.name,
+                               p.model);
+                for (const Variant& v : p.variants) item.clothInfos.push_back({nullptr, v.clothName, v.price});
+                system.allNum += static_cast<int32_t>(item.clothInfos.size());
+                system.clothItems.push_back(std::move(item));
+                continue;
+            }
+            pf::BuiltModel built = pf::buildModel(*asset, *at, p.model);
             pf::GameObject& piece = *built.root;
             piece.transform().setLocalPosition(p.at);
             piece.transform().setLocalRotation(pf::math::euler(p.euler.x, p.euler.y, p.euler.z));
@@ -315,13 +325,15 @@ void homeSurroundings(pf::Scene& scene) {
     for (const Background& b : kBackgroundSet) bg.prices.push_back(b.price);
 }
 
-void homeCollection(pf::Scene& scene, pf::GameObject& canvas, const PetParts& pet, const HomeMenuParts& menu) {
+void chosenPet(pf::Scene& scene, const PetParts& pet) {
     const int variant = pf::prefs().getInt(pet::keys::CurrentDog, pet::keys::CurrentDogDefault);
-
-    // The pet in the chosen variant, wearing that variant's outfit.
     auto& loader = scene.create("LoadDogs").add<pet::LoadDogs>();
     loader.CurrentPlayerType = pet::LoadDogs::PlayerType::Husky;
     if (variant >= 0 && variant < kHuskyVariants) wardrobe(scene, *pet.root, wardrobePath(variant), true);
+}
+
+void homeCollection(pf::Scene& scene, pf::GameObject& canvas, const PetParts& pet, const HomeMenuParts& menu) {
+    chosenPet(scene, pet);
 
     pet::UISelectBG* bg = scene.world().findObjectOfType<pet::UISelectBG>();
     if (!bg) {

@@ -31,9 +31,14 @@ pet::Swapper& wardrobe(pf::Scene& scene, pf::GameObject& pet, std::string savePa
 void registerBackgrounds();
 inline constexpr int kBackgrounds = 3;
 
+// The pet as the child chose it, for every scene that shows `pet`: the loader that gives it the
+// skin of the chosen variant ("CurrentDog") and that variant's wardrobe, which puts its saved
+// outfit on. A variant this build does not have keeps the plain skin and wears nothing.
+void chosenPet(pf::Scene& scene, const PetParts& pet);
+
 // The home scene's part of the collection: "Environment" with the chosen surroundings, the
-// background panel on `canvas`, the loader that dresses `pet` in the chosen variant, its
-// wardrobe, and the menu's buttons to the dress-up screen and the panel.
+// background panel on `canvas`, the chosen pet (`chosenPet`), and the menu's buttons to the
+// dress-up screen and the panel.
 void homeCollection(pf::Scene& scene, pf::GameObject& canvas, const PetParts& pet, const HomeMenuParts& menu);
 
 // The surroundings alone, made where the room was; call before the pet is made.

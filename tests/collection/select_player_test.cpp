@@ -182,5 +182,76 @@ TEST_F(SelectPlayerTest, EachVideoPaysOnceAndAStrayReportPaysNothing) {
     EXPECT_EQ(coins(), 50);
 }
 
+TEST_F(SelectPlayerTest, AStoredPetThatIsNotOwnedShowsNoPetAndDressesNone) {
+    struct Case {
+        const char* what;
+        std::map<std::string, int32_t> store;
+    };
+    const Case cases[] = {{"pet 1 not unlocked", {{"CurrentDog", 1}}},
+                          {"pet 2 not bought", {{"CurrentDog", 2}}},
+                          {"pet 3 not bought, pet 2 owned", {{"CurrentDog", 3}, {"StateDog_2", 1}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ints = c.store;
+        ints["GameCoins"] = 400;
+        boot("DressScene", ints);
+        EXPECT_TRUE(shown("UnlockPlayerPanel"));
+        for (int i = 0; i < 4; ++i) EXPECT_FALSE(petShown(i)) << i;
+        EXPECT_FALSE(screen().dressButton->activeSelf());
+        // The dress-up handlers reach no pet: nothing is worn, bought or charged.
+        screen().CloseUnlockPlayerPanel();
+        screen().ShowClothPanel();
+        screen().ClickClothes("0");
+        screen().ChangeNext();
+        screen().ChangeNext();
+        screen().ClickBuy();
+        screen().ClickConfirm();
+        EXPECT_EQ(coins(), 400);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(pref("Dog" + std::to_string(i) + "Hat"), -999) << i;
+        // Choosing an owned pet shows it and dresses it.
+        screen().HideClothPanel();
+        EXPECT_TRUE(shown("UnlockPlayerPanel")) << "the stored pet is offered again";
+        screen().CloseUnlockPlayerPanel();
+        screen().ClickPlayer("0");
+        EXPECT_TRUE(petShown(0));
+        EXPECT_TRUE(screen().dressButton->activeSelf());
+        screen().ClickClothes("0");
+        screen().ChangeNext();
+        screen().ChangeNext();
+        screen().ClickBuy();
+        EXPECT_EQ(coins(), 300) << "the blue beanie, for pet 0";
+        EXPECT_EQ(pref("Dog0Hat"), 2);
+    }
+}
+
+TEST_F(SelectPlayerTest, EveryLockedPetShowsItsLockMarkUntilItIsBought) {
+    struct Case {
+        const char* what;
+        std::map<std::string, int32_t> store;
+        std::vector<bool> marks;  // pets 1, 2, 3
+    };
+    const Case cases[] = {
+        {"a fresh install", {}, {true, true, true}},
+        {"pet 1 unlocked here", {{"PlayerBoyState", 1}}, {false, true, true}},
+        {"pet 1 and pet 3 bought in the store", {{"StateDog_1", 1}, {"StateDog_3", 2}}, {false, true, false}},
+        {"pet 2 bought in the store", {{"StateDog_2", 1}}, {true, false, true}}};
+    auto marks = [&] {
+        std::vector<bool> m;
+        for (int i = 1; i < 4; ++i) m.push_back(screen().lockMarks[static_cast<size_t>(i)]->activeSelf());
+        return m;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot("DressScene", c.store);
+        EXPECT_EQ(marks(), c.marks);
+    }
+    // Buying a pet here takes its mark off at once.
+    boot("DressScene", {{"GameCoins", 600}});
+    h->clickUi("ClickPlayer 2");
+    h->clickUi("BuyPlayer");
+    EXPECT_TRUE(petShown(2));
+    EXPECT_EQ(marks(), (std::vector<bool>{true, false, true}));
+}
+
 }  // namespace
 }  // namespace collection_test

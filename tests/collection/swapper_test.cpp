@@ -281,9 +281,11 @@ TEST_F(DressSceneTest, TheSwitchWearsAndTakesOffAndEachPetKeepsItsWardrobeAcross
 
     boot("DressScene", {}, true);
     EXPECT_EQ(pref("Dog2Glasses"), 1);
-    EXPECT_EQ(pref("Dog0Glasses"), -1) << "another pet's wardrobe is its own";
     EXPECT_NE(swapper(2).dumpState().find("\"Glasses\":\"Black Glasses\""), std::string::npos)
         << swapper(2).dumpState();
+    // A pet's first-start keys are written when it is first shown.
+    screen().ClickPlayer("0");
+    EXPECT_EQ(pref("Dog0Glasses"), -1) << "another pet's wardrobe is its own";
 }
 
 TEST_F(DressSceneTest, AnItemNotOwnedCannotBeWornThroughTheSwitch) {

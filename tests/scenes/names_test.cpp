@@ -23,8 +23,7 @@ using testing_support::unresolvedSpriteNames;
 
 // The game's scenes that the build list does not hold yet, by their exact names; loading one
 // is logged and ignored until its builder exists.
-const std::vector<std::string> kNotBuiltYet{"OutDoor",  "MainMenu",  "GameDrawLine", "Game",
-                                            "FlyScene", "WalkScene", "Main"};
+const std::vector<std::string> kNotBuiltYet{"OutDoor", "MainMenu", "GameDrawLine", "FlyScene", "WalkScene", "Main"};
 
 std::string lines(const std::vector<std::string>& v) {
     return fmt::format("{} unresolved:\n  {}", v.size(), fmt::join(v, "\n  "));

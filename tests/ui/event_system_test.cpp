@@ -393,11 +393,11 @@ TEST_F(EventSystemTest, InputFieldFocusTypingAndEndEdit) {
     EXPECT_EQ(field.text(), "h\xC3\xA9ll!");
     input.typeText(" world");
     frame();
-    EXPECT_EQ(field.text(), "h\xC3\xA9ll! wo");  // eight characters, not bytes
+    EXPECT_EQ(field.text(), "h\xC3\xA9ll!");  // "world" passes eight characters (not bytes): refused whole
 
     tap({800, 50});  // pressing elsewhere ends the edit
     EXPECT_FALSE(field.isFocused());
-    EXPECT_EQ(ended, std::vector<std::string>{"h\xC3\xA9ll! wo"});
+    EXPECT_EQ(ended, std::vector<std::string>{"h\xC3\xA9ll!"});
     EXPECT_EQ(clicks, std::vector<std::string>{"Send"});
 
     tap({100, 50});
@@ -405,6 +405,58 @@ TEST_F(EventSystemTest, InputFieldFocusTypingAndEndEdit) {
     frame();
     EXPECT_FALSE(field.isFocused());
     EXPECT_EQ(ended.size(), 2u);
+}
+
+TEST_F(EventSystemTest, InputFieldRefusesAtItsLimitFromAWholeWordAndShowsIt) {
+    GameObject& go = box(*root, "InputField", {0, 0, 600, 100});
+    go.add<ui::Image>();
+    auto& field = go.add<ui::InputField>();
+    field.characterLimit = 10;
+    GameObject& notice = box(go, "Full", {0, 0, 100, 40});
+    notice.setActive(false);
+    field.limitNotice = notice;
+
+    struct Case {
+        const char* what;
+        const char* before;  // in the field already
+        const char* typed;   // in one frame
+        const char* after;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"fits", "", "ab cd", "ab cd", false},
+        {"exactly the limit", "hello", " worl", "hello worl", false},
+        {"a word that does not fit", "", "hello wonderful world", "hello", true},
+        {"punctuation stays with its word", "", "hello, world!", "hello,", true},
+        {"the limit between two words", "", "abcd efghi jk", "abcd efghi", true},
+        {"typed text is never cut", "hello wor", "ld", "hello wor", true},
+        {"one more letter at the limit", "hello worl", "d", "hello worl", true},
+        {"one word longer than the field", "", "abcdefghijklmno", "abcdefghij", true},
+        {"ideographs have no words to keep whole", "",
+         "\xE6\x88\x91\xE5\x96\x9C\xE6\xAC\xA2\xE5\x90\x83\xE8\x8B\xB9\xE6\x9E\x9C\xE5\x92\x8C\xE9\xA6\x99"
+         "\xE8\x95\x89\xE8\xBF\x98\xE6\x9C\x89",
+         "\xE6\x88\x91\xE5\x96\x9C\xE6\xAC\xA2\xE5\x90\x83\xE8\x8B\xB9\xE6\x9E\x9C\xE5\x92\x8C\xE9\xA6\x99"
+         "\xE8\x95\x89\xE8\xBF\x98",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        field.setText("");
+        field.setText(c.before);
+        events.setSelectedGameObject(&go);
+        input.typeText(c.typed);
+        frame();
+        EXPECT_EQ(field.text(), c.after);
+        EXPECT_EQ(field.refused(), c.refused);
+        EXPECT_EQ(notice.activeSelf(), c.refused);
+    }
+    // The notice stays while the field is full and goes once the text is shorter.
+    frame();
+    EXPECT_TRUE(notice.activeSelf());
+    input.tapKey(Key::Backspace);
+    frame();
+    EXPECT_FALSE(notice.activeSelf());
+    EXPECT_FALSE(field.refused());
 }
 
 TEST_F(EventSystemTest, PointerOverScreenUi) {
