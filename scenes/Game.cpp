@@ -80,16 +80,16 @@ void buildGame(pf::Scene& scene) {
     prefabs::chosenPet(scene, pet);
 
     pf::GameObject& canvas = w::canvas(scene, "Canvas", 2);
+    pf::GameObject& area = w::area(scene, canvas);
     pf::GameObject& backObj = scene.create("SelectRoute", &canvas);
     auto& toSelection = backObj.add<pet::BackToMainMenu>();
     toSelection.sceneName = "DressScene";
-    w::button(scene, canvas, "DressScene", {0, 1}, {130, -110}, {220, 120}, "Back")
+    w::button(scene, area, "DressScene", {0, 1}, {130, -110}, {220, 120}, "Back")
         .onClick.bind(toSelection, "OnButtonClick");
     pf::GameObject& homeObj = scene.create("HomeRoute", &canvas);
     auto& toHome = homeObj.add<pet::BackToMainMenu>();
     toHome.sceneName = "GameScene";
-    w::button(scene, canvas, "GameScene", {1, 1}, {-130, -110}, {220, 120}, "Home")
-        .onClick.bind(toHome, "OnButtonClick");
+    w::button(scene, area, "GameScene", {1, 1}, {-130, -110}, {220, 120}, "Home").onClick.bind(toHome, "OnButtonClick");
 }
 
 }  // namespace scenes
