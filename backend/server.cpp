@@ -354,6 +354,7 @@ struct Server::State {
     ServerOptions options;
     std::unique_ptr<BoundedServer> server;  // made anew by each start
     std::thread thread;
+    std::thread preload;
     std::mutex lifecycle;
     int port = 0;
     bool started = false;
@@ -632,6 +633,9 @@ bool Server::start() {
         if (!s.server->listen_after_bind()) log::error("the server on port " + std::to_string(s.port) + " stopped");
         s.listenEnded = true;
     });
+    // The recognition model takes a moment to load: it is loaded now, beside the first requests,
+    // so that the child's first question does not wait for it (once a process).
+    if (!s.preload.joinable() && !recognizerPrepared()) s.preload = std::thread([] { preloadRecognizer(); });
     // httplib's stop() does nothing until the accept loop runs, so a stop right after start
     // would leave the thread waiting for a connection for ever.
     while (!s.server->is_running() && !s.listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -643,6 +647,7 @@ void Server::stop() {
     if (!state_->started) return;
     state_->server->shutDown();
     if (state_->thread.joinable()) state_->thread.join();
+    if (state_->preload.joinable()) state_->preload.join();
     state_->started = false;
 }
 

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
 #include "backend/loopback.h"
+#include "backend/recognizer.h"
 #include "backend/wav.h"
 #include "tests/backend/backend_support.h"
 
@@ -364,6 +366,15 @@ TEST(BackendLifecycleTest, APortInUseIsReportedAndStopFreesIt) {
     auto res = clientFor(third).Get("/api/whichlang?text=hello");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
+}
+
+// The first question does not wait for the model: it is loaded once the service starts, before
+// anything is asked (in a process of its own, as each test runs, nothing had loaded it before).
+TEST(BackendLifecycleTest, TheRecognitionModelIsLoadedWhenTheServiceStarts) {
+    auto server = startServer();
+    for (int i = 0; i < 3000 && !petbackend::recognizerPrepared(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(petbackend::recognizerPrepared());
 }
 
 TEST(BackendLifecycleTest, AStoppedServerStartsAgain) {
