@@ -45,6 +45,8 @@ constexpr std::size_t kWorkers = 8;
 constexpr time_t kKeepAliveSeconds = 2;
 // A request line and its headers; the library's own limits are per line.
 constexpr std::size_t kMaxHeadBytes = 64u << 10;
+// One write of an answer; the client is on this machine and reads at once.
+constexpr auto kWriteTime = std::chrono::seconds(10);
 // How often a wait looks whether the server is stopping.
 constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 // After a refusal the rest of what the client sends is read and dropped for this long, so that
@@ -374,7 +376,7 @@ void Server::State::routes() {
     ConnectionLimits limits;
     limits.maxBodyBytes = options.maxBodyBytes;
     limits.requestReadTime = options.requestReadTime;
-    limits.writeTime = std::chrono::seconds(10);
+    limits.writeTime = kWriteTime;
     server = std::make_unique<BoundedServer>(limits);
     auto& http = *server;
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
@@ -404,8 +406,9 @@ void Server::State::routes() {
     http.set_pre_routing_handler([overCap](const httplib::Request& req, httplib::Response& res) {
         using Answer = httplib::Server::HandlerResponse;
         // Answered without reading the body: what follows on the connection is not a request.
-        auto answered = [] {
+        auto answered = [&res] {
             if (tConnection) tConnection->closeAfterAnswer();
+            res.set_header("Connection", "close");
             return Answer::Handled;
         };
         if (!isLoopbackAddress(req.remote_addr)) {
