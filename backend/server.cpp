@@ -135,7 +135,8 @@ public:
     bool is_writable() const override { return pollOnce(POLLOUT); }
 
     ssize_t read(char* ptr, std::size_t size) override {
-        if (refusal_ != Refusal::None || size == 0) return -1;
+        if (refusal_ != Refusal::None) return -1;
+        if (size == 0) return 0;
         const std::size_t limit = inBody_ ? limits_.maxBodyBytes : kMaxHeadBytes;
         if (delivered_ >= limit) {
             refuse(inBody_ ? Refusal::BodyTooLarge : Refusal::HeadTooLarge);
