@@ -364,6 +364,9 @@ struct Server::State {
     std::atomic<bool> listenEnded{false};
 
     void routes();
+    void prepareRecognizer() {
+        if (!preload.joinable() && !recognizerPrepared()) preload = std::thread([] { preloadRecognizer(); });
+    }
     void whichlang(const httplib::Request& req, httplib::Response& res);
     void translate(const httplib::Request& req, httplib::Response& res);
     void emotion(const httplib::Request& req, httplib::Response& res);
@@ -637,9 +640,7 @@ bool Server::start() {
         if (!s.server->listen_after_bind()) log::error("the server on port " + std::to_string(s.port) + " stopped");
         s.listenEnded = true;
     });
-    // The recognition model takes a moment to load: it is loaded now, beside the first requests,
-    // so that the child's first question does not wait for it (once a process).
-    if (!s.preload.joinable() && !recognizerPrepared()) s.preload = std::thread([] { preloadRecognizer(); });
+    if (s.options.preloadRecognizer) s.prepareRecognizer();
     // httplib's stop() does nothing until the accept loop runs, so a stop right after start
     // would leave the thread waiting for a connection for ever.
     while (!s.server->is_running() && !s.listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -653,6 +654,11 @@ void Server::stop() {
     if (state_->thread.joinable()) state_->thread.join();
     if (state_->preload.joinable()) state_->preload.join();
     state_->started = false;
+}
+
+void Server::prepareRecognizer() {
+    std::lock_guard lock(state_->lifecycle);
+    if (state_->started) state_->prepareRecognizer();
 }
 
 int Server::port() const {
