@@ -262,7 +262,6 @@ public:
         stopping_ = true;
         stop();
     }
-    int listeningSocket() const { return svr_sock_; }
 
 private:
     bool process_and_close_socket(socket_t sock) override {
