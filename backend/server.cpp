@@ -248,7 +248,7 @@ private:
 };
 
 // The connection a worker thread is serving now, for the handlers the library calls on it.
-thread_local Connection* tConnection = nullptr;
+thread_local Connection* currentConnection = nullptr;
 
 // The library's server with its connection loop replaced by one over `Connection`, which also
 // turns Nagle's algorithm off: the library writes head and body apart, and the body waited for
@@ -274,10 +274,10 @@ private:
             if (!connection.awaitRequest(std::chrono::seconds(keep_alive_timeout_sec_))) break;
             connection.beginRequest();
             bool closed = false;
-            tConnection = &connection;
+            currentConnection = &connection;
             ok = process_request(connection, served + 1 == maxRequests, closed,
                                  [&connection](httplib::Request&) { connection.beginBody(); });
-            tConnection = nullptr;
+            currentConnection = nullptr;
             if (const Refusal why = connection.refusal(); why != Refusal::None) {
                 if (why == Refusal::Stopping) break;
                 // Refused before the library had a request to answer: answered here.
@@ -397,7 +397,7 @@ void Server::State::routes() {
     auto overCap = [cap](const httplib::Request& req) {
         const auto length = declaredLength(req);
         if (!length || *length <= cap) return false;
-        if (tConnection) tConnection->refuse(Refusal::BodyTooLarge);
+        if (currentConnection) currentConnection->refuse(Refusal::BodyTooLarge);
         return true;
     };
     http.set_expect_100_continue_handler([overCap](const httplib::Request& req, httplib::Response& res) {
@@ -410,7 +410,7 @@ void Server::State::routes() {
         using Answer = httplib::Server::HandlerResponse;
         // Answered without reading the body: what follows on the connection is not a request.
         auto answered = [&res] {
-            if (tConnection) tConnection->closeAfterAnswer();
+            if (currentConnection) currentConnection->closeAfterAnswer();
             res.set_header("Connection", "close");
             return Answer::Handled;
         };
@@ -433,8 +433,9 @@ void Server::State::routes() {
     });
     http.set_error_handler([cap, limits](const httplib::Request& req, httplib::Response& res) {
         // A request cut off while it was read: the library only knows that the read failed.
-        if (tConnection && tConnection->refusal() != Refusal::None && tConnection->refusal() != Refusal::Stopping) {
-            const RefusalAnswer a = refusalAnswer(tConnection->refusal(), limits);
+        if (currentConnection && currentConnection->refusal() != Refusal::None &&
+            currentConnection->refusal() != Refusal::Stopping) {
+            const RefusalAnswer a = refusalAnswer(currentConnection->refusal(), limits);
             fail(res, a.status, a.message);
             res.set_header("Connection", "close");
             return;
