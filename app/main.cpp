@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
     serviceRuntime.apply(*serviceChoice, envKey ? envKey : "", cfg);
 
     pf::Engine engine(cfg, registry);
+    serviceRuntime.prepareRecognitionFor(engine.scenes());
     if (!headless) {
         switch (engine.run(scene)) {
             case pf::Engine::RunEnd::NoWindow:

@@ -3,6 +3,7 @@
 #include "backend/server.h"
 #include "companion/ServiceSettings.h"
 #include "platform/log/log.h"
+#include "platform/scene/scene.h"
 
 namespace petapp {
 namespace {
@@ -44,8 +45,10 @@ bool ServiceRuntime::apply(const ServiceChoice& choice, const std::string& key, 
         case ServiceChoice::Kind::Remote:
             baseUrl_ = choice.url;
             break;
-        case ServiceChoice::Kind::Embedded:
-            server_ = std::make_unique<petbackend::Server>(petbackend::ServerOptions{});
+        case ServiceChoice::Kind::Embedded: {
+            petbackend::ServerOptions options;
+            options.preloadRecognizer = false;  // when the chat room opens
+            server_ = std::make_unique<petbackend::Server>(options);
             if (server_->start()) {
                 baseUrl_ = server_->baseUrl();
             } else {
@@ -55,6 +58,7 @@ bool ServiceRuntime::apply(const ServiceChoice& choice, const std::string& key, 
                 ok = false;
             }
             break;
+        }
     }
     config.settings.set(urlSetting, baseUrl_);
     // The embedded service's port is the system's pick, so it stays out of the log: two runs of
@@ -65,6 +69,12 @@ bool ServiceRuntime::apply(const ServiceChoice& choice, const std::string& key, 
     if (choice.kind == ServiceChoice::Kind::Embedded && !ok) where = "embedded (not running)";
     pf::log::info("service: {}, key {}", where, config.settings.describe(keySetting));
     return ok;
+}
+
+void ServiceRuntime::prepareRecognitionFor(pf::SceneManager& scenes) {
+    scenes.sceneLoaded.add([this](const std::string& name) {
+        if (name == "ChatRoom" && server_) server_->prepareRecognizer();
+    });
 }
 
 }  // namespace petapp

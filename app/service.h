@@ -12,6 +12,9 @@
 namespace petbackend {
 class Server;
 }
+namespace pf {
+class SceneManager;
+}
 
 namespace petapp {
 
@@ -37,6 +40,10 @@ public:
     // False when the embedded service cannot start (logged; requests then fail as connection errors).
     bool apply(const ServiceChoice& choice, const std::string& key, pf::EngineConfig& config);
     const std::string& baseUrl() const { return baseUrl_; }
+    // The embedded service loads its recognition model (a moment's work and tens of megabytes)
+    // when the chat room opens, on a thread of its own, not on the child's first question nor
+    // in runs that never chat. `scenes` must not outlive this.
+    void prepareRecognitionFor(pf::SceneManager& scenes);
 
 private:
     std::unique_ptr<petbackend::Server> server_;

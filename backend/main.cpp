@@ -2,9 +2,12 @@
 #include <pthread.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <iostream>
+#include <thread>
 
 #include "backend/server.h"
 
@@ -35,6 +38,19 @@ int main(int argc, char** argv) {
     int received = 0;
     sigwait(&signals, &received);
     std::cerr << "petbackend: stopping on signal " << received << std::endl;
-    server.stop();
+    // Requests still being read are dropped at once; an answer being worked out (a long
+    // recognition cannot be interrupted, an upstream may be slow) gets a moment, then the
+    // process ends without it.
+    std::promise<void> stopped;
+    auto done = stopped.get_future();
+    std::thread stopper([&] {
+        server.stop();
+        stopped.set_value();
+    });
+    if (done.wait_for(std::chrono::milliseconds(1500)) == std::future_status::timeout) {
+        std::cerr << "petbackend: dropped the requests still being answered" << std::endl;
+        std::_Exit(0);
+    }
+    stopper.join();
     return 0;
 }

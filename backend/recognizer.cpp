@@ -3,6 +3,7 @@
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -74,9 +75,12 @@ std::mutex& decoderMutex() {
     return m;
 }
 
+std::atomic<bool> prepared{false};
+
 // Called with the decoder lock held.
 Decoder& decoder() {
     static Decoder d;
+    prepared = true;
     return d;
 }
 
@@ -96,6 +100,10 @@ RecognitionResult recognize(std::span<const int16_t> samples) {
 bool preloadRecognizer() {
     std::lock_guard lock(decoderMutex());
     return decoder().ready();
+}
+
+bool recognizerPrepared() {
+    return prepared;
 }
 
 }  // namespace petbackend

@@ -22,5 +22,7 @@ RecognitionResult recognize(std::span<const int16_t> samples);
 
 // Loads the model now, so that the first request does not wait for it; false when it cannot.
 bool preloadRecognizer();
+// Whether the model has been loaded (or found missing) already; never waits.
+bool recognizerPrepared();
 
 }  // namespace petbackend

@@ -1,11 +1,18 @@
 // The local speech service's operations, called as the server calls them: speech for a ten-word
 // sentence, language id of the game's ten-character opening, emotion labels, and recognition of
-// five seconds of speech as a real-time factor (seconds of CPU per second of audio).
+// five seconds of speech as a real-time factor (seconds of CPU per second of audio); and the
+// server itself on loopback: one request's round trip on a kept-alive connection, and how many
+// requests eight such clients get answered each second.
 #include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <memory>
+#include <mutex>
 
 #include "backend/emotion.h"
 #include "backend/language.h"
 #include "backend/recognizer.h"
+#include "backend/server.h"
 #include "backend/speech.h"
 #include "backend/wav.h"
 
@@ -67,5 +74,46 @@ void BM_RecognitionFiveSeconds(benchmark::State& state) {
                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RecognitionFiveSeconds)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One service for every benchmark thread; it lives until the program ends.
+petbackend::Server& loopbackService() {
+    static std::once_flag once;
+    static std::unique_ptr<petbackend::Server> server;
+    std::call_once(once, [] {
+        server = std::make_unique<petbackend::Server>(petbackend::ServerOptions{});
+        if (!server->start()) server.reset();
+    });
+    return *server;
+}
+
+// The cheapest route, so that what is measured is the server's own cost per request: the
+// game's language check of a ten-character opening.
+void keptAliveRequests(benchmark::State& state) {
+    if (state.thread_index() == 0 && !loopbackService().port()) state.SkipWithError("the service did not start");
+    httplib::Client client(loopbackService().baseUrl());
+    client.set_keep_alive(true);
+    client.set_read_timeout(5, 0);
+    for (auto _ : state) {
+        auto res = client.Get("/api/whichlang?text=Hello%2C%20how");
+        if (!res || res->status != 200) {
+            state.SkipWithError("a request failed");
+            break;
+        }
+        benchmark::DoNotOptimize(res->body.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+// Per request: the round trip one client waits for.
+void BM_ServiceRoundTripKeptAlive(benchmark::State& state) {
+    keptAliveRequests(state);
+}
+BENCHMARK(BM_ServiceRoundTripKeptAlive)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Throughput: items_per_second is the requests all eight clients got answered each second.
+void BM_ServiceEightClientsKeptAlive(benchmark::State& state) {
+    keptAliveRequests(state);
+}
+BENCHMARK(BM_ServiceEightClientsKeptAlive)->Threads(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

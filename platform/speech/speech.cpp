@@ -6,12 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -46,6 +49,22 @@ std::string locate(const std::string& program) {
         at = end + 1;
     }
     return {};
+}
+
+// What the speech program gets of the game's environment: where programs and its voice data
+// are, and the locale it reads the text in. Nothing else: the environment also holds secrets,
+// such as the service's key.
+std::vector<std::string> childEnvironment() {
+    static constexpr std::string_view kPassed[] = {"PATH", "HOME", "LANG", "LC_ALL", "LC_CTYPE", "ESPEAK_DATA_PATH"};
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        const size_t eq = entry.find('=');
+        if (eq == std::string_view::npos) continue;
+        if (std::find(std::begin(kPassed), std::end(kPassed), entry.substr(0, eq)) != std::end(kPassed))
+            env.emplace_back(entry);
+    }
+    return env;
 }
 
 }  // namespace
@@ -153,8 +172,13 @@ void SpeechEngine::startSynthesizeToFile(const std::string& text, const std::str
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    std::vector<std::string> env = childEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    // The program is looked up on the game's own PATH.
+    int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {

@@ -4,7 +4,8 @@
 // begin, start, done, error) handed to the main loop in the engine's pump, last in the frame.
 //
 // The engine is Debian's espeak-ng program run as a child process (argv array, no shell; the
-// text in a temporary file read with -f), which writes the WAV that is read back afterwards:
+// text in a temporary file read with -f; of the environment only PATH, HOME, the locale and
+// ESPEAK_DATA_PATH, never the run's secrets), which writes the WAV that is read back afterwards:
 // the "file written by another agent" that the bridge is. The in-process speech service uses
 // libespeak-ng, whose state is process-global, so the library is not called here as well.
 //

@@ -1,7 +1,13 @@
 #include "tests/backend/backend_support.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 #include "backend/wav.h"
@@ -87,6 +93,86 @@ std::vector<int16_t> samplesOf(const std::string& wav, int& rate) {
     EXPECT_TRUE(read.ok) << read.error;
     rate = read.audio.sampleRate;
     return read.audio.samples;
+}
+
+RawClient::RawClient(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd_ < 0) return;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // A send the server stops reading gives up instead of waiting for ever.
+    timeval limit{5, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+RawClient::~RawClient() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RawClient::send(std::string_view bytes) {
+    while (fd_ >= 0 && !bytes.empty()) {
+        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return fd_ >= 0;
+}
+
+bool RawClient::answeredWithin(std::chrono::milliseconds wait) {
+    pollfd p{fd_, POLLIN, 0};
+    return fd_ >= 0 && ::poll(&p, 1, static_cast<int>(wait.count())) > 0;
+}
+
+RawClient::Answer RawClient::readAnswer(std::chrono::milliseconds limit) {
+    Answer a;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    char buffer[4096];
+    while (fd_ >= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !answeredWithin(left)) break;
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            a.closed = true;
+            break;
+        }
+        a.text.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (a.text.starts_with("HTTP/1.1 ") && a.text.size() >= 12) a.status = std::atoi(a.text.substr(9, 3).c_str());
+    return a;
+}
+
+TrickleResult trickle(int port, const std::string& head, int maxBytes, std::chrono::milliseconds every,
+                      std::atomic<int>* started) {
+    TrickleResult r;
+    RawClient client(port);
+    const bool sentHead = client.send(head);
+    if (started) ++*started;
+    if (!sentHead) {
+        r.cutOff = true;
+        return r;
+    }
+    while (r.sent < maxBytes) {
+        if (client.answeredWithin(every)) {
+            r.cutOff = true;
+            r.status = client.readAnswer().status;
+            return r;
+        }
+        if (!client.send("a")) {
+            r.cutOff = true;
+            return r;
+        }
+        ++r.sent;
+    }
+    return r;
 }
 
 }  // namespace backend_support

@@ -2,16 +2,19 @@
 // what the service answers to requests it cannot serve.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <ifaddrs.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
 #include "backend/loopback.h"
+#include "backend/recognizer.h"
 #include "backend/wav.h"
 #include "tests/backend/backend_support.h"
 
@@ -312,30 +315,36 @@ TEST(BackendLoopbackTest, OnlyLoopbackPeersCount) {
     for (const auto& c : cases) EXPECT_EQ(petbackend::isLoopbackAddress(c.address), c.loopback) << c.address;
 }
 
-// The service listens on 127.0.0.1 only: the machine's other addresses do not reach it.
-TEST(BackendLoopbackTest, OtherAddressesOfThisMachineCannotConnect) {
+// The service listens on 127.0.0.1 only, as its listening socket itself says: every socket of
+// this process that listens on the service's port is bound to a loopback address. No traffic
+// goes anywhere for this.
+TEST(BackendLoopbackTest, TheListeningSocketIsBoundToLoopbackOnly) {
     auto server = startServer();
-    ifaddrs* list = nullptr;
-    ASSERT_EQ(getifaddrs(&list), 0);
-    std::string outside;
-    for (auto* a = list; a; a = a->ifa_next) {
-        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
-        char text[INET_ADDRSTRLEN];
-        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text);
-        if (!petbackend::isLoopbackAddress(text)) {
-            outside = text;
-            break;
+    std::vector<std::string> listening;
+    const long maxFd = std::min(sysconf(_SC_OPEN_MAX), 65536L);
+    for (int fd = 0; fd < maxFd; ++fd) {
+        int accepting = 0;
+        socklen_t size = sizeof accepting;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &size) != 0 || !accepting) continue;
+        sockaddr_storage bound{};
+        socklen_t length = sizeof bound;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0) continue;
+        char text[INET6_ADDRSTRLEN] = {};
+        int port = 0;
+        if (bound.ss_family == AF_INET) {
+            const auto& v4 = reinterpret_cast<const sockaddr_in&>(bound);
+            inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+            port = ntohs(v4.sin_port);
+        } else if (bound.ss_family == AF_INET6) {
+            const auto& v6 = reinterpret_cast<const sockaddr_in6&>(bound);
+            inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+            port = ntohs(v6.sin6_port);
         }
+        if (port == server->port()) listening.emplace_back(text);
     }
-    freeifaddrs(list);
-    if (outside.empty()) GTEST_SKIP() << "this machine has no address besides loopback";
-    httplib::Client client(outside, server->port());
-    client.set_connection_timeout(2, 0);
-    auto res = client.Get("/api/whichlang?text=hello");
-    EXPECT_FALSE(res) << "answered on " << outside;
-    if (!res) {
-        EXPECT_EQ(res.error(), httplib::Error::Connection);
-    }
+    ASSERT_EQ(listening.size(), 1u) << "listening sockets on the service's port";
+    EXPECT_EQ(listening[0], "127.0.0.1");
+    EXPECT_TRUE(petbackend::isLoopbackAddress(listening[0]));
 }
 
 // ---- life cycle
@@ -357,6 +366,15 @@ TEST(BackendLifecycleTest, APortInUseIsReportedAndStopFreesIt) {
     auto res = clientFor(third).Get("/api/whichlang?text=hello");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
+}
+
+// The first question does not wait for the model: it is loaded once the service starts, before
+// anything is asked (in a process of its own, as each test runs, nothing had loaded it before).
+TEST(BackendLifecycleTest, TheRecognitionModelIsLoadedWhenTheServiceStarts) {
+    auto server = startServer();
+    for (int i = 0; i < 3000 && !petbackend::recognizerPrepared(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(petbackend::recognizerPrepared());
 }
 
 TEST(BackendLifecycleTest, AStoppedServerStartsAgain) {
