@@ -78,6 +78,11 @@ void ScriptedServer::setReply(Reply reply) {
     reply_ = std::move(reply);
 }
 
+void ScriptedServer::setReply(const std::string& path, Reply reply) {
+    std::lock_guard lock(mutex_);
+    byPath_[path] = std::move(reply);
+}
+
 std::vector<std::string> ScriptedServer::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
@@ -123,7 +128,12 @@ void ScriptedServer::serve(int fd) {
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(in);
-        reply = reply_;
+        // "GET /path?query HTTP/1.1"
+        size_t from = in.find(' ');
+        size_t to = from == std::string::npos ? from : in.find_first_of(" ?", from + 1);
+        std::string path = to == std::string::npos ? std::string() : in.substr(from + 1, to - from - 1);
+        auto it = byPath_.find(path);
+        reply = it != byPath_.end() ? it->second : reply_;
     }
     if (reply.hang) {
         while (!stopping() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -4,6 +4,7 @@
 // answer, a trickle, a body cut short, a redirect elsewhere). Bounded: it takes a fixed number of
 // connections, holds none longer than kMaxHoldSeconds, and stop() joins every thread it started.
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,7 +33,9 @@ public:
 
     bool start();
     void stop();
+    // The reply to every request, or to those whose path (without the query) is `path`.
     void setReply(Reply reply);
+    void setReply(const std::string& path, Reply reply);
     std::string url() const { return "http://" + address_ + ":" + std::to_string(port_); }
     int port() const { return port_; }
     // Connections accepted so far, and each request as read (head and body).
@@ -53,6 +56,7 @@ private:
     std::thread acceptor_;
     mutable std::mutex mutex_;
     Reply reply_;
+    std::map<std::string, Reply> byPath_;
     std::vector<std::string> requests_;
     std::vector<std::thread> workers_;
 };
