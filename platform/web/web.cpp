@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -293,7 +294,8 @@ void Web::start(const std::shared_ptr<WebRequest>& request, std::weak_ptr<const 
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maxBodyBytes));
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeoutSeconds * 1000));
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(t->limitSeconds * 1000));
+        // Rounded up: the limit from the send, checked in the pump, is always the one that ends it.
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(t->limitSeconds * 1000)) + 1);
         if (request->method() == "POST") {
             curl_easy_setopt(e, CURLOPT_POST, 1L);
             curl_easy_setopt(e, CURLOPT_POSTFIELDS, request->upload_.data());
@@ -395,7 +397,7 @@ void Web::pump() {
             impl_->release(*t);
             t->body.clear();
             t->request->finish(WebResult::ConnectionError, 0,
-                               fmt::format("Request timeout: no answer within {} s of sending", t->limitSeconds));
+                               fmt::format("Request timeout: no answer within {:.1f} s of sending", t->limitSeconds));
         }
     };
     // Until the nearest time limit, so a hung transfer is ended on time.
