@@ -30,9 +30,11 @@ struct HeadlessOptions {
     bool recordAudio = false;
     int screenWidth = 1080, screenHeight = 1920;
     float dpi = 480;
-    std::string appId;            // as petapp's --app-id; empty: the game's own identifier
-    std::string speechProgram;    // the device speech engine's program; empty: espeak-ng
-    double webGiveUpSeconds = 0;  // how long a request with no limit of its own may take; 0: the engine's
+    std::string appId;          // as petapp's --app-id; empty: the game's own identifier
+    std::string speechProgram;  // the device speech engine's program; empty: espeak-ng
+
+    // How long a request with no limit of its own may take; 0: the engine's.
+    double webGiveUpSeconds = 0;
     // Registers test-only scenes after the build list's.
     std::function<void(pf::SceneRegistry&)> extraScenes;
 };
