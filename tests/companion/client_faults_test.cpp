@@ -45,6 +45,7 @@ std::map<std::string, std::string> goodBodies() {
          nlohmann::json{{"choices", {{{"message", {{"role", "assistant"}, {"content", "Dogs like bones."}}}}}}}.dump()},
         {"/reply", "Dogs like bones."},
         {"/api/recog", R"({"text":"hello there"})"},
+        {"/emotion", "\n[joy: 0.9]"},
         {"/api/whichlang", "en-US"},
         {"/api/speech", toneWav()},
     };
@@ -57,6 +58,7 @@ struct Client {
     std::function<void(testing_support::Headless&, pf::GameObject&, const std::string& url)> run;
     std::function<Outcome(testing_support::Headless&, companion_test::Receiver&)> outcome;
     bool acceptsAnyText = false;  // a plain-text reply: garbage is still a reply
+    bool sideStep = false;        // its failure never costs the answer
 };
 
 std::vector<Client> clients() {
@@ -103,6 +105,18 @@ std::vector<Client> clients() {
              game.runUntil([&] { return !chat.busy(); }, 30);
          },
          chatOutcome, true},
+        {"configured reply's emotion", "/emotion",
+         [](testing_support::Headless& game, pf::GameObject& go, const std::string& url) {
+             auto& chat = go.add<pet::GetOpenAIChat>();
+             chat.IsUseGPT = false;
+             chat.AzureUrl = url + "/reply?q=";
+             chat.EmotionUrl = url + "/emotion?say=";
+             chat.configuredTimeLimit = 1;
+             game.frames(1);
+             chat.SendQuestion("What do dogs like.");
+             game.runUntil([&] { return !chat.busy(); }, 30);
+         },
+         chatOutcome, true, true},
         {"transcription", "/api/recog",
          [](testing_support::Headless& game, pf::GameObject& go, const std::string&) {
              auto& audio = go.add<pet::GetOpenAIAudio>();
@@ -222,6 +236,9 @@ TEST(ClientFaultTest, EveryClientAnswersOrFallsBackOnEveryFault) {
 
             Outcome expected = fault.expected;
             if (client.acceptsAnyText && std::string(fault.name) == "garbage") expected = Outcome::Answered;
+            // The emotion waits beside the reply; the reply comes whatever happens to it, but a
+            // refused service refuses the reply too.
+            if (client.sideStep && fault.reply) expected = Outcome::Answered;
             Outcome got = client.outcome(game, receiver);
             EXPECT_EQ(outcomeName(got), outcomeName(expected));
             if (got == Outcome::FellBack && *fault.logged) {
