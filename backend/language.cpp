@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace CLD2 {
 // Declared in one of cld2's internal headers, which drag in much more.
@@ -97,6 +98,24 @@ std::string tagByScript(std::string_view utf8) {
     return best ? best->tag : "und";
 }
 
+// Latin letters of the text, and how many of them are beyond English's (é, ß, ñ).
+std::pair<int, int> latinLetters(std::string_view utf8) {
+    int all = 0, beyond = 0;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        auto cp = nextCodePoint(utf8, at);
+        if (!cp) break;
+        if (scriptOf(*cp) != Script::Latin) continue;
+        ++all;
+        if (*cp >= 0x80) ++beyond;
+    }
+    return {all, beyond};
+}
+
+// Below this many letters a Latin text is a few words, and the detector's statistics find
+// them in many languages.
+constexpr int kFewLatinLetters = 40;
+
 std::string tagOf(CLD2::Language language) {
     const std::string code = CLD2::LanguageCode(language);
     if (code == "en") return "en-US";
@@ -127,6 +146,12 @@ std::string identifyLanguage(std::string_view utf8) {
         utf8.data(), static_cast<int>(utf8.size()), true, nullptr, CLD2::kCLDFlagBestEffort, top3, percent3, score3,
         nullptr, &textBytes, &reliable, &validPrefix);
     if (found == CLD2::UNKNOWN_LANGUAGE || found == CLD2::TG_UNKNOWN_LANGUAGE) return byScript;
+    if (byScript == "en-US") {
+        // A few English words pass for Kinyarwanda or Maltese even as a "reliable" answer; only
+        // letters English does not use make another language likely enough to name it.
+        const auto [letters, beyondEnglish] = latinLetters(utf8);
+        if (letters < kFewLatinLetters && beyondEnglish == 0) return byScript;
+    }
     std::string tag = tagOf(found);
     // Han without kana is Chinese, whatever a few characters made the detector think.
     if (byScript == "zh-CN" && tag == "ja") return byScript;

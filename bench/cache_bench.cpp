@@ -1,5 +1,6 @@
 // The answer cache's fuzzy lookup over 50 cached questions of chat length: the bit-parallel
-// ratio against the plain edit-distance table (the same answers), and the cache component itself.
+// ratio against the plain edit-distance table (the same answers), and the cache component itself;
+// and loading a stored cache, whose cost must grow with its size, not with the size squared.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +11,8 @@
 #include "bench/bench_config.h"
 #include "companion/CircularDictionary.h"
 #include "platform/kits/fuzzy.h"
+#include "platform/prefs/prefs.h"
+#include "progress/PrefsKeys.h"
 #include "scenes/BuildList.h"
 
 namespace {
@@ -90,5 +93,31 @@ void BM_CacheHasFuzzyStringMiss(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(cache.HasFuzzyString(questions().miss));
 }
 BENCHMARK(BM_CacheHasFuzzyStringMiss);
+
+// A stored cache of N pairs loaded at start; the per-pair time stays flat as N grows.
+void BM_CacheLoad(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    pf::SceneRegistry registry;
+    scenes::registerAll(registry);
+    pf::Engine engine(bench::headlessConfig(), registry);
+    pf::Prefs& prefs = pf::prefs();
+    for (int32_t i = 0; i < n; ++i) {
+        prefs.setString(pet::keys::ChatKey(i), "question " + std::to_string(i) + "?");
+        prefs.setString(pet::keys::ChatValue(i), "answer " + std::to_string(i));
+    }
+    for (auto _ : state) {
+        pf::GameObject& go = engine.world().create("ChatControl");
+        auto& cache = go.add<pet::CircularDictionary>();
+        cache.Capacity = n;
+        cache.load();
+        if (cache.Count() != n) state.SkipWithError("not every pair was loaded");
+        state.PauseTiming();
+        engine.world().destroy(go);
+        engine.stepFrames(1);
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_CacheLoad)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -150,6 +150,15 @@ void AIManager::update() {
         pf::log::warning("AIManager: the transcription gave no text");
         StopChat(false);
     }
+    // The next typed question once the pet has answered (and said) the last.
+    if (state_ == AIState::Null && !waiting_.empty() && !(Speaker && Speaker->busy())) {
+        std::string next = std::move(waiting_.front());
+        waiting_.pop_front();
+        show(Info_Thinking, true);
+        show(Info_TalkingWating, false);
+        show(ButtonTalking, false);
+        ask(next);
+    }
     // Automatic scroll towards the newest bubble.
     if (canAutoMove) {
         pf::ui::ScrollRect* view = currentScroll();
@@ -187,10 +196,26 @@ void AIManager::update() {
 
 // ---- recording
 
+void AIManager::stopWhatThePetWasToSay() {
+    switch (state_) {
+        case AIState::WatingText:
+            if (auto* c = AIChat.get()) c->CancelRequest();
+            break;
+        case AIState::WatingAudioToText:
+            if (auto* a = AIAudio.get()) a->CancelRequest();
+            break;
+        default:
+            break;
+    }
+    // Also a reply still being prepared (its language or voice on the way), not only one playing.
+    if (TextToSpeech* s = Speaker.get(); s && (s->busy() || state_ == AIState::Speaking)) s->Stop();
+}
+
 void AIManager::StartRecoed() {
     if (state_ == AIState::Stop) return;
-    if (state_ == AIState::Speaking)
-        if (TextToSpeech* s = Speaker.get()) s->StopSpeak();
+    // Talking over the pet stops what it says or was about to say: an answer still on its way
+    // would otherwise play over the new recording.
+    stopWhatThePetWasToSay();
     cancelInvoke();
     setCurrentState(AIState::Record);
     pf::log::info("Start recording...");
@@ -260,9 +285,26 @@ void AIManager::SendMessageByAudio(const std::string& msg, bool isError) {
 
 void AIManager::SendMessageByPrompt(const std::string& message) {
     if (state_ == AIState::Stop || message.empty()) return;
-    if (state_ == AIState::Speaking)
-        if (TextToSpeech* s = Speaker.get()) s->StopSpeak();
+    // While a question is answered the next waits its turn, shown at once: sent beside it, the
+    // first answer would be taken for the second's and the second never answered.
+    const bool answering = state_ == AIState::Record || state_ == AIState::WatingText ||
+                           state_ == AIState::WatingAudioToText || !waiting_.empty();
+    if (answering) {
+        if (!canTakeQuestion()) {
+            pf::log::warning("AIManager: {} questions wait already; this one is not taken", waiting_.size());
+            return;
+        }
+        if (Message* m = addBubble(kUser, message)) m->SetText(message, 0, "");
+        waiting_.push_back(message);
+        return;
+    }
+    stopWhatThePetWasToSay();
     AddChatMessage(kUser, message, false);
+    ask(message);
+}
+
+void AIManager::ask(const std::string& message) {
+    keyMessage = message;
     setCurrentState(AIState::WatingText);
     std::string hit = ChatDictionary ? ChatDictionary->HasFuzzyString(message) : std::string();
     if (!hit.empty()) {
@@ -270,6 +312,10 @@ void AIManager::SendMessageByPrompt(const std::string& message) {
         return;
     }
     if (GetOpenAIChat* chat = AIChat.get()) chat->SendQuestion(message + ".");
+}
+
+bool AIManager::canTakeQuestion() const {
+    return state_ != AIState::Stop && waiting_.size() < kMaxWaitingQuestions;
 }
 
 void AIManager::SendMessageByPrompt() {
@@ -479,6 +525,8 @@ void AIManager::StopChat(bool isStop) {
             break;
     }
     keyMessage.clear();
+    if (!waiting_.empty()) pf::log::info("AIManager: {} waiting questions are dropped", waiting_.size());
+    waiting_.clear();
     show(Panel_Prompt, false);
     show(Info_Thinking, false);
     show(Info_TalkingWating, false);
@@ -501,8 +549,8 @@ bool AIManager::busy() const {
     auto* chat = AIChat.get();
     auto* audio = AIAudio.get();
     auto* speaker = Speaker.get();
-    return (state_ != AIState::Null && state_ != AIState::Stop) || (chat && chat->busy()) || (audio && audio->busy()) ||
-           (speaker && speaker->busy());
+    return (state_ != AIState::Null && state_ != AIState::Stop) || !waiting_.empty() || (chat && chat->busy()) ||
+           (audio && audio->busy()) || (speaker && speaker->busy());
 }
 
 std::string AIManager::dumpState() const {

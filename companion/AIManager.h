@@ -4,6 +4,7 @@
 // cache), shows both sides as bubbles, has the reply spoken, and keeps the pet's listening,
 // thinking and speaking poses in step. When the child is idle the pet offers a prompt.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,8 @@ public:
     static constexpr const char* kUser = "ME";
     static constexpr const char* kPet = "Alpha";
     static constexpr const char* kRecordingFile = "/Audio/test.wav";
+    // Typed questions that wait while another is answered, each asked in turn.
+    static constexpr size_t kMaxWaitingQuestions = 3;
 
     pf::Ref<GetOpenAIChat> AIChat;
     pf::Ref<GetOpenAIAudio> AIAudio;
@@ -133,6 +136,10 @@ public:
     std::vector<const Message*> bubbles() const;
     // A request, a synthesis or a playback of the conversation is still under way.
     bool busy() const;
+    // Whether a typed question is taken now (asked at once, or put in line behind the one being
+    // answered); false once kMaxWaitingQuestions wait, so the screen keeps the text.
+    bool canTakeQuestion() const;
+    const std::deque<std::string>& waitingQuestions() const { return waiting_; }
     std::string dumpState() const override;
 
 private:
@@ -147,9 +154,12 @@ private:
     Message* addBubble(const std::string& sender, const std::string& msg);
     bool promptBubbleShownInList() const;
     void speak(const std::string& msg);
+    void ask(const std::string& message);
+    void stopWhatThePetWasToSay();
 
     AIState state_ = AIState::Null;
     std::shared_ptr<pf::AudioClip> recording_;
+    std::deque<std::string> waiting_;  // typed questions shown and not yet asked
 };
 
 }  // namespace pet

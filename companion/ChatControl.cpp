@@ -261,8 +261,11 @@ void ChatInput::SendTyped() {
     size_t lead = text.find_first_not_of(' ');
     text = lead == std::string::npos ? std::string() : text.substr(lead);
     if (text.empty()) return;
+    ChatControl* hub = ChatControl::Instance;
+    // With questions already waiting their turn the text stays in the field, to send later.
+    if (AIManager* ai = hub ? hub->_AIManager.get() : nullptr; ai && !ai->canTakeQuestion()) return;
     f->setText("");
-    if (ChatControl* hub = ChatControl::Instance) hub->SendMessageByPrompt(text);
+    if (hub) hub->SendMessageByPrompt(text);
 }
 
 void ChatInput::OnEndEdit(std::string) {

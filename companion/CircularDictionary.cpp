@@ -13,38 +13,47 @@ void CircularDictionary::load() {
     if (loaded_) return;
     loaded_ = true;
     pf::Prefs& prefs = pf::prefs();
+    // Saved once at the end, not after each pair: that made loading quadratic in the size.
+    bool any = false;
     for (int32_t n = 0; n < Capacity; ++n)
-        if (prefs.hasKey(keys::ChatKey(n))) Add(prefs.getString(keys::ChatKey(n)), prefs.getString(keys::ChatValue(n)));
+        if (prefs.hasKey(keys::ChatKey(n)))
+            any |= isSaveCache && insert(prefs.getString(keys::ChatKey(n)), prefs.getString(keys::ChatValue(n)));
+    if (any) save();
 }
 
 void CircularDictionary::Add(const std::string& key, const std::string& value) {
     if (!isSaveCache) return;
-    for (const auto& slot : slots_)
-        if (slot && slot->key == key) {
-            pf::log::info("Already has Key == " + key);
-            return;
-        }
-    if (Capacity <= 0) return;
+    if (insert(key, value)) save();
+}
+
+bool CircularDictionary::insert(const std::string& key, const std::string& value) {
+    if (slotOf_.contains(key)) {
+        pf::log::info("Already has Key == " + key);
+        return false;
+    }
+    if (Capacity <= 0) return false;
     if (count_ >= Capacity && !queue_.empty()) {
         std::string oldest = std::move(queue_.front());
         queue_.pop_front();
-        for (size_t i = 0; i < slots_.size(); ++i)
-            if (slots_[i] && slots_[i]->key == oldest) {
-                slots_[i].reset();
-                freeSlots_.push_back(i);
-                --count_;
-                break;
-            }
+        if (auto it = slotOf_.find(oldest); it != slotOf_.end()) {
+            slots_[it->second].reset();
+            freeSlots_.push_back(it->second);
+            slotOf_.erase(it);
+            --count_;
+        }
     }
+    size_t slot = slots_.size();
     if (!freeSlots_.empty()) {
-        slots_[freeSlots_.back()] = Pair{key, value};
+        slot = freeSlots_.back();
         freeSlots_.pop_back();
+        slots_[slot] = Pair{key, value};
     } else {
         slots_.push_back(Pair{key, value});
     }
+    slotOf_[key] = slot;
     ++count_;
     queue_.push_back(key);
-    save();
+    return true;
 }
 
 void CircularDictionary::save() {
@@ -72,6 +81,7 @@ void CircularDictionary::CleanCache() {
         if (prefs.hasKey(keys::ChatValue(n))) prefs.deleteKey(keys::ChatValue(n));
     }
     slots_.clear();
+    slotOf_.clear();
     freeSlots_.clear();
     queue_.clear();
     count_ = 0;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -33,6 +34,8 @@ public:
 private:
     void start() override { load(); }
     void save();
+    // Takes the pair into a slot, evicting the oldest when full; false for a key held already.
+    bool insert(const std::string& key, const std::string& value);
 
     struct Pair {
         std::string key, value;
@@ -40,6 +43,7 @@ private:
     std::vector<std::optional<Pair>> slots_;  // storage slots; empty ones were freed
     std::vector<size_t> freeSlots_;           // the last freed is taken first
     std::deque<std::string> queue_;           // keys in eviction order
+    std::unordered_map<std::string, size_t> slotOf_;
     int32_t count_ = 0;
     bool loaded_ = false;
 };

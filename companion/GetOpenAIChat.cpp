@@ -45,11 +45,28 @@ void GetOpenAIChat::reply(const std::string& text, bool isError) {
         pf::log::warning("GetOpenAIChat: no receiver for the reply");
 }
 
+bool GetOpenAIChat::withinRouteLimit(pf::WebRequest& request) const {
+    if (configuredTimeLimit <= 0) return true;  // left to the transport
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - routeSent_).count();
+    const double left = static_cast<double>(configuredTimeLimit) - spent;
+    if (left <= 0) return false;
+    request.setTimeout(left);
+    return true;
+}
+
+void GetOpenAIChat::sendWithinRouteLimit(const std::shared_ptr<pf::WebRequest>& request) {
+    if (withinRouteLimit(*request))
+        pf::web().send(request, *this);
+    else
+        request->abort();  // no time left: it fails at once, the route goes on
+}
+
 void GetOpenAIChat::SendQuestion(const std::string& message) {
     if (IsUseGPT) {
         openAiRoute(message);
         return;
     }
+    routeSent_ = std::chrono::steady_clock::now();
     ChatReceiver* r = receiver();
     if (r && r->selectEmotionSet())
         hasGetEmotion = true;
@@ -105,7 +122,14 @@ pf::Routine GetOpenAIChat::configuredRoute(std::string message) {
         url = prefixed(AzureUrl, pf::escapeQueryValue(message));
     }
     auto request = pf::WebRequest::get(url);
-    request->setTimeout(configuredTimeLimit);
+    if (!withinRouteLimit(*request)) {
+        // The steps before it used the whole limit: the reply is not asked for at all.
+        pf::log::error("{}Request timeout: the chat's limit of {} s passed before the reply was asked",
+                       pf::webErrorPrefix(pf::WebResult::ConnectionError), configuredTimeLimit);
+        reply("", true);
+        --running_;
+        co_return;
+    }
     wwwRequest = request;
     pf::web().send(request, *this);
     auto finished = [request] { return request->isDone(); };
@@ -123,7 +147,7 @@ pf::Routine GetOpenAIChat::configuredRoute(std::string message) {
 
 pf::Routine GetOpenAIChat::languageStep(std::string message, std::string prompt) {
     auto request = BackendApi::fromSettings().whichlang(message);
-    pf::web().send(request, *this);
+    sendWithinRouteLimit(request);
     auto finished = [request] { return request->isDone(); };
     co_await pf::waitUntil(finished);
     if (request->result() != pf::WebResult::Success) {
@@ -138,7 +162,7 @@ pf::Routine GetOpenAIChat::languageStep(std::string message, std::string prompt)
 pf::Routine GetOpenAIChat::translationStep(std::string prompt, std::string target) {
     pf::log::info("====================TranslateExportContent==================");
     auto request = BackendApi::fromSettings().translate(prompt, target);
-    pf::web().send(request, *this);
+    sendWithinRouteLimit(request);
     auto finished = [request] { return request->isDone(); };
     co_await pf::waitUntil(finished);
     if (request->result() != pf::WebResult::Success) {
@@ -157,7 +181,8 @@ pf::Routine GetOpenAIChat::emotionRequest(std::string message) {
     std::string base = EmotionUrl.empty() ? ServiceSettings::join(ServiceSettings::baseUrl(), "/api/emotion?say=")
                                           : prefixed(EmotionUrl, "");
     auto request = pf::WebRequest::get(base.empty() ? std::string() : base + pf::escapeQueryValue(message));
-    pf::web().send(request, *this);
+    // The reply waits for it: it may not take longer than the route itself.
+    sendWithinRouteLimit(request);
     auto finished = [request] { return request->isDone(); };
     co_await pf::waitUntil(finished);
     if (request->result() == pf::WebResult::Success) {

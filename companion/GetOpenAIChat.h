@@ -4,6 +4,7 @@
 // Two routes: the chat-completions API (IsUseGPT, the default) or the configured reply
 // services with an emotion request beside them.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,7 +29,8 @@ public:
     std::string AzureUrl;      // prefix of the plain reply service
     std::string ActUrl;        // prefix of the persona reply service
     std::string EmotionUrl;    // prefix of the emotion service
-    // Our own: the configured route's time limit (50 s), a setting so tests can shorten it.
+    // Our own: the configured route's time limit (50 s), a setting so tests can shorten it. It
+    // bounds the whole route, its language, translation and emotion requests included.
     float configuredTimeLimit = 50;
     // Our own: the chat-completions request's time limit, so a service that never answers
     // cannot hold the conversation (and a headless frame) for the transport's five minutes.
@@ -56,8 +58,12 @@ private:
     pf::Routine translationStep(std::string prompt, std::string target);
     pf::Routine emotionRequest(std::string message);
     void reply(const std::string& text, bool isError);
+    // Gives a request of the configured route what is left of its limit; false when nothing is.
+    bool withinRouteLimit(pf::WebRequest& request) const;
+    void sendWithinRouteLimit(const std::shared_ptr<pf::WebRequest>& request);
 
-    int running_ = 0;  // routines and the OpenAI request in flight
+    int running_ = 0;                                  // routines and the OpenAI request in flight
+    std::chrono::steady_clock::time_point routeSent_;  // the web's time limits are real time too
 };
 
 }  // namespace pet

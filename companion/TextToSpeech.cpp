@@ -1,5 +1,7 @@
 #include "companion/TextToSpeech.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "companion/AIManager.h"
@@ -52,11 +54,31 @@ float TextToSpeech::CalcSimpleMaxPeakValue(int channels, std::span<const float> 
     return peak;
 }
 
+std::string TextToSpeech::voiceClipProblem(const pf::AudioClip* clip) {
+    if (!clip) return "the body is not WAV audio";
+    if (clip->samples() == 0) return "the audio is empty";
+    if (clip->frequency() < kMinVoiceRate || clip->frequency() > kMaxVoiceRate)
+        return fmt::format("the audio's sample rate of {} Hz is not a voice's ({} to {} Hz)", clip->frequency(),
+                           kMinVoiceRate, kMaxVoiceRate);
+    if (clip->length() > kMaxVoiceSeconds)
+        return fmt::format("the audio lasts {:.0f} s, longer than a reply of {:.0f} s", clip->length(),
+                           kMaxVoiceSeconds);
+    return {};
+}
+
+void TextToSpeech::abortRequests() {
+    for (auto* r : {&request, &langRequest_, &speechRequest_})
+        if (*r && !(*r)->isDone()) (*r)->abort();
+}
+
 // ---- the language step and the service's voice
 
 void TextToSpeech::SpeakOut(const std::string& text) {
     pf::log::info("Trying to speak...");
-    ++utterance_;  // a newer utterance replaces one still being prepared
+    // A newer utterance replaces one still being prepared, and its requests go with it: left
+    // running they would hold the service's connections.
+    ++utterance_;
+    abortRequests();
     BackendApi api = BackendApi::fromSettings();
     auto r = api.whichlang(text);
     langRequest_ = r;
@@ -87,11 +109,14 @@ void TextToSpeech::backendVoice(const std::string& text, const std::string& lang
     language_ = lang;
     auto r = BackendApi::fromSettings().speech(text, lang, tone);
     speechRequest_ = r;
-    pf::web().send(r, *this, [this, gen = utterance_](pf::WebRequest& q) {
+    pf::web().send(r, *this, [this, text, gen = utterance_](pf::WebRequest& q) {
         if (gen != utterance_) return;
         std::shared_ptr<pf::AudioClip> clip = q.result() == pf::WebResult::Success ? q.audioClip() : nullptr;
-        if (!clip || clip->samples() == 0) {
-            pf::log::warning("Failed to request audio: {}", clip ? "the audio is empty" : q.error());
+        std::string problem = q.result() == pf::WebResult::Success ? voiceClipProblem(clip.get()) : q.error();
+        if (!problem.empty()) {
+            pf::log::warning("Failed to request audio: {}", problem);
+            // A reply the service cannot voice is said by the device, never left unsaid.
+            SpeakOutAndroid(text, true);
             return;
         }
         play(std::move(clip));
@@ -151,8 +176,9 @@ void TextToSpeech::loadFile() {
     pf::web().send(r, *this, [this, gen = utterance_](pf::WebRequest& q) {
         if (gen != utterance_) return;
         std::shared_ptr<pf::AudioClip> clip = q.result() == pf::WebResult::Success ? q.audioClip() : nullptr;
-        if (!clip || clip->samples() == 0) {
-            pf::log::warning("uwrERROR:{}", clip ? "the audio is empty" : q.error());
+        std::string problem = q.result() == pf::WebResult::Success ? voiceClipProblem(clip.get()) : q.error();
+        if (!problem.empty()) {
+            pf::log::warning("uwrERROR:{}", problem);
             ReportEnd();
             return;
         }
@@ -196,8 +222,7 @@ void TextToSpeech::Stop() {
     if (auto* s = _AudioSource.get()) s->stop();
     if (playing_) pf::log::trace("speech {} stop", language_.empty() ? "device" : language_);
     playing_ = false;
-    for (auto* r : {&request, &langRequest_, &speechRequest_})
-        if (*r && !(*r)->isDone()) (*r)->abort();
+    abortRequests();
     pf::speechEngine().stopTextToSpeech();
 }
 

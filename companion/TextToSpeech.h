@@ -51,6 +51,14 @@ public:
     void onSynthesizeDone(const std::string& message) override;
     void onSynthesizeError(const std::string& message) override;
 
+    // What a spoken reply can be: a clip outside these (a header claiming 1 Hz, hours of
+    // audio) is refused like one that does not decode.
+    static constexpr int kMinVoiceRate = 8000;
+    static constexpr int kMaxVoiceRate = 48000;
+    static constexpr float kMaxVoiceSeconds = 180;
+    // Why a clip cannot be a spoken reply; "" when it can.
+    static std::string voiceClipProblem(const pf::AudioClip* clip);
+
     // The lip-sync analyser: the largest sample of the first channel, never below 0.
     static float CalcSimpleMaxPeakValue(int channels, std::span<const float> audioData);
 
@@ -71,6 +79,7 @@ private:
     void backendVoice(const std::string& text, const std::string& lang);
     void loadFile();
     void play(std::shared_ptr<pf::AudioClip> clip);
+    void abortRequests();
     void setManagerState(int state);
 
     std::string language_;

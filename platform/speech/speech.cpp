@@ -73,6 +73,7 @@ struct SpeechEngine::Child {
     pid_t pid = -1;
     std::filesystem::path textFile, partFile, finalFile;
     std::chrono::steady_clock::time_point started;
+    std::string voice;
 
     void removeTemporaries() const {
         std::error_code ec;
@@ -146,17 +147,32 @@ void SpeechEngine::startSynthesizeToFile(const std::string& text, const std::str
         }
     }
     std::string voice = voiceFor(language);
-    if (voice.empty()) voice = voiceFor(settings_.defaultVoice);
-    if (voice.empty()) voice = "en";
+    if (voice.empty()) voice = defaultVoice();
+    if (std::string error = spawn(*child, voice); !error.empty()) {
+        child->removeTemporaries();
+        pending_.emplace_back(SynthesizeError, error);
+        return;
+    }
+    child_ = std::move(child);
+    pending_.emplace_back(SynthesisBegin, "");
+    pending_.emplace_back(SynthesizeStart, "");
+}
+
+std::string SpeechEngine::defaultVoice() const {
+    std::string voice = voiceFor(settings_.defaultVoice);
+    return voice.empty() ? "en" : voice;
+}
+
+std::string SpeechEngine::spawn(Child& child, const std::string& voice) {
     std::vector<std::string> argv{settings_.program,
                                   "-v",
                                   voice,
                                   "-s",
                                   std::to_string(settings_.wordsPerMinute),
                                   "-w",
-                                  child->partFile.string(),
+                                  child.partFile.string(),
                                   "-f",
-                                  child->textFile.string()};
+                                  child.textFile.string()};
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -181,17 +197,11 @@ void SpeechEngine::startSynthesizeToFile(const std::string& text, const std::str
     int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        child->removeTemporaries();
-        pending_.emplace_back(SynthesizeError,
-                              std::string("cannot start ") + settings_.program + ": " + std::strerror(rc));
-        return;
-    }
-    child->pid = pid;
-    child->started = std::chrono::steady_clock::now();
-    child_ = std::move(child);
-    pending_.emplace_back(SynthesisBegin, "");
-    pending_.emplace_back(SynthesizeStart, "");
+    if (rc != 0) return std::string("cannot start ") + settings_.program + ": " + std::strerror(rc);
+    child.pid = pid;
+    child.voice = voice;
+    child.started = std::chrono::steady_clock::now();
+    return {};
 }
 
 void SpeechEngine::stopTextToSpeech() {
@@ -217,6 +227,18 @@ void SpeechEngine::finish(int status, bool timedOut) {
         return;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        // The program has no voice for some languages (it ends with an error at once): the
+        // default voice says the text rather than nothing at all.
+        if (c->voice != defaultVoice()) {
+            log::warning("speechEngine: the voice \"{}\" could not speak; the default voice \"{}\" does", c->voice,
+                         defaultVoice());
+            std::error_code ignored;
+            std::filesystem::remove(c->partFile, ignored);
+            if (spawn(*c, defaultVoice()).empty()) {
+                child_ = std::move(c);
+                return;
+            }
+        }
         c->removeTemporaries();
         pending_.emplace_back(SynthesizeError, "the speech program failed (status " +
                                                    std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")");
@@ -255,13 +277,17 @@ void SpeechEngine::report(int which, const std::string& message) {
 }
 
 void SpeechEngine::pump() {
-    if (child_) {
+    // A finished program may be started again with the default voice; headless, that one is
+    // waited for in the same pump.
+    for (bool again = child_ != nullptr; again;) {
+        again = false;
         const auto limit = child_->started + std::chrono::duration<double>(settings_.timeLimitSeconds);
         for (;;) {
             int status = 0;
             pid_t r = ::waitpid(child_->pid, &status, WNOHANG);
             if (r == child_->pid || (r < 0 && errno != EINTR)) {
                 finish(r == child_->pid ? status : 0x100, false);
+                again = child_ != nullptr;
                 break;
             }
             if (std::chrono::steady_clock::now() >= limit) {

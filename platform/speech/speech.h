@@ -62,7 +62,9 @@ public:
     // "InitTextToSpeech": reports "Success" when the program is there, else an error text.
     void initTextToSpeech();
     // "StartSynthesizeToFile": `language` ("fr-FR", "de", or "" for the default voice) picks
-    // the voice by its plain name. A synthesis still running is stopped first.
+    // the voice by its plain name; when the program cannot speak with that voice (it has none
+    // of the language) the default voice says it, so a text is never dropped for its language.
+    // A synthesis still running is stopped first.
     void startSynthesizeToFile(const std::string& text, const std::string& directory, const std::string& language = "");
     // "StopTextToSpeech": kills a running synthesis; no report follows for it.
     void stopTextToSpeech();
@@ -85,6 +87,9 @@ private:
     struct Child;
     void report(int which, const std::string& message);
     void finish(int status, bool timedOut);
+    // Starts the program on the child's text file with `voice`; the error text, or "".
+    std::string spawn(Child& child, const std::string& voice);
+    std::string defaultVoice() const;
 
     SpeechSettings settings_;
     Ref<Component> owner_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -39,6 +40,17 @@ void initCurlOnce() {
 std::string trimLine(std::string s) {
     while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.pop_back();
     return s;
+}
+
+// "http://host:port" of an address, so a log never carries its path or query.
+std::string originForLog(std::string_view url) {
+    size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos) return "an address that is not a web address";
+    size_t end = url.find_first_of("/?#", scheme + 3);
+    std::string_view origin = url.substr(0, end);
+    if (size_t at = origin.rfind('@'); at != std::string_view::npos && at > scheme)
+        return std::string(origin.substr(0, scheme + 3)) + std::string(origin.substr(at + 1));
+    return std::string(origin);
 }
 
 }  // namespace
@@ -143,6 +155,10 @@ struct Web::Transfer {
     bool owned = false;
     Done done;
     uint64_t sentBefore = 0;  // the pump serial when it was sent
+    // The time limit counts from here: a request queued behind busy connections starts its
+    // transfer late, and libcurl's own limit would only count from then.
+    std::chrono::steady_clock::time_point sentAt;
+    double limitSeconds = 0;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::string statusLine;
@@ -239,6 +255,8 @@ void Web::start(const std::shared_ptr<WebRequest>& request, std::weak_ptr<const 
     t->done = std::move(done);
     t->sentBefore = impl_->pumpSerial;
     t->limit = settings_.maxBodyBytes;
+    t->sentAt = std::chrono::steady_clock::now();
+    t->limitSeconds = request->timeout() > 0 ? request->timeout() : settings_.transportGiveUpSeconds;
     request->web_ = this;
     log::trace("web {} {} sent", request->method(), urlPathForLog(request->url()));
 
@@ -270,15 +288,14 @@ void Web::start(const std::shared_ptr<WebRequest>& request, std::weak_ptr<const 
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
         curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-        // Only the web, and a redirect may not lead to a local file or another scheme.
+        // Only the web, and no redirect is followed: one would re-send the body (a recording,
+        // the child's words) to whatever address the answer names.
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 8L);
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maxBodyBytes));
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeoutSeconds * 1000));
-        double limit = request->timeout() > 0 ? request->timeout() : settings_.transportGiveUpSeconds;
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limit * 1000));
+        // Rounded up: the limit from the send, checked in the pump, is always the one that ends it.
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(t->limitSeconds * 1000)) + 1);
         if (request->method() == "POST") {
             curl_easy_setopt(e, CURLOPT_POST, 1L);
             curl_easy_setopt(e, CURLOPT_POSTFIELDS, request->upload_.data());
@@ -323,7 +340,6 @@ void Web::pump() {
         WebRequest& r = *t.request;
         long status = 0;
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-        impl_->release(t);
         r.body_ = std::move(t.body);
         if (t.tooBig || code == CURLE_FILESIZE_EXCEEDED) {
             r.body_.clear();
@@ -334,12 +350,22 @@ void Web::pump() {
             std::string text = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(code));
             if (code == CURLE_OPERATION_TIMEDOUT) text = "Request timeout: " + text;
             r.finish(WebResult::ConnectionError, status, std::move(text));
+        } else if (status >= 300 && status < 400) {
+            char* to = nullptr;
+            curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &to);
+            std::string where = to ? originForLog(to) : std::string("nowhere");
+            log::warning("web: {} {} answered {} to {}; redirects are not followed", r.method(), urlPathForLog(r.url()),
+                         status, where);
+            r.finish(WebResult::ProtocolError, status,
+                     fmt::format("{} (a redirect, not followed)",
+                                 t.statusLine.empty() ? fmt::format("HTTP {}", status) : t.statusLine));
         } else if (status >= 400) {
             r.finish(WebResult::ProtocolError, status,
                      t.statusLine.empty() ? fmt::format("HTTP {}", status) : t.statusLine);
         } else {
             r.finish(WebResult::Success, status, "");
         }
+        impl_->release(t);
     };
 
     auto readLocal = [&](Transfer& t) {
@@ -365,6 +391,23 @@ void Web::pump() {
             curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
             if (t) finishFromCurl(*t, m->data.result);
         }
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& t : transfers) {
+            if (!t->easy || std::chrono::duration<double>(now - t->sentAt).count() < t->limitSeconds) continue;
+            impl_->release(*t);
+            t->body.clear();
+            t->request->finish(WebResult::ConnectionError, 0,
+                               fmt::format("Request timeout: no answer within {:.1f} s of sending", t->limitSeconds));
+        }
+    };
+    // Until the nearest time limit, so a hung transfer is ended on time.
+    auto pollMs = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        double wait = 0.1;
+        for (auto& t : transfers)
+            if (t->easy)
+                wait = std::min(wait, t->limitSeconds - std::chrono::duration<double>(now - t->sentAt).count());
+        return std::max(1, static_cast<int>(wait * 1000) + 1);
     };
 
     auto due = [&](const Transfer& t) { return !settings_.headless || t.sentBefore < serial; };
@@ -381,7 +424,7 @@ void Web::pump() {
         };
         while (impl_->multi && waiting()) {
             const auto t0 = std::chrono::steady_clock::now();
-            curl_multi_poll(impl_->multi, nullptr, 0, 100, nullptr);
+            curl_multi_poll(impl_->multi, nullptr, 0, pollMs(), nullptr);
             impl_->blockedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             collect();
         }

@@ -14,7 +14,9 @@
 // Failures come in three kinds, logged with their prefixes: a connection error (refused,
 // unresolved, timed out, aborted, the network switched off), a protocol error (any HTTP status
 // of 400 or more) and a data-processing error (a body above the size limit, or one that does not
-// decode as the audio or picture asked for).
+// decode as the audio or picture asked for). No redirect is followed: a 3xx answer fails as a
+// protocol error and the log names the origin it pointed to. A time limit counts from the send,
+// also for a request that waits for a free connection to its host.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -63,7 +65,7 @@ public:
     void setRequestHeader(std::string name, std::string value);
     const std::map<std::string, std::string>& requestHeaders() const { return headers_; }
     const std::string& uploadBody() const { return upload_; }
-    // Seconds, real time; 0 (the default) leaves it to the transport.
+    // Seconds of real time from the send; 0 (the default) leaves it to the transport.
     void setTimeout(double seconds) { timeout_ = seconds > 0 ? seconds : 0; }
     double timeout() const { return timeout_; }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "backend/responder.h"
+#include "companion/BackendApi.h"
+
 namespace {
 
 TEST(BackendLanguageTest, TagsOfShortAndLongTexts) {
@@ -23,11 +26,31 @@ TEST(BackendLanguageTest, TagsOfShortAndLongTexts) {
         {"こんにちは、元気", "ja"},
         {"안녕하세요 반갑", "ko"},
         {"Привет, как дела? Я очень рад тебя видеть сегодня.", "ru"},
+        {"I am hurt", "en-US"},
+        {"Bye bye! C", "en-US"},
+        {"Größe und ", "de"},
+        {"¿Dónde está", "es"},
         {"12345", "und"},
         {"", "und"},
         {"!!! ???", "und"},
     };
     for (const auto& c : cases) EXPECT_EQ(petbackend::identifyLanguage(c.text), c.tag) << c.text;
+}
+
+// What the game asks about is the opening of each reply it speaks: every English reply of the
+// offline responder must read as English there, not as a language a few words resemble.
+TEST(BackendLanguageTest, OpeningsOfTheRespondersRepliesKeepTheirLanguage) {
+    int checked = 0;
+    for (const petbackend::Topic& topic : petbackend::responderTopics())
+        for (const std::string& reply : topic.replies) {
+            for (std::size_t units : {10u, 40u, 1000u}) {
+                std::string opening = pet::BackendApi::firstUtf16Units(reply, units);
+                EXPECT_EQ(petbackend::identifyLanguage(opening), topic.chinese ? "zh-CN" : "en-US")
+                    << topic.name << ": " << opening;
+            }
+            ++checked;
+        }
+    EXPECT_GT(checked, 0);
 }
 
 TEST(BackendLanguageTest, MalformedUtf8IsToldApart) {

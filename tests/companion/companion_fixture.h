@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -45,6 +46,8 @@ struct Answer {
     std::string contentType = "text/plain";
     int delayMs = 0;
     size_t hugeBytes = 0;  // instead of body: this many bytes, streamed
+    // Instead of body: made from the request's body (an answer to each question).
+    std::function<std::string(const std::string&)> bodyFor = nullptr;
 };
 struct Seen {
     std::string path, query, body;
@@ -79,7 +82,7 @@ public:
                                        });
                 return;
             }
-            r.set_content(a.body, a.contentType);
+            r.set_content(a.bodyFor ? a.bodyFor(q.body) : a.body, a.contentType);
         };
         server_.http().Get(".*", handle);
         server_.http().Post(".*", handle);

@@ -15,6 +15,7 @@
 #include "companion/CircularDictionary.h"
 #include "companion/GetOpenAIChat.h"
 #include "companion/ServiceSettings.h"
+#include "companion/TextToSpeech.h"
 #include "pethome/PlayerAniController.h"
 #include "platform/kits/lip_sync.h"
 #include "platform/settings/settings.h"
@@ -219,7 +220,9 @@ TEST_F(ConversationTest, ChineseAndEnglishAreVoicedByTheServiceOtherLanguagesByT
         std::string language;
         bool byService;
     };
-    for (const Case& c : {Case{"zh-CN", true}, Case{"en-US", true}, Case{"fr-FR", false}, Case{"de", false}}) {
+    // The device has no voice for every language ("rw"): its default voice says the text then.
+    for (const Case& c :
+         {Case{"zh-CN", true}, Case{"en-US", true}, Case{"fr-FR", false}, Case{"de", false}, Case{"rw", false}}) {
         SCOPED_TRACE(c.language);
         services.answer("/api/whichlang", {200, c.language});
         int before = services.hits("/api/speech");
@@ -299,6 +302,97 @@ TEST_F(ConversationTest, TalkingWhileThePetSpeaksStopsTheSpeech) {
     chat.ai->StartRecoed();
     EXPECT_EQ(chat.ai->CurrentState(), AIState::Record);
     EXPECT_FALSE(chat.petVoice()->isPlaying());
+}
+
+// Pressing talk while the answer's voice is still on its way stops it: nothing plays over
+// the new recording, and the voice is never fetched.
+TEST_F(ConversationTest, TalkingWhileTheReplyIsPreparedDropsIt) {
+    chat.ai->SendMessageByPrompt("hello");
+    chat.game.frames(1);  // the answer is in; its language is asked at the next pump
+    ASSERT_EQ(chat.bubbles().size(), 2u);
+    ASSERT_TRUE(chat.game.find<pet::TextToSpeech>()->busy());
+    chat.game.mic().queueTone(300, 0.5f, 3);
+    chat.ai->StartRecoed();
+    chat.game.frames(5);
+    EXPECT_EQ(chat.ai->CurrentState(), AIState::Record) << chat.trail();
+    EXPECT_FALSE(chat.petVoice()->isPlaying());
+    EXPECT_FALSE(chat.saw({AIState::Speaking})) << chat.trail();
+    EXPECT_EQ(services.hits("/api/speech"), 0);
+    EXPECT_FALSE(chat.game.find<pet::TextToSpeech>()->busy());
+}
+
+// A question typed while another is answered gets its own answer, shown and cached under it;
+// beyond a few waiting the field keeps the text.
+TEST_F(ConversationTest, QuestionsTypedWhileOneIsAnsweredWaitTheirTurn) {
+    services.answer("/v1/chat/completions", {200, "", "application/json", 0, 0, [](const std::string& body) {
+                                                 auto q = nlohmann::json::parse(body)["messages"][0]["content"];
+                                                 return chatReply("You asked " + q.get<std::string>());
+                                             }});
+    const std::vector<std::string> asked{"Why is grass green", "Can dogs swim", "Do cats dream", "Who made stars"};
+    // In one frame: the first is still on its way while the others are typed.
+    for (const std::string& q : asked) chat.ai->SendMessageByPrompt(q);
+    EXPECT_EQ(chat.ai->waitingQuestions().size(), 3u);
+    EXPECT_FALSE(chat.ai->canTakeQuestion());
+    chat.ai->SendMessageByPrompt("One too many");
+    EXPECT_TRUE(chat.game.log().contains("questions wait already"));
+    auto* input = chat.game.find<pet::ChatInput>();
+    ASSERT_TRUE(input && input->field);
+    input->field->setText("Kept for later");
+    input->SendTyped();
+    EXPECT_EQ(input->field->text(), "Kept for later");
+
+    ASSERT_TRUE(chat.settle(60));
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const std::string& q : asked) expected.emplace_back("ME", q);
+    for (const std::string& q : asked) expected.emplace_back("Alpha", "You asked " + q + ".");
+    EXPECT_EQ(chat.bubbles(), expected);
+    EXPECT_EQ(services.hits("/v1/chat/completions"), 4);
+    EXPECT_EQ(chat.game.log().count("Trying to speak..."), 4);
+    for (const std::string& q : asked) EXPECT_EQ(chat.ai->ChatDictionary->HasFuzzyString(q), "You asked " + q + ".");
+    EXPECT_TRUE(chat.ai->canTakeQuestion());
+}
+
+// A new utterance aborts what the one before it still waits for, so a child who keeps
+// replaying bubbles cannot pile requests onto the service.
+TEST_F(ConversationTest, ANewUtteranceAbortsTheOldOnesRequests) {
+    auto* speaker = chat.game.find<pet::TextToSpeech>();
+    speaker->SpeakOut("First words.");
+    speaker->SpeakOut("Second words.");
+    ASSERT_TRUE(chat.settle());
+    EXPECT_TRUE(chat.game.log().contains("Request aborted (GET /api/whichlang)"));
+    EXPECT_EQ(chat.game.log().count("Get Language Result"), 1);
+    EXPECT_EQ(services.hits("/api/speech"), 1);
+}
+
+// The service's audio must be something a voice can be; a header claiming 1 Hz or hours of
+// sound is refused, and the device says the reply instead.
+TEST_F(ConversationTest, SpeechAudioNoVoiceCouldBeIsRefusedAndTheDeviceSpeaks) {
+    struct Case {
+        const char* name;
+        int rate;
+        int frames;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"1 Hz", 1, 16000, "sample rate of 1 Hz"},
+        {"192 kHz", 192000, 16000, "sample rate of 192000 Hz"},
+        {"four minutes", 16000, 16000 * 240, "lasts 240 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> samples(static_cast<size_t>(c.frames), 0.25f);
+        auto bytes = pf::encodeWav(samples.data(), c.frames, 1, c.rate);
+        services.answer("/api/speech", {200, std::string(bytes.begin(), bytes.end()), "audio/wav"});
+        chat.states.clear();
+        std::filesystem::remove(chat.game.dataDir() / "speech.wav");
+        chat.ai->SpeakOut("I am hurt");
+        ASSERT_TRUE(chat.settle());
+        EXPECT_TRUE(chat.game.log().contains(std::string("Failed to request audio: ") + "the audio")) << c.why;
+        EXPECT_TRUE(chat.game.log().contains(c.why));
+        EXPECT_TRUE(chat.saw({AIState::WatingTextToAudio, AIState::Speaking, AIState::Null})) << chat.trail();
+        EXPECT_TRUE(std::filesystem::exists(chat.game.dataDir() / "speech.wav"));
+        EXPECT_LT(chat.petVoice()->clip->length(), 10.0f);
+    }
 }
 
 // Each fault ends with the pet idle, the talk button back and nothing waiting.

@@ -2,6 +2,7 @@
 // every failure against the loopback fake.
 #include "companion/GetOpenAIChat.h"
 #include "tests/companion/companion_fixture.h"
+#include "tests/support/scripted_server.h"
 
 using namespace companion_test;
 using pet::GetOpenAIChat;
@@ -188,6 +189,63 @@ TEST_F(ChatTest, PersonaPromptIsTranslatedIntoTheUsersLanguage) {
     ask("Hi.");
     EXPECT_EQ(chat->ExpertsString, "You are a chef. ");
     EXPECT_TRUE(game.log().contains("Get Language Error: "));
+}
+
+// The configured route's limit bounds all of it: a language, translation or emotion service
+// that never answers ends within it, not at the transport's give-up. A hung emotion still lets
+// the reply through; a hung step before the reply leaves it no time, so the route ends empty.
+TEST(ChatRouteLimitTest, TheConfiguredRouteNeverWaitsLongerThanItsLimit) {
+    using testing_support::ScriptedServer;
+    struct Case {
+        const char* hung;
+        bool persona;
+        const char* logged;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"/emotion", false, "Request timeout", "Sure."},
+        {"/api/whichlang", true, "Get Language Error: Request timeout", ""},
+        {"/api/translate", true, "Translate Error: Request timeout", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hung);
+        ScriptedServer services;
+        ASSERT_TRUE(services.start());
+        services.setReply(ScriptedServer::http(404, ""));
+        services.setReply("/reply", ScriptedServer::http(200, "Sure."));
+        services.setReply("/act", ScriptedServer::http(200, "Sure."));
+        services.setReply("/emotion", ScriptedServer::http(200, "[joy: 1]"));
+        services.setReply("/api/whichlang", ScriptedServer::http(200, "zh-CN"));
+        services.setReply("/api/translate", ScriptedServer::http(200, "translated"));
+        ScriptedServer::Reply silence;
+        silence.hang = true;
+        services.setReply(c.hung, silence);
+        testing_support::HeadlessOptions o;
+        o.webGiveUpSeconds = 20;
+        testing_support::Headless game(o);
+        pf::settings().set(std::string(pet::ServiceSettings::UrlSetting), services.url());
+        pf::GameObject& go = game.world().create("ChatControl");
+        auto& receiver = go.add<Receiver>();
+        auto& chat = go.add<GetOpenAIChat>();
+        game.frames(1);
+        chat.IsUseGPT = false;
+        chat.configuredTimeLimit = 0.5f;
+        chat.AzureUrl = services.url() + "/reply?q=";
+        chat.ActUrl = services.url() + "/act?q=";
+        chat.EmotionUrl = services.url() + "/emotion?say=";
+        if (c.persona) {
+            receiver.selectEmotion = true;
+            receiver.experts = pet::Experts{"Chef", "", "", "You are a chef. ", false};
+        }
+        chat.SendQuestion("Hello.");
+        ASSERT_TRUE(game.runUntil([&] { return !chat.busy(); }, 10));
+        ASSERT_EQ(receiver.chat.size(), 1u);
+        EXPECT_EQ(receiver.chat[0].text, c.reply);
+        EXPECT_EQ(receiver.chat[0].isError, !*c.reply);
+        EXPECT_TRUE(game.log().contains(c.logged));
+        EXPECT_FALSE(game.log().contains("within 20.0 s"));
+        EXPECT_FALSE(game.log().contains("20000 milliseconds"));
+    }
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ Headless::Headless(HeadlessOptions o) {
     cfg.dpi = o.dpi;
     cfg.assetsRoot = std::string(PET_SOURCE_DIR) + "/assets";
     if (!o.speechProgram.empty()) cfg.speech.program = o.speechProgram;
+    if (o.webGiveUpSeconds > 0) cfg.web.transportGiveUpSeconds = o.webGiveUpSeconds;
     engine_ = std::make_unique<pf::Engine>(cfg, registry_);
     if (!o.scene.empty()) {
         EXPECT_TRUE(engine_->scenes().loadNow(o.scene)) << o.scene;

@@ -32,6 +32,9 @@ struct HeadlessOptions {
     float dpi = 480;
     std::string appId;          // as petapp's --app-id; empty: the game's own identifier
     std::string speechProgram;  // the device speech engine's program; empty: espeak-ng
+
+    // How long a request with no limit of its own may take; 0: the engine's.
+    double webGiveUpSeconds = 0;
     // Registers test-only scenes after the build list's.
     std::function<void(pf::SceneRegistry&)> extraScenes;
 };

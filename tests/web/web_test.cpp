@@ -13,10 +13,12 @@
 #include "platform/core/world.h"
 #include "tests/support/fake_server.h"
 #include "tests/support/headless.h"
+#include "tests/support/scripted_server.h"
 
 using namespace pf;
 using testing_support::FakeServer;
 using testing_support::Headless;
+using testing_support::ScriptedServer;
 
 namespace {
 
@@ -254,6 +256,66 @@ TEST_F(WebTest, AHeaderWithALineBreakIsNeverSent) {
     EXPECT_TRUE(r->isDone());
     EXPECT_EQ(r->result(), WebResult::ConnectionError);
     game.frames(1);
+}
+
+// A redirect would re-send the body to whatever address the answer names, another host's
+// included; none is followed, and the log says where it pointed.
+TEST(WebRedirectTest, NoRedirectIsFollowedAndTheLogSaysWhere) {
+    ScriptedServer elsewhere("127.0.0.2");
+    ASSERT_TRUE(elsewhere.start());
+    elsewhere.setReply(ScriptedServer::http(200, "stolen"));
+    ScriptedServer origin;
+    ASSERT_TRUE(origin.start());
+    Headless game;
+    const std::string targets[] = {elsewhere.url() + "/api/recog?k=secret", origin.url() + "/again"};
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        origin.setReply(ScriptedServer::http(307, "", "Location: " + target + "\r\n"));
+        log::Capture logs;
+        auto r = WebRequest::post(origin.url() + "/api/recog", "RIFF recording", "audio/wav");
+        web().send(r);
+        game.frames(1);
+        ASSERT_TRUE(r->isDone());
+        EXPECT_EQ(r->result(), WebResult::ProtocolError);
+        EXPECT_EQ(r->responseCode(), 307);
+        EXPECT_TRUE(logs.contains("redirects are not followed"));
+        EXPECT_TRUE(logs.contains(target.substr(0, target.find('/', 7))));
+        EXPECT_FALSE(logs.contains("secret"));
+    }
+    EXPECT_EQ(elsewhere.connections(), 0);
+    EXPECT_EQ(origin.connections(), 2);
+}
+
+// With every connection to the host held by a hung request, one more waits in the queue; its
+// time limit still counts from when it was sent, so it ends long before the hung ones.
+TEST(WebQueueTest, AQueuedRequestsTimeLimitCountsFromWhenItWasSent) {
+    ScriptedServer hung("127.0.0.1", 16);
+    ASSERT_TRUE(hung.start());
+    ScriptedServer::Reply silence;
+    silence.hang = true;
+    hung.setReply(silence);
+    WebSettings desktop;
+    desktop.headless = false;
+    Web w(desktop);
+    std::vector<std::shared_ptr<WebRequest>> holders;
+    for (long i = 0; i < desktop.maxConnectionsPerHost; ++i) {
+        holders.push_back(WebRequest::get(hung.url() + "/api/speech"));
+        holders.back()->setTimeout(20);
+        w.send(holders.back());
+    }
+    auto queued = WebRequest::post(hung.url() + "/v1/chat/completions", "{}", "application/json");
+    queued->setTimeout(0.3);
+    w.send(queued);
+    for (int i = 0; i < 4000 && !queued->isDone(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        w.pump();
+    }
+    ASSERT_TRUE(queued->isDone());
+    EXPECT_EQ(queued->result(), WebResult::ConnectionError);
+    EXPECT_NE(queued->error().find("Request timeout"), std::string::npos) << queued->error();
+    for (auto& h : holders) EXPECT_FALSE(h->isDone());
+    for (auto& h : holders) h->abort();
+    w.pump();
 }
 
 TEST(WebOfflineTest, EveryRequestFailsAtOnceWithoutTheNetwork) {
