@@ -15,6 +15,7 @@
 
 #include "platform/core/world.h"
 #include "platform/log/log.h"
+#include "tests/support/child.h"
 
 namespace fs = std::filesystem;
 using pf::Prefs;
@@ -150,7 +151,8 @@ TEST_F(PrefsTest, DeletionPersistsInFileAndWorksInMemory) {
 }
 
 TEST_F(PrefsTest, KilledWriterLosesNothing) {
-    pid_t child = fork();
+    testing_support::ChildGuard guard(fork());
+    const pid_t child = guard.pid();
     ASSERT_GE(child, 0);
     if (child == 0) {
         pf::log::setEcho(false);
@@ -162,10 +164,7 @@ TEST_F(PrefsTest, KilledWriterLosesNothing) {
         raise(SIGKILL);
         _exit(1);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+    ASSERT_EQ(testing_support::exitCode(guard.wait()), 1000 + SIGKILL);
     // Still in the log, not checkpointed: reading it back proves the commit was at once.
     fs::path wal = file;
     wal += "-wal";
