@@ -122,6 +122,8 @@ TEST(PetappTest, CommandLineValuesOutOfRangeAreRefused) {
         {"--app-id single", "--app-id: expected a reverse-domain name"},
         {"--script " + dir.string(), "cannot read script " + dir.string() + ": is a directory"},
         {"--script /dev/zero", "cannot read script /dev/zero: is not a regular file"},
+        {"--record-audio " + (dir / "missing" / "out.wav").string(),
+         "--record-audio: the folder " + (dir / "missing").string() + " does not exist"},
     };
     for (const Case& c : cases) {
         int status = 0;
@@ -129,6 +131,7 @@ TEST(PetappTest, CommandLineValuesOutOfRangeAreRefused) {
         EXPECT_EQ(testing_support::exitCode(status), 2) << c.args << "\n" << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << c.args << "\n" << out;
     }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     std::filesystem::remove_all(dir);
 }
 
