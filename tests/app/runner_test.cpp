@@ -222,6 +222,24 @@ TEST(PetappTest, RunsAScriptHeadless) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(PetappTest, TextThatIsNotUtf8IsShownWithReplacementsInEveryDump) {
+    auto dir = testing_support::makeTempDir("petapp-utf8");
+    std::ofstream(dir / "s.txt") << "wait 1\nclick InputField\ntype ab\xff\xfe"
+                                    "cd\ndump ui\ndump scene\nkey enter\n"
+                                    "chat why\xc3\nwait web\ndump ui\ndump scene\n";
+    int status = 0;
+    std::string out = testing_support::runPetapp("--headless --scene ChatRoom --service none --data-dir " +
+                                                     (dir / "data").string() + " --script " + (dir / "s.txt").string(),
+                                                 status);
+    EXPECT_EQ(testing_support::exitCode(status), 0) << out;
+    EXPECT_NE(out.find("ab\xEF\xBF\xBD\xEF\xBF\xBD"
+                       "cd"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("ab\xff"), std::string::npos) << out;
+    std::filesystem::remove_all(dir);
+}
+
 TEST(PetappTest, AScreenshotCommandWritesWhatTheScreenShows) {
     auto dir = testing_support::makeTempDir("petapp-shot");
     const std::string shot = (dir / "home.png").string();
