@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/log/log.h"
+
 namespace {
 
 TEST(TextUtf8Test, MalformedBytesBecomeReplacementCharacters) {
@@ -30,6 +32,13 @@ TEST(TextUtf8Test, MalformedBytesBecomeReplacementCharacters) {
         EXPECT_EQ(pf::isValidUtf8(c.in), c.in == c.out);
         EXPECT_TRUE(pf::isValidUtf8(pf::toValidUtf8(c.in)));
     }
+}
+
+TEST(TextUtf8Test, LogLinesAreValidText) {
+    pf::log::Capture cap;
+    pf::log::warning("key \"ab\xff\" unreadable");
+    ASSERT_EQ(cap.lines().size(), 1u);
+    EXPECT_EQ(cap.lines()[0].text, "key \"ab\xEF\xBF\xBD\" unreadable");
 }
 
 }  // namespace
