@@ -6,8 +6,8 @@
 
 #include "app/ScriptCompanion.h"
 #include "companion/AIManager.h"
-#include "platform/core/utf8.h"
 #include "platform/log/log.h"
+#include "platform/text/utf8.h"
 
 namespace petapp {
 namespace {

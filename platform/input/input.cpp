@@ -4,9 +4,9 @@
 #include <array>
 #include <utility>
 
-#include "platform/core/utf8.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
+#include "platform/text/utf8.h"
 
 namespace pf {
 namespace {

@@ -3,7 +3,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include "platform/core/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace pf::log {
 namespace {

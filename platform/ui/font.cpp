@@ -10,9 +10,9 @@
 #include <map>
 #include <tuple>
 
-#include "platform/core/utf8.h"
 #include "platform/log/log.h"
 #include "platform/render/material.h"
+#include "platform/text/utf8.h"
 
 namespace pf::ui {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/utf8.h"
 #include "platform/math/math.h"
+#include "platform/text/utf8.h"
 
 namespace pf {
 

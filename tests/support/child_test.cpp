@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -34,11 +35,8 @@ TEST(ChildGuardTest, ExitCodesTellARefusalFromACrash) {
     }
     testing_support::ChildGuard child(fork());
     ASSERT_GE(child.pid(), 0);
-    if (child.pid() == 0) {
-        raise(SIGSEGV);
-        _exit(0);
-    }
-    EXPECT_EQ(testing_support::exitCode(child.wait()), 1000 + SIGSEGV);
+    if (child.pid() == 0) std::abort();  // not SIGSEGV: the sanitizers turn that into an exit
+    EXPECT_EQ(testing_support::exitCode(child.wait()), 1000 + SIGABRT);
 }
 
 }  // namespace
