@@ -7,8 +7,10 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -367,17 +369,15 @@ bool Prefs::migrate(std::string& why) {
     return true;
 }
 
-std::vector<std::pair<std::string, PrefValue>> Prefs::salvage(int& rows) const {
-    // Read through a connection of its own, by column position: a damaged schema text may have
-    // renamed a column. Only rows whose checksum holds are kept; a store from before checksums
-    // has none to check, so its readable rows are kept as they read.
-    std::vector<std::pair<std::string, PrefValue>> kept;
-    rows = 0;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return kept;
-    }
+namespace {
+
+using Salvaged = std::vector<std::pair<std::string, PrefValue>>;
+
+// The rows of `prefs` that can still be read, by column position (a damaged schema text may
+// have renamed a column). Only rows whose checksum holds are kept; a store from before checksums
+// has none to check, so its readable rows are kept as they read unless `checkedOnly`.
+Salvaged readRows(sqlite3* db, bool checkedOnly, int& rows) {
+    Salvaged kept;
     // A scan stops at the first damaged page; one from each end reaches the rows on both sides
     // of it, and each row is then read on its own.
     std::vector<sqlite3_int64> ids;
@@ -394,7 +394,7 @@ std::vector<std::pair<std::string, PrefValue>> Prefs::salvage(int& rows) const {
     if (sqlite3_prepare_v2(db, "SELECT * FROM prefs WHERE rowid = ?1", -1, &st, nullptr) == SQLITE_OK) {
         const int columns = sqlite3_column_count(st);
         const bool withSum = columns == 4;
-        const bool legacy = columns == 3 && userVersion(db) == 0;
+        const bool legacy = !checkedOnly && columns == 3 && userVersion(db) == 0;
         for (size_t i = 0; (withSum || legacy) && i < ids.size(); ++i) {
             sqlite3_bind_int64(st, 1, ids[i]);
             if (sqlite3_step(st) == SQLITE_ROW) {
@@ -407,7 +407,87 @@ std::vector<std::pair<std::string, PrefValue>> Prefs::salvage(int& rows) const {
         }
     }
     sqlite3_finalize(st);
+    return kept;
+}
+
+std::optional<std::string> readBytes(const std::filesystem::path& file) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    std::fclose(f);
+    return bytes;
+}
+
+bool writeBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// When the file header or the schema text is what is damaged, SQLite reads nothing at all; the
+// rows themselves may be whole. A copy gets the header fields that have only one right value
+// and a schema naming each page in turn as the table's; what reads back with its checksum holding
+// is kept, so a wrong guess only finds nothing.
+Salvaged readRepairedCopy(const std::filesystem::path& file, int& rows) {
+    Salvaged best;
+    auto bytes = readBytes(file);
+    if (!bytes || bytes->size() < 1024) return best;
+    std::string& b = *bytes;
+    static const char kMagic[] = "SQLite format 3";  // with its NUL: 16 bytes
+    std::copy(kMagic, kMagic + 16, b.begin());
+    unsigned pageSize = (static_cast<unsigned char>(b[16]) << 8) | static_cast<unsigned char>(b[17]);
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) {
+        pageSize = 4096;
+        b[16] = 0x10, b[17] = 0;
+    }
+    b[18] = b[19] = 1;  // the copy is read without its journal
+    b[20] = 0, b[21] = 64, b[22] = 32, b[23] = 32;
+    const size_t pages = b.size() / pageSize;
+    std::filesystem::path copy = file;
+    copy += ".salvage";
+    std::error_code ec;
+    for (size_t root = 2; root <= std::min<size_t>(pages, 16); ++root) {
+        if (!writeBytes(copy, b)) break;
+        sqlite3* db = nullptr;
+        bool ready = sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        ready = ready && sqlite3_exec(db, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr) == SQLITE_OK;
+        ready = ready && sqlite3_exec(db, "DELETE FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK;
+        const std::string insert = fmt::format(
+            "INSERT INTO sqlite_schema VALUES ('table', 'prefs', 'prefs', {}, "
+            "'CREATE TABLE prefs (key, type, value, sum)')",
+            root);
+        ready = ready && sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close_v2(db);
+        db = nullptr;
+        if (ready && sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            int found = 0;
+            Salvaged kept = readRows(db, true, found);
+            if (kept.size() > best.size()) best = std::move(kept), rows = found;
+        }
+        sqlite3_close_v2(db);
+    }
+    std::filesystem::remove(copy, ec);
+    std::filesystem::path journal = copy;
+    journal += "-journal";
+    std::filesystem::remove(journal, ec);
+    return best;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, PrefValue>> Prefs::salvage(int& rows) const {
+    // Through a connection of its own, so that nothing is written to the damaged file.
+    rows = 0;
+    Salvaged kept;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        kept = readRows(db, false, rows);
     sqlite3_close_v2(db);
+    if (kept.empty()) kept = readRepairedCopy(file_, rows);
     return kept;
 }
 

@@ -531,9 +531,10 @@ TEST_F(PrefsTest, EveryDamagedByteIsHarmlessOrReported) {
     EXPECT_EQ(d.changed, 0);
     if (!d.badAt.empty()) ADD_FAILURE() << "first bad change at byte " << d.badAt[0];
     EXPECT_GT(d.reported, 0);
-    // Most reported damage costs only the values it touched; the rest hit the file header or the
-    // schema text, which SQLite cannot read past.
-    EXPECT_LT(d.lostAll, d.reported / 2);
+    // Reported damage costs only the values it touched, even in the file header or the schema
+    // text, where SQLite itself reads nothing; a few bytes (the first page's own structure) are
+    // beyond repair.
+    EXPECT_LT(d.lostAll, d.reported / 10);
     std::cout << bytes.size() << " bytes: " << d.intact << " intact, " << d.reported << " reported (" << d.lostAll
               << " with nothing left), " << d.silent << " silent, " << d.changed << " changed\n";
 }
