@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -136,6 +137,15 @@ int main(int argc, char** argv) {
             return 2;
         }
         cfg.startDate = d;
+    }
+    if (!recordAudio.empty()) {
+        // Refused before the run rather than after it: the folder is never made on the way.
+        const auto folder = std::filesystem::path(recordAudio).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+            std::cerr << "--record-audio: the folder " << folder.string() << " does not exist\n";
+            return 2;
+        }
     }
     if (!headless && !script.empty()) {
         std::cerr << "--script needs --headless\n";

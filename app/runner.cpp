@@ -7,6 +7,7 @@
 #include "app/ScriptCompanion.h"
 #include "companion/AIManager.h"
 #include "platform/log/log.h"
+#include "platform/text/utf8.h"
 
 namespace petapp {
 namespace {
@@ -56,7 +57,9 @@ std::string dumpScene(pf::Engine& engine) {
     nlohmann::json roots = nlohmann::json::array();
     for (pf::GameObject* go : engine.world().roots()) roots.push_back(objectJson(*go));
     j["objects"] = std::move(roots);
-    return j.dump();
+    // Text is made valid where it enters; a name or state that still is not UTF-8 shows as
+    // U+FFFD rather than ending the run.
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string dumpTime(pf::Engine& engine) {
@@ -72,13 +75,14 @@ std::string dumpTime(pf::Engine& engine) {
 }
 
 std::string dumpUi(pf::Engine& engine) {
-    std::string text = pf::ui::dumpActiveElements(engine.world()).dump();
+    constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
+    std::string text = pf::ui::dumpActiveElements(engine.world()).dump(-1, ' ', false, kReplace);
     // The chat's bubbles in order, one line after the elements.
     if (auto* ai = engine.world().findObjectOfType<pet::AIManager>()) {
         nlohmann::json list = nlohmann::json::array();
         for (const pet::Message* m : ai->bubbles())
             list.push_back({{"sender", m->fromUser() ? "ME" : "Alpha"}, {"text", m->textMessage}});
-        text += "\nbubbles: " + list.dump();
+        text += "\nbubbles: " + list.dump(-1, ' ', false, kReplace);
     }
     return text;
 }
@@ -189,9 +193,9 @@ bool Runner::exec(const Command& c) {
             frame();
         }
     } else if (v == "chat") {
-        ScriptCompanion::in(engine_.world(), out_).chat(a[0]);
+        ScriptCompanion::in(engine_.world(), out_).chat(pf::toValidUtf8(a[0]));
     } else if (v == "speech") {
-        ScriptCompanion::in(engine_.world(), out_).speech(a[0]);
+        ScriptCompanion::in(engine_.world(), out_).speech(pf::toValidUtf8(a[0]));
     } else if (v == "recog") {
         ScriptCompanion::in(engine_.world(), out_).recog(a[0]);
     } else if (v == "wait") {

@@ -72,3 +72,20 @@ void BM_OutputSpectrum(benchmark::State& state) {
 BENCHMARK(BM_OutputSpectrum);
 
 }  // namespace
+
+// The virtual microphone's frame: advancing the clock and reading a frame's samples, with a
+// queue of range(0) short items waiting. Flat in the queue's length.
+void BM_VirtualMicrophoneFrameWithAQueue(benchmark::State& state) {
+    pf::VirtualCapture mic;
+    for (int64_t i = 0; i < state.range(0); ++i) mic.queueNoise(0.1f, 0.5f);
+    mic.open("Virtual Microphone", 16000);
+    std::vector<float> out(16000 / 30);
+    for (auto _ : state) {
+        mic.advance(1.0f / 30);
+        mic.read("Virtual Microphone", out.data(), static_cast<int>(out.size()));
+        benchmark::DoNotOptimize(out.data());
+        // Keep the queue as long as it was.
+        if (mic.queuedSeconds() < 0.5 * static_cast<double>(state.range(0)) - 1) mic.queueNoise(0.1f, 0.5f);
+    }
+}
+BENCHMARK(BM_VirtualMicrophoneFrameWithAQueue)->Arg(10)->Arg(100000);

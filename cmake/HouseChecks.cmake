@@ -49,13 +49,17 @@ foreach(probe ${PET_HOUSE_PROBES})
   add_library(${name} OBJECT EXCLUDE_FROM_ALL ${source})
   target_link_libraries(${name} PRIVATE ${library})
   add_test(NAME "House.${library}_may_not_include_${header}"
-           COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${name})
-  string(REPLACE "." "\\." pattern "${header}")
-  set_tests_properties("House.${library}_may_not_include_${header}" PROPERTIES
-    # gcc's and clang's words for a header that is not there.
-    PASS_REGULAR_EXPRESSION "${pattern}: No such file or directory;'${pattern}' file not found"
-    RUN_SERIAL TRUE)
+           COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                   -DTARGET=${name} -DHEADER=${header} -P ${CMAKE_SOURCE_DIR}/cmake/HouseProbe.cmake)
+  set_tests_properties("House.${library}_may_not_include_${header}" PROPERTIES RUN_SERIAL TRUE TIMEOUT 300)
 endforeach()
+# The probe itself: one whose header is gone fails rather than passing unseen.
+add_test(NAME House.a_probe_of_a_missing_header_fails
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                 -DTARGET=house_probe_1_platform -DHEADER=progress/NoSuchHeader.h
+                 -P ${CMAKE_SOURCE_DIR}/cmake/HouseProbe.cmake)
+set_tests_properties(House.a_probe_of_a_missing_header_fails PROPERTIES TIMEOUT 60
+  PASS_REGULAR_EXPRESSION "the probed header progress/NoSuchHeader\\.h does not exist")
 
 # Every header compiles on its own: one translation unit per header, in the library that owns it.
 option(PET_CHECK_HEADERS "Compile every header on its own" ON)

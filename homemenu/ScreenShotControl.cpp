@@ -98,7 +98,11 @@ std::string ScreenShotControl::fileName(const pf::Camera* camera, int width, int
         parts.push_back(data.substr(start));
         if (parts.size() >= 2) name = parts[parts.size() - 2];
     }
-    if (includeCamName) name += "_" + (camera ? camera->gameObject().name : std::string("CameraName"));
+    if (includeCamName) {
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "_" + a temporary.
+        name += '_';
+        name += camera ? std::string_view(camera->gameObject().name) : std::string_view("CameraName");
+    }
     if (includeDate) {
         const pf::DateTime t = pf::Time::now();
         name += fmt::format("_{:04}-{:02}-{:02}-{:02}-{:02}-{:02}", t.year, t.month, t.day, t.hour, t.minute, t.second);

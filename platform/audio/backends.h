@@ -1,6 +1,7 @@
 #pragma once
 // Device backends the runtime picks at start-up: virtual (headless, deterministic) or SDL2.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,9 +66,15 @@ public:
     void setDevices(std::vector<std::string> devices) { devices_ = std::move(devices); }
     void setSeed(uint64_t seed) { seed_ = seed; }
 
-    void queueSilence(float seconds);
-    void queueTone(float hz, float amplitude, float seconds);  // sine
-    void queueNoise(float amplitude, float seconds);           // seeded, uniform in ±amplitude
+    // Each refuses (false, with an error line) what is out of range: a length above
+    // kMaxItemSeconds or one that would queue more than kMaxQueuedSeconds ahead of the clock,
+    // an amplitude beyond ±1, a frequency outside 0…kMaxToneHz, anything not finite.
+    static constexpr double kMaxItemSeconds = 1e7;    // about 116 days
+    static constexpr double kMaxQueuedSeconds = 1e8;  // about three years
+    static constexpr double kMaxToneHz = 1e6;
+    bool queueSilence(float seconds);
+    bool queueTone(float hz, float amplitude, float seconds);  // sine
+    bool queueNoise(float amplitude, float seconds);           // seeded, uniform in ±amplitude
     bool queueWav(const std::string& path);                    // mixed to mono, resampled on read
     void queueClip(const std::shared_ptr<AudioClip>& clip);
     // One script line: "silence S", "tone HZ AMP S", "noise AMP S" or "wav FILE".
@@ -96,11 +103,12 @@ private:
         int64_t startNs;
         int64_t read = 0;
     };
-    void push(Item item, int64_t durationNs);
+    bool push(Item item, double seconds);
+    bool pushNs(Item item, int64_t durationNs);
     float sampleAt(int64_t ns, size_t& cursor) const;
 
     std::vector<std::string> devices_;
-    std::vector<Item> items_;
+    std::deque<Item> items_;  // in time order; the past is dropped from the front
     std::vector<Open> open_;
     uint64_t seed_;
     uint64_t serial_ = 0;

@@ -68,10 +68,6 @@ uint64_t mixBits(uint64_t x) {  // splitmix64 finaliser
     return x ^ (x >> 31);
 }
 
-int64_t secondsToNs(float s) {
-    return audio_detail::toNanoseconds(s);
-}
-
 bool parseFloat(std::string_view word, float& out) {
     auto r = std::from_chars(word.data(), word.data() + word.size(), out);
     return r.ec == std::errc() && r.ptr == word.data() + word.size() && std::isfinite(out);
@@ -82,34 +78,58 @@ bool parseFloat(std::string_view word, float& out) {
 VirtualCapture::VirtualCapture(std::vector<std::string> devices, uint64_t seed)
     : devices_(std::move(devices)), seed_(seed) {}
 
-void VirtualCapture::push(Item item, int64_t durationNs) {
-    if (durationNs <= 0) return;
+bool VirtualCapture::push(Item item, double seconds) {
+    if (!(seconds >= 0 && seconds <= kMaxItemSeconds)) {
+        log::error("microphone: cannot queue {} seconds; an item lasts from 0 to {} seconds", seconds, kMaxItemSeconds);
+        return false;
+    }
+    return pushNs(std::move(item), std::llround(seconds * 1e9));
+}
+
+bool VirtualCapture::pushNs(Item item, int64_t durationNs) {
+    if (durationNs <= 0) return true;
+    const double seconds = static_cast<double>(durationNs) / 1e9;
     // An empty queue is silence until now; a new item begins at once.
     int64_t start = items_.empty() ? nowNs_ : std::max(nowNs_, items_.back().endNs);
+    if (start - nowNs_ > static_cast<int64_t>(kMaxQueuedSeconds * 1e9) - durationNs) {
+        log::error("microphone: cannot queue {} more seconds; at most {} seconds may wait ahead of the clock", seconds,
+                   kMaxQueuedSeconds);
+        return false;
+    }
     item.startNs = start;
     item.endNs = start + durationNs;
     item.serial = ++serial_;
     item.serialBits = mixBits(item.serial);
     items_.push_back(std::move(item));
+    return true;
 }
 
-void VirtualCapture::queueSilence(float seconds) {
-    push(Item{}, secondsToNs(seconds));
+bool VirtualCapture::queueSilence(float seconds) {
+    return push(Item{}, seconds);
 }
 
-void VirtualCapture::queueTone(float hz, float amplitude, float seconds) {
+bool VirtualCapture::queueTone(float hz, float amplitude, float seconds) {
+    if (!(hz >= 0 && hz <= kMaxToneHz) || !(std::fabs(amplitude) <= 1)) {
+        log::error("microphone: cannot queue a tone of {} Hz at amplitude {} (0 to {} Hz, amplitude within ±1)", hz,
+                   amplitude, kMaxToneHz);
+        return false;
+    }
     Item it;
     it.kind = Kind::Tone;
     it.hz = hz;
     it.amplitude = amplitude;
-    push(std::move(it), secondsToNs(seconds));
+    return push(std::move(it), seconds);
 }
 
-void VirtualCapture::queueNoise(float amplitude, float seconds) {
+bool VirtualCapture::queueNoise(float amplitude, float seconds) {
+    if (!(std::fabs(amplitude) <= 1)) {
+        log::error("microphone: cannot queue noise at amplitude {} (within ±1)", amplitude);
+        return false;
+    }
     Item it;
     it.kind = Kind::Noise;
     it.amplitude = amplitude;
-    push(std::move(it), secondsToNs(seconds));
+    return push(std::move(it), seconds);
 }
 
 void VirtualCapture::queueClip(const std::shared_ptr<AudioClip>& clip) {
@@ -123,11 +143,15 @@ void VirtualCapture::queueClip(const std::shared_ptr<AudioClip>& clip) {
         for (int c = 0; c < ch; ++c) sum += d[f * static_cast<size_t>(ch) + static_cast<size_t>(c)];
         mono[f] = sum / static_cast<float>(ch);
     }
-    int64_t duration = static_cast<int64_t>(static_cast<__int128>(clip->samples()) * kNsPerSecond / clip->frequency());
     Item it;
     it.kind = Kind::Clip;
     it.clip = AudioClip::fromSamples(clip->name, std::move(mono), 1, clip->frequency());
-    push(std::move(it), duration);
+    const __int128 duration = static_cast<__int128>(clip->samples()) * kNsPerSecond / clip->frequency();
+    if (duration > static_cast<__int128>(kMaxItemSeconds * 1e9)) {
+        log::error("microphone: \"{}\" is longer than the {} seconds an item may last", clip->name, kMaxItemSeconds);
+        return;
+    }
+    pushNs(std::move(it), static_cast<int64_t>(duration));
 }
 
 bool VirtualCapture::queueWav(const std::string& path) {
@@ -154,19 +178,13 @@ bool VirtualCapture::queue(std::string_view command) {
     };
     if (words.empty()) return bad();
     float a = 0, b = 0, c = 0;
-    if (words[0] == "silence" && words.size() == 2 && parseFloat(words[1], a) && a >= 0) {
-        queueSilence(a);
-        return true;
-    }
+    // A line that reads but is out of range is refused by the queue call, with its own error.
+    if (words[0] == "silence" && words.size() == 2 && parseFloat(words[1], a)) return queueSilence(a);
     if (words[0] == "tone" && words.size() == 4 && parseFloat(words[1], a) && parseFloat(words[2], b) &&
-        parseFloat(words[3], c) && a >= 0 && c >= 0) {
-        queueTone(a, b, c);
-        return true;
-    }
-    if (words[0] == "noise" && words.size() == 3 && parseFloat(words[1], a) && parseFloat(words[2], b) && b >= 0) {
-        queueNoise(a, b);
-        return true;
-    }
+        parseFloat(words[3], c))
+        return queueTone(a, b, c);
+    if (words[0] == "noise" && words.size() == 3 && parseFloat(words[1], a) && parseFloat(words[2], b))
+        return queueNoise(a, b);
     if (words[0] == "wav" && words.size() >= 2) {
         // The file name is the rest of the line, so it may hold spaces.
         size_t from = static_cast<size_t>(words[1].data() - command.data());
@@ -308,8 +326,9 @@ void VirtualCapture::read(const std::string& device, float* out, int count) {
 
 void VirtualCapture::advance(float unscaledSeconds) {
     nowNs_ += audio_detail::toNanoseconds(unscaledSeconds);
-    // Keep a second of the past for devices that still read behind the clock.
-    std::erase_if(items_, [&](const Item& i) { return i.endNs < nowNs_ - kNsPerSecond; });
+    // Keep a second of the past for devices that still read behind the clock. Items end in
+    // order, so the past is at the front: a frame's cost does not grow with what is queued.
+    while (!items_.empty() && items_.front().endNs < nowNs_ - kNsPerSecond) items_.pop_front();
 }
 
 }  // namespace pf

@@ -206,7 +206,14 @@ bool WavWriter::open(const std::string& path, int channels, int frequency) {
         log::error("WAV \"{}\": cannot record {} channels at {} Hz", path, channels, frequency);
         return false;
     }
-    makeParent(path);
+    // A recording goes where it is asked to, into a folder that is there: making folders on the
+    // way would let a mistyped path build a tree anywhere the process may write.
+    const auto parent = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
+        log::error("WAV \"{}\": the folder {} does not exist", path, parent.string());
+        return false;
+    }
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_ || std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
         log::error("WAV \"{}\": cannot write the file", path);

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -47,7 +48,11 @@ std::string argText(const Arg& a) {
 
 bool argTo(const Arg& a, int32_t& out) {
     if (auto* i = std::get_if<int32_t>(&a)) return out = *i, true;
-    if (auto* f = std::get_if<float>(&a)) return out = static_cast<int32_t>(*f), true;
+    if (auto* f = std::get_if<float>(&a)) {
+        // Converting a float outside the int range (or NaN) is undefined; such a number is refused.
+        if (!(*f >= -2147483648.0f && *f < 2147483648.0f)) return false;
+        return out = static_cast<int32_t>(*f), true;
+    }
     if (auto* b = std::get_if<bool>(&a)) return out = *b ? 1 : 0, true;
     if (auto* s = std::get_if<std::string>(&a)) return parseInt(*s, out);
     return false;
@@ -60,7 +65,8 @@ bool argTo(const Arg& a, float& out) {
         try {
             size_t used = 0;
             out = std::stof(*s, &used);
-            return used > 0;
+            // Texts come from data: "nan" and "inf" are not numbers a receiver can use.
+            return used > 0 && std::isfinite(out);
         } catch (...) {
             return false;
         }

@@ -27,7 +27,8 @@ using Arg = std::variant<std::monostate, int32_t, float, bool, std::string, Game
 std::string argText(const Arg& a);
 
 // Conversions a named call makes to reach the receiver's parameter type.
-// A number converts to an int parameter (truncated toward zero).
+// A number converts to an int parameter (truncated toward zero) when it is in the int range; a
+// text converts to a float parameter when it reads as a finite number.
 bool argTo(const Arg& a, int32_t& out);
 bool argTo(const Arg& a, float& out);
 bool argTo(const Arg& a, bool& out);

@@ -6,6 +6,7 @@
 
 #include "platform/core/world.h"
 #include "platform/log/log.h"
+#include "platform/text/utf8.h"
 
 namespace pf {
 namespace {
@@ -134,7 +135,8 @@ void Input::scroll(float dx, float dy) {
     push({.kind = Queued::Kind::Scroll, .pos = {dx, dy}});
 }
 void Input::typeText(std::string utf8) {
-    push({.kind = Queued::Kind::Text, .text = std::move(utf8)});
+    // Typed text reaches fields, bubbles, dumps and logs: malformed bytes stop here.
+    push({.kind = Queued::Kind::Text, .text = toValidUtf8(utf8)});
 }
 void Input::buttonDown(std::string name) {
     push({.kind = Queued::Kind::Button, .down = true, .text = std::move(name)});

@@ -3,6 +3,8 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "platform/text/utf8.h"
+
 namespace pf::log {
 namespace {
 
@@ -64,7 +66,8 @@ std::string escapeControls(std::string_view text) {
 }  // namespace
 
 void emit(Level level, std::string_view text) {
-    std::string line = escapeControls(text);
+    // Log files and terminals expect UTF-8: bytes that are not show as U+FFFD.
+    std::string line = toValidUtf8(escapeControls(text));
     for (Capture* c = gCapture; c; c = c->outer_) c->lines_.push_back({level, line});
     if (gEcho) out().info("{}{}", prefix(level), line);
 }

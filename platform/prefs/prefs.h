@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -40,7 +41,8 @@ public:
     // Opens (or creates) the store file. A file that can be read but not written (a read-only
     // data directory) is opened read-only: its values are shown, changes last for this run and
     // the first one logs an error. On other failures the store logs an error and keeps its
-    // values in memory for this run; an unreadable file is moved to <file>.corrupt-N first.
+    // values in memory for this run. A damaged file is moved to <file>.corrupt-N and its intact
+    // values start a fresh store; a value whose checksum fails reads as its default, with a warning.
     explicit Prefs(const std::filesystem::path& file);
     ~Prefs();
     Prefs(const Prefs&) = delete;
@@ -87,6 +89,10 @@ private:
     enum class OpenMode { ReadWrite, ReadOnly, Immutable };
     OpenResult openFile(OpenMode mode, std::string& why);
     OpenResult load(std::string& why);
+    // Gives a store written before checksums one for each value.
+    bool migrate(std::string& why);
+    // The intact values of a damaged file, and how many rows it held.
+    std::vector<std::pair<std::string, PrefValue>> salvage(int& rows) const;
     // True (after one error line per store) when changes cannot reach the file.
     bool unsaved();
     void closeFile();
@@ -102,6 +108,7 @@ private:
     sqlite3_stmt* remove_ = nullptr;
     sqlite3_stmt* clear_ = nullptr;
     bool readOnly_ = false;
+    bool checksummed_ = true;  // the open file's rows carry checksums
     bool unsavedReported_ = false;
     uint64_t version_ = 0;
 };

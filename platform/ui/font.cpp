@@ -12,45 +12,12 @@
 
 #include "platform/log/log.h"
 #include "platform/render/material.h"
+#include "platform/text/utf8.h"
 
 namespace pf::ui {
 
 uint32_t decodeUtf8(std::string_view s, size_t& i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-        ++i;
-        return c;
-    }
-    size_t extra = 0;
-    uint32_t cp = 0, min = 0;
-    if ((c & 0xE0u) == 0xC0u) {
-        extra = 1, cp = c & 0x1Fu, min = 0x80;
-    } else if ((c & 0xF0u) == 0xE0u) {
-        extra = 2, cp = c & 0x0Fu, min = 0x800;
-    } else if ((c & 0xF8u) == 0xF0u) {
-        extra = 3, cp = c & 0x07u, min = 0x10000;
-    } else {
-        ++i;  // a stray continuation byte or 0xF8…0xFF
-        return kReplacementChar;
-    }
-    if (i + extra >= s.size()) {  // truncated at the end
-        ++i;
-        return kReplacementChar;
-    }
-    for (size_t k = 1; k <= extra; ++k) {
-        auto cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0u) != 0x80u) {
-            ++i;
-            return kReplacementChar;
-        }
-        cp = (cp << 6) | (cc & 0x3Fu);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return kReplacementChar;
-    }
-    i += extra + 1;
-    return cp;
+    return decodeUtf8At(s, i);
 }
 
 bool isWideChar(uint32_t cp) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/math/math.h"
+#include "platform/text/utf8.h"
 
 namespace pf {
 
@@ -21,7 +22,7 @@ class Texture;
 
 namespace ui {
 
-inline constexpr uint32_t kReplacementChar = 0xFFFD;
+inline constexpr uint32_t kReplacementChar = kReplacementCodePoint;
 
 // The code point at s[i], moving i past it. Malformed bytes (stray continuations, truncated
 // or overlong sequences, surrogates, values past U+10FFFF) give kReplacementChar and consume

@@ -11,6 +11,7 @@
 
 #include "app/script.h"
 #include "platform/render/material.h"
+#include "tests/support/child.h"
 #include "tests/support/headless.h"
 
 using petapp::parseScript;
@@ -121,13 +122,16 @@ TEST(PetappTest, CommandLineValuesOutOfRangeAreRefused) {
         {"--app-id single", "--app-id: expected a reverse-domain name"},
         {"--script " + dir.string(), "cannot read script " + dir.string() + ": is a directory"},
         {"--script /dev/zero", "cannot read script /dev/zero: is not a regular file"},
+        {"--record-audio " + (dir / "missing" / "out.wav").string(),
+         "--record-audio: the folder " + (dir / "missing").string() + " does not exist"},
     };
     for (const Case& c : cases) {
         int status = 0;
         std::string out = testing_support::runPetapp("--headless" + data + " " + c.args, status);
-        EXPECT_NE(status, 0) << c.args << "\n" << out;
+        EXPECT_EQ(testing_support::exitCode(status), 2) << c.args << "\n" << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << c.args << "\n" << out;
     }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     std::filesystem::remove_all(dir);
 }
 
@@ -150,7 +154,7 @@ TEST(PetappTest, FilesAndDatesAScriptCannotUseStopItWithAnError) {
             testing_support::runPetapp("--headless --date 9999-12-31T00:00:00 --data-dir " + (dir / "data").string() +
                                            " --script " + (dir / "s.txt").string(),
                                        status);
-        EXPECT_EQ(WEXITSTATUS(status), 1) << c.script << out;
+        EXPECT_EQ(testing_support::exitCode(status), 1) << c.script << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << c.script << out;
     }
     std::filesystem::remove_all(dir);
@@ -197,8 +201,8 @@ TEST(PetappTest, RunsAScriptHeadless) {
     std::string out = testing_support::runPetapp("--headless --trace --data-dir " + (dir / "data").string() +
                                                      " --script " + (dir / "s.txt").string() + " --assets-check",
                                                  status);
-    // An unknown option is refused before anything runs.
-    EXPECT_NE(status, 0);
+    // An unknown option is refused before anything runs (CLI11's code for an extra argument).
+    EXPECT_EQ(testing_support::exitCode(status), 109);
     out = testing_support::runPetapp("--headless --trace --data-dir " + (dir / "data").string() + " --script " +
                                          (dir / "s.txt").string() + " --record-audio " + (dir / "out.wav").string(),
                                      status);
@@ -213,8 +217,26 @@ TEST(PetappTest, RunsAScriptHeadless) {
 
     std::ofstream(dir / "bad.txt") << "wait 1\nfly away\n";
     out = testing_support::runPetapp("--headless --script " + (dir / "bad.txt").string(), status);
-    EXPECT_NE(status, 0);
+    EXPECT_EQ(testing_support::exitCode(status), 2);
     EXPECT_NE(out.find("line 2: unknown command \"fly\""), std::string::npos) << out;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(PetappTest, TextThatIsNotUtf8IsShownWithReplacementsInEveryDump) {
+    auto dir = testing_support::makeTempDir("petapp-utf8");
+    std::ofstream(dir / "s.txt") << "wait 1\nclick InputField\ntype ab\xff\xfe"
+                                    "cd\ndump ui\ndump scene\nkey enter\n"
+                                    "chat why\xc3\nwait web\ndump ui\ndump scene\n";
+    int status = 0;
+    std::string out = testing_support::runPetapp("--headless --scene ChatRoom --service none --data-dir " +
+                                                     (dir / "data").string() + " --script " + (dir / "s.txt").string(),
+                                                 status);
+    EXPECT_EQ(testing_support::exitCode(status), 0) << out;
+    EXPECT_NE(out.find("ab\xEF\xBF\xBD\xEF\xBF\xBD"
+                       "cd"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("ab\xff"), std::string::npos) << out;
     std::filesystem::remove_all(dir);
 }
 
@@ -232,7 +254,7 @@ TEST(PetappTest, AScreenshotCommandWritesWhatTheScreenShows) {
                                            " --script " + (dir / "s.txt").string() + extra,
                                        status);
         // The first picture is written; the second has nowhere to go and stops the script there.
-        EXPECT_NE(status, 0);
+        EXPECT_EQ(testing_support::exitCode(status), 1);
         EXPECT_NE(out.find("line 3: screenshot: " + dir.string() + "/missing/x.png was not written"), std::string::npos)
             << out;
         auto picture = pf::Texture::load(shot);

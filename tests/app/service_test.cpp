@@ -14,6 +14,7 @@
 #include "companion/Replies.h"
 #include "platform/audio/audio.h"
 #include "tests/companion/companion_fixture.h"
+#include "tests/support/child.h"
 #include "tests/support/headless.h"
 
 using petapp::chooseService;
@@ -160,7 +161,7 @@ TEST(ServiceScriptTest, NoneMeansNoNetworkAtAll) {
     EXPECT_EQ(out.find("pw123"), std::string::npos);
     EXPECT_EQ(out.find("t0k"), std::string::npos);
     out = runScript("wait 0\n", "--service gopher://x", status);
-    EXPECT_NE(status, 0);
+    EXPECT_EQ(testing_support::exitCode(status), 2);
     EXPECT_NE(out.find("--service: expected embedded, none or an http"), std::string::npos) << out;
 }
 

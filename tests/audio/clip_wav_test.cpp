@@ -250,6 +250,7 @@ TEST(WavTest, AStreamedRecordingHoldsNoSamplesAndWritesTheSameBytes) {
     std::vector<float> block(2 * 735);
     for (bool finishedByHand : {true, false}) {
         const std::string path = (dir / (finishedByHand ? "a" : "b") / "rec.wav").string();
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         all.clear();
         {
             VirtualOutput out;
@@ -274,5 +275,12 @@ TEST(WavTest, AStreamedRecordingHoldsNoSamplesAndWritesTheSameBytes) {
     silent.streamTo((dir / "none.wav").string());
     EXPECT_FALSE(silent.finishStream());
     EXPECT_TRUE(logs.contains("nothing was mixed"));
+    // A recording into a folder that is not there is refused, and no folder is made for it.
+    VirtualOutput lost;
+    lost.streamTo((dir / "missing" / "rec.wav").string());
+    lost.write(block.data(), 735, 2, 44100);
+    EXPECT_FALSE(lost.finishStream());
+    EXPECT_TRUE(logs.contains("the folder " + (dir / "missing").string() + " does not exist"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     std::filesystem::remove_all(dir);
 }

@@ -121,6 +121,35 @@ TEST_F(MicrophoneTest, HearsTheQueueInOrder) {
     EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](float v) { return v == 0.0f; }));
 }
 
+TEST_F(MicrophoneTest, ScriptLinesOutOfRangeAreRefusedAndTheQueueStaysAsItWas) {
+    pf::log::setEcho(false);
+    struct Case {
+        const char* line;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"silence 9e9", false},  // twice would pass the clock's range
+        {"silence 1e30", false},  {"silence -1", false},    {"silence nan", false},       {"silence 1e50", false},
+        {"tone 440 2 1", false},  {"tone -5 0.5 1", false}, {"tone 1e9 0.5 1", false},    {"noise 1.5 1", false},
+        {"noise 0.5 1e8", false}, {"silence 0", true},      {"tone 440 -0.5 0.25", true}, {"noise 0.25 0.25", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const double before = mic->queuedSeconds();
+        pf::log::Capture cap;
+        EXPECT_EQ(mic->queue(c.line), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(mic->queuedSeconds(), before);
+            EXPECT_EQ(cap.lines().size(), 1u);
+        }
+    }
+    EXPECT_NEAR(mic->queuedSeconds(), 0.5, 1e-9);
+    // The whole queue is bounded too, however it is reached.
+    for (int i = 0; i < 9; ++i) EXPECT_TRUE(mic->queueSilence(1e7f)) << i;
+    EXPECT_FALSE(mic->queueSilence(1e7f));
+    EXPECT_LE(mic->queuedSeconds(), VirtualCapture::kMaxQueuedSeconds);
+}
+
 TEST_F(MicrophoneTest, TheQueueRunsWhetherOrNotAnythingRecords) {
     mic->queueTone(100, 0.5f, 1);
     run(0.6f);

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <regex>
 #include <string>
 
 #include "tests/backend/backend_support.h"
+#include "tests/support/child.h"
 
 namespace {
 
@@ -16,7 +18,8 @@ TEST(BackendProgramTest, PrintsItsAddressFirstAndStopsOnSignals) {
     for (int signal : {SIGTERM, SIGINT}) {
         int out[2];
         ASSERT_EQ(pipe(out), 0);
-        const pid_t pid = fork();
+        testing_support::ChildGuard child(fork());
+        const pid_t pid = child.pid();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             dup2(out[1], STDOUT_FILENO);
@@ -26,7 +29,8 @@ TEST(BackendProgramTest, PrintsItsAddressFirstAndStopsOnSignals) {
             _exit(127);
         }
         close(out[1]);
-        FILE* reader = fdopen(out[0], "r");
+        std::unique_ptr<FILE, int (*)(FILE*)> readerOwner(fdopen(out[0], "r"), fclose);
+        FILE* reader = readerOwner.get();
         char line[256] = {};
         ASSERT_NE(fgets(line, sizeof line, reader), nullptr);
         std::smatch m;
@@ -37,11 +41,7 @@ TEST(BackendProgramTest, PrintsItsAddressFirstAndStopsOnSignals) {
         ASSERT_TRUE(res);
         EXPECT_EQ(res->body, "en-US");
         kill(pid, signal);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status)) << signal;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << signal;
-        fclose(reader);
+        EXPECT_EQ(testing_support::exitCode(child.wait()), 0) << signal;
     }
 }
 
@@ -52,7 +52,8 @@ TEST(BackendProgramTest, RefusesAPortOutOfRange) {
     char buffer[512] = {};
     const auto n = fread(buffer, 1, sizeof buffer - 1, p);
     const int status = pclose(p);
-    EXPECT_NE(WEXITSTATUS(status), 0);
+    // CLI11's code for a value its check refused.
+    EXPECT_EQ(testing_support::exitCode(status), 105);
     EXPECT_NE(std::string(buffer, n).find("port"), std::string::npos) << buffer;
 }
 

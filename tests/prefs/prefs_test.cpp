@@ -6,15 +6,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/world.h"
 #include "platform/log/log.h"
+#include "tests/support/child.h"
 
 namespace fs = std::filesystem;
 using pf::Prefs;
@@ -150,7 +153,8 @@ TEST_F(PrefsTest, DeletionPersistsInFileAndWorksInMemory) {
 }
 
 TEST_F(PrefsTest, KilledWriterLosesNothing) {
-    pid_t child = fork();
+    testing_support::ChildGuard guard(fork());
+    const pid_t child = guard.pid();
     ASSERT_GE(child, 0);
     if (child == 0) {
         pf::log::setEcho(false);
@@ -162,10 +166,7 @@ TEST_F(PrefsTest, KilledWriterLosesNothing) {
         raise(SIGKILL);
         _exit(1);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+    ASSERT_EQ(testing_support::exitCode(guard.wait()), 1000 + SIGKILL);
     // Still in the log, not checkpointed: reading it back proves the commit was at once.
     fs::path wal = file;
     wal += "-wal";
@@ -233,13 +234,15 @@ TEST_F(PrefsTest, NumbersReadBackBitExactAfterReopen) {
     for (size_t i = 0; i < std::size(ints); ++i) EXPECT_EQ(p.getInt("i" + std::to_string(i), 99), ints[i]);
 }
 
-TEST_F(PrefsTest, UnreadableFileIsMovedAsideAndStoreStartsFresh) {
+TEST_F(PrefsTest, UnreadableFileIsMovedAsideAndStoreStartsFreshWithWhatWasIntact) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> damage;
+        // Values of the damaged file that the fresh store keeps: every one on an undamaged page.
+        size_t fewest, most;
     };
     const Case cases[] = {
-        {"not a database", [](const fs::path& f) { writeFile(f, std::string(4096, 'x')); }},
+        {"not a database", [](const fs::path& f) { writeFile(f, std::string(4096, 'x')); }, 0, 0},
         {"damaged page",
          [](const fs::path& f) {
              {
@@ -250,9 +253,10 @@ TEST_F(PrefsTest, UnreadableFileIsMovedAsideAndStoreStartsFresh) {
              ASSERT_GT(bytes.size(), 4u * 4096);
              std::fill(bytes.begin() + 2 * 4096, bytes.begin() + 4 * 4096, '\xff');
              writeFile(f, bytes);
-         }},
+         },
+         340, 398},
         {"someone else's table",
-         [](const fs::path& f) { execSql(f, "CREATE TABLE prefs (a, b); INSERT INTO prefs VALUES (1, 2);"); }},
+         [](const fs::path& f) { execSql(f, "CREATE TABLE prefs (a, b); INSERT INTO prefs VALUES (1, 2);"); }, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,15 +268,20 @@ TEST_F(PrefsTest, UnreadableFileIsMovedAsideAndStoreStartsFresh) {
         aside += ".corrupt-1";
 
         pf::log::Capture cap;
+        size_t survivors = 0;
         {
             Prefs p(file);
             EXPECT_TRUE(p.persistent());
-            EXPECT_EQ(p.size(), 0u);
+            EXPECT_GE(p.size(), c.fewest);
+            EXPECT_LE(p.size(), c.most);
+            survivors = p.size();
+            for (const auto& e : p.entries()) EXPECT_EQ(std::get<std::string>(e.value), std::string(200, 'v')) << e.key;
             p.setInt("fresh", 1);
         }
         EXPECT_EQ(countLines(cap, pf::log::Level::Error, aside.string()), 1);
         EXPECT_TRUE(readFile(aside) == damaged) << "moved file differs";
         EXPECT_EQ(Prefs(file).getInt("fresh"), 1);
+        EXPECT_EQ(Prefs(file).size(), survivors + 1);
 
         // A second damaged file goes beside the first instead of over it.
         writeFile(file, "garbage again, long enough to be read as a header......................................");
@@ -302,9 +311,9 @@ TEST_F(PrefsTest, UnreadableRowsAreSkippedWithAWarning) {
         p.setInt("good", 1);
     }
     execSql(file,
-            "INSERT INTO prefs VALUES ('wrong storage', 'int', 'text');"
-            "INSERT INTO prefs VALUES ('too big', 'int', 4294967296);"
-            "INSERT INTO prefs VALUES ('odd type', 'bool', 1);");
+            "INSERT INTO prefs (key, type, value) VALUES ('wrong storage', 'int', 'text');"
+            "INSERT INTO prefs (key, type, value) VALUES ('too big', 'int', 4294967296);"
+            "INSERT INTO prefs (key, type, value) VALUES ('odd type', 'bool', 1);");
     pf::log::Capture cap;
     Prefs p(file);
     EXPECT_TRUE(p.persistent());
@@ -392,7 +401,7 @@ TEST_F(PrefsTest, AStoredKeyCannotForgeLogLines) {
         Prefs p(file);
         p.setInt("good", 1);
     }
-    execSql(file, "INSERT INTO prefs VALUES ('x\n[error] forged\r', 'bool', 1);");
+    execSql(file, "INSERT INTO prefs (key, type, value) VALUES ('x\n[error] forged\r', 'bool', 1);");
     pf::log::Capture cap;
     Prefs p(file);
     ASSERT_EQ(countLines(cap, pf::log::Level::Warning, "ignoring stored key \"x\\n[error] forged\\r\""), 1);
@@ -441,4 +450,118 @@ TEST(PrefsVersion, FindStringReadsTextsOnly) {
     EXPECT_EQ(*p.findString("SleepTime"), "42");
     EXPECT_EQ(p.findString("SleepValue"), nullptr);
     EXPECT_EQ(p.findString("missing"), nullptr);
+}
+
+namespace {
+
+struct Damage {
+    int intact = 0, reported = 0, silent = 0, changed = 0;
+    int lostAll = 0;  // reported, with nothing left (a header or schema beyond repair)
+    std::vector<size_t> badAt;
+};
+
+bool sameEntry(const pf::PrefEntry& a, const pf::PrefEntry& b) {
+    if (a.key != b.key || a.value.index() != b.value.index()) return false;
+    if (a.type() == PrefType::Float)
+        return std::bit_cast<uint32_t>(std::get<float>(a.value)) == std::bit_cast<uint32_t>(std::get<float>(b.value));
+    return a.value == b.value;
+}
+
+// Opens a copy of `bytes` with one bit of byte `at` flipped, and compares what it reads with
+// `expected`: values may be missing (with a warning), never different.
+void openDamaged(const fs::path& dir, const std::string& bytes, size_t at, const std::vector<pf::PrefEntry>& expected,
+                 Damage& out) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string damaged = bytes;
+    damaged[at] = static_cast<char>(damaged[at] ^ (1 << (at % 8)));
+    writeFile(Prefs::fileIn(dir), damaged);
+    pf::log::Capture cap;
+    Prefs p(Prefs::fileIn(dir));
+    bool warned = false;
+    for (const auto& l : cap.lines()) warned |= l.level >= pf::log::Level::Warning;
+    const auto got = p.entries();
+    bool changed = false;
+    for (const auto& e : got) {
+        auto it =
+            std::find_if(expected.begin(), expected.end(), [&](const pf::PrefEntry& x) { return x.key == e.key; });
+        changed |= it == expected.end() || !sameEntry(*it, e);
+    }
+    if (changed) {
+        ++out.changed;
+        out.badAt.push_back(at);
+    } else if (got.size() == expected.size()) {
+        ++out.intact;
+    } else if (warned) {
+        ++out.reported;
+        out.lostAll += got.empty();
+    } else {
+        ++out.silent;
+        out.badAt.push_back(at);
+    }
+}
+
+}  // namespace
+
+// Every byte of a small store, changed one at a time: each change is either harmless or reported,
+// and a reported one costs at most the values it touched.
+TEST_F(PrefsTest, EveryDamagedByteIsHarmlessOrReported) {
+    {
+        Prefs p(file);
+        p.setInt("GameCoins", 1250);
+        p.setInt("CurrentDog", 2);
+        p.setInt("HungerValue", 80);
+        p.setFloat("MusicVolume", 0.75f);
+        p.setFloat("SoundVolume", 1.0f);
+        p.setString("SleepTime", "638000000000000000");
+        p.setString("PlayerName", "Rex");
+        p.setString("ClothesOwned", "0,3,5,8");
+    }
+    const std::string bytes = readFile(file);
+    const auto expected = Prefs(file).entries();
+    ASSERT_EQ(expected.size(), 8u);
+    pf::log::setEcho(false);
+    // Twelve thousand opens: in memory where the system offers it, so that syncs cost nothing.
+    char pattern[] = "/dev/shm/prefs-flip-XXXXXX";
+    const fs::path flips = fs::is_directory("/dev/shm") && mkdtemp(pattern) ? fs::path(pattern) : dir / "flip";
+    Damage d;
+    for (size_t at = 0; at < bytes.size(); ++at) openDamaged(flips / "store", bytes, at, expected, d);
+    fs::remove_all(flips);
+    EXPECT_EQ(d.silent, 0);
+    EXPECT_EQ(d.changed, 0);
+    if (!d.badAt.empty()) ADD_FAILURE() << "first bad change at byte " << d.badAt[0];
+    EXPECT_GT(d.reported, 0);
+    // Reported damage costs only the values it touched, even in the file header or the schema
+    // text, where SQLite itself reads nothing; a few bytes (the first page's own structure) are
+    // beyond repair.
+    EXPECT_LT(d.lostAll, d.reported / 10);
+    std::cout << bytes.size() << " bytes: " << d.intact << " intact, " << d.reported << " reported (" << d.lostAll
+              << " with nothing left), " << d.silent << " silent, " << d.changed << " changed\n";
+}
+
+// A store written before values carried checksums reads as it was and is given them.
+TEST_F(PrefsTest, AStoreWithoutChecksumsKeepsItsValuesAndGetsThem) {
+    execSql(file,
+            "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value NOT NULL);"
+            "INSERT INTO prefs VALUES ('GameCoins', 'int', 1250);"
+            "INSERT INTO prefs VALUES ('MusicVolume', 'float', 1061158912);"  // 0.75f
+            "INSERT INTO prefs VALUES ('SleepTime', 'string', '638000000000000000');");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Prefs p(file);
+        EXPECT_TRUE(p.persistent());
+        EXPECT_EQ(p.size(), 3u);
+        EXPECT_EQ(p.getInt("GameCoins"), 1250);
+        EXPECT_EQ(p.getFloat("MusicVolume"), 0.75f);
+        EXPECT_EQ(p.getString("SleepTime"), "638000000000000000");
+    }
+    // Checked from now on: a value changed behind the store's back reads as its default.
+    execSql(file, "UPDATE prefs SET value = 9999 WHERE key = 'GameCoins'");
+    pf::log::Capture cap;
+    Prefs p(file);
+    EXPECT_EQ(p.getInt("GameCoins", -1), -1);
+    EXPECT_EQ(p.getString("SleepTime"), "638000000000000000");
+    EXPECT_EQ(countLines(cap, pf::log::Level::Warning, "stored value of \"GameCoins\""), 1);
+    p.setInt("GameCoins", 7);
+    EXPECT_EQ(Prefs(file).getInt("GameCoins"), 7);
 }
