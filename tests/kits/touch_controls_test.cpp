@@ -340,7 +340,7 @@ void buildTouchScene(pf::Scene& s) {
     cam.backgroundColor = {0.45f, 0.7f, 0.4f, 1};
     s.create("Mover").add<StickMover>();
     pf::GameObject& canvas = s.create("Canvas");
-    canvas.add<pf::ui::Canvas>();
+    canvas.add<pf::ui::Canvas>().screenMatchMode = pf::ui::Canvas::ScreenMatchMode::Expand;
     pf::kits::buildTouchControls(canvas, s.world().service<pf::Screen>());
 }
 
@@ -432,21 +432,30 @@ TEST(TouchScriptTest, WithoutAStickTheVerbFailsWithAMessage) {
     EXPECT_EQ(r.error, "line 1: stick: there is no on-screen stick in this scene");
 }
 
-// The controls as the painter draws them; PET_TOUCH_PICTURES=DIR keeps the pictures to look at.
+// The controls as the painter draws them, upright and sideways; PET_TOUCH_PICTURES=DIR keeps
+// the pictures to look at.
 TEST(TouchScriptTest, TheControlsAreDrawnWithTheirKnobWhereTheValueIs) {
-    testing_support::Headless h(touchSceneOptions());
-    auto controls = pf::kits::TouchStick::active(h.world());
-    ASSERT_NE(controls, nullptr);
-    controls->hold({0.6f, 0.6f});
-    auto* b = pf::kits::TouchButton::find(h.world(), "Action1");
-    b->setHeld(true);
-    h.frames(2);
-    EXPECT_EQ(h.world().find("Canvas/TouchControls/Action1")->get<pf::ui::Image>()->sprite, "touch_button_pressed");
-    const auto knob = h.world().find("Canvas/TouchControls/TouchStick/Knob")->get<pf::ui::UIRect>()->anchoredPosition;
-    EXPECT_NEAR(knob.x, 72, 1e-3);
-    EXPECT_NEAR(knob.y, 72, 1e-3);
-    const char* keep = std::getenv("PET_TOUCH_PICTURES");
-    const std::filesystem::path dir = keep ? keep : h.dataDir();
-    ASSERT_TRUE(h.engine().screenshot((dir / "touch_controls.png").string()));
-    EXPECT_GT(std::filesystem::file_size(dir / "touch_controls.png"), 0u);
+    for (auto [w, h] : {std::pair{1080, 1920}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        auto o = touchSceneOptions();
+        o.screenWidth = w;
+        o.screenHeight = h;
+        testing_support::Headless run(o);
+        auto* stick = pf::kits::TouchStick::active(run.world());
+        ASSERT_NE(stick, nullptr);
+        stick->hold({0.6f, 0.6f});
+        pf::kits::TouchButton::find(run.world(), "Action1")->setHeld(true);
+        run.frames(2);
+        EXPECT_EQ(run.world().find("Canvas/TouchControls/Action1")->get<pf::ui::Image>()->sprite,
+                  "touch_button_pressed");
+        const auto knob =
+            run.world().find("Canvas/TouchControls/TouchStick/Knob")->get<pf::ui::UIRect>()->anchoredPosition;
+        EXPECT_NEAR(knob.x, 72, 1e-3);
+        EXPECT_NEAR(knob.y, 72, 1e-3);
+        const char* keep = std::getenv("PET_TOUCH_PICTURES");
+        const std::filesystem::path file =
+            (keep ? std::filesystem::path(keep) : run.dataDir()) / ("touch_controls_" + std::to_string(w) + ".png");
+        ASSERT_TRUE(run.engine().screenshot(file.string()));
+        EXPECT_GT(std::filesystem::file_size(file), 0u);
+    }
 }
