@@ -84,14 +84,18 @@ Vec2 TouchStick::fromKeys(const Input& in) const {
 
 void TouchStick::sync() const {
     const Input& in = inputOf(world());
-    if (syncedFrame_ == in.frame() && !dirty_) return;
+    if (syncedFrame_ == in.frame() && syncedWithheld_ == in.withheld() && !dirty_) return;
     syncedFrame_ = in.frame();
+    syncedWithheld_ = in.withheld();
     dirty_ = false;
     if (!isActiveAndEnabled()) {
         finger_ = -1;
         value_ = {0, 0};
         return;
     }
+    // A frame whose input is withheld (an overlay owns the screen) reads idle; the finger is
+    // kept, so steering goes on when the overlay goes.
+    if (in.withheld()) return;
     if (finger_ >= 0 && lifted(touchOf(in, finger_))) finger_ = -1;
     if (finger_ < 0)
         for (const Touch& t : in.touches())
@@ -117,12 +121,12 @@ void TouchStick::sync() const {
 
 Vec2 TouchStick::value() const {
     sync();
-    return value_;
+    return syncedWithheld_ ? Vec2{0, 0} : value_;
 }
 
 bool TouchStick::isHeld() const {
     sync();
-    return held_ || finger_ >= 0 || value_ != Vec2{0, 0};
+    return !syncedWithheld_ && (held_ || finger_ >= 0 || value_ != Vec2{0, 0});
 }
 
 int TouchStick::fingerId() const {
@@ -172,16 +176,19 @@ void TouchButton::sync() const {
     if (syncedFrame_ != in.frame()) {
         wasHeld_ = held_;
         downThisFrame_ = false;
-    } else if (!dirty_) {
+    } else if (!dirty_ && syncedWithheld_ == in.withheld()) {
         return;
     }
     syncedFrame_ = in.frame();
+    syncedWithheld_ = in.withheld();
     dirty_ = false;
     if (!isActiveAndEnabled()) {
         finger_ = -1;
         held_ = pressed_ = released_ = false;
         return;
     }
+    // Withheld, it reads idle and keeps its state: no release and press again around an overlay.
+    if (in.withheld()) return;
     // A press from code or a key counts even when it is let go again within the frame.
     if (externalDown_) downThisFrame_ = true;
     externalDown_ = false;
@@ -206,17 +213,17 @@ void TouchButton::sync() const {
 
 bool TouchButton::pressedThisFrame() const {
     sync();
-    return pressed_;
+    return !syncedWithheld_ && pressed_;
 }
 
 bool TouchButton::isHeld() const {
     sync();
-    return held_;
+    return !syncedWithheld_ && held_;
 }
 
 bool TouchButton::releasedThisFrame() const {
     sync();
-    return released_;
+    return !syncedWithheld_ && released_;
 }
 
 int TouchButton::fingerId() const {

@@ -67,7 +67,7 @@ private:
     Vec2 fromKeys(const Input& in) const;
 
     mutable int64_t syncedFrame_ = -1;
-    mutable bool dirty_ = false;
+    mutable bool dirty_ = false, syncedWithheld_ = false;
     mutable int finger_ = -1;
     mutable Vec2 value_{0, 0};
     std::optional<Vec2> held_;
@@ -103,7 +103,7 @@ private:
     void sync() const;
 
     mutable int64_t syncedFrame_ = -1;
-    mutable bool dirty_ = false;
+    mutable bool dirty_ = false, syncedWithheld_ = false;
     mutable int finger_ = -1;
     mutable bool held_ = false, wasHeld_ = false, pressed_ = false, released_ = false, downThisFrame_ = false;
     mutable bool externalDown_ = false;

@@ -165,6 +165,18 @@ TEST_F(TouchControlsTest, TheStickKeepsItsFingerWhileAnotherFingerPressesAButton
     frame();
     EXPECT_EQ(stick->value(), Vec2(0, 0));
     EXPECT_TRUE(button->isHeld());
+    // An overlay that withholds a frame: both read idle, and then go on with their fingers.
+    input.touchBegin(4, 250, 250);
+    frame();
+    input.touchMove(4, 250, 100);
+    frame();
+    input.withholdFrame();
+    EXPECT_EQ(stick->value(), Vec2(0, 0));
+    EXPECT_FALSE(button->isHeld());
+    frame();
+    expectNear(stick->value(), {0, -1});
+    EXPECT_TRUE(button->isHeld());
+    EXPECT_FALSE(button->pressedThisFrame());
 }
 
 TEST_F(TouchControlsTest, TheKeyboardSteersTheStickAndPressesTheButtons) {
@@ -263,6 +275,22 @@ TEST_F(TouchControlsTest, HeldFromCodeRefusesWhatIsNotANumberAndBringsOtherValue
         stick->releaseHold();
         EXPECT_EQ(stick->value(), Vec2(0, 0));
     }
+    // A frame whose input is withheld reads idle, then the holds come back.
+    stick->hold({0, 1});
+    button->setHeld(true);
+    frame();
+    input.withholdFrame();
+    EXPECT_EQ(stick->value(), Vec2(0, 0));
+    EXPECT_FALSE(button->isHeld());
+    frame();
+    expectNear(stick->value(), {0, 1});
+    EXPECT_TRUE(button->isHeld());
+    EXPECT_FALSE(button->pressedThisFrame()) << "still the same press";
+    stick->releaseHold();
+    button->setHeld(false);
+    frame();
+    EXPECT_TRUE(button->releasedThisFrame());
+    frame();
     // A button pressed and let go from code within one frame reads both.
     button->setHeld(true);
     button->setHeld(false);
