@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/gameobject.h"
 #include "platform/core/world.h"
@@ -165,8 +166,7 @@ TouchStick* TouchStick::active(const World& world) {
 }
 
 std::string TouchStick::dumpState() const {
-    return fmt::format(R"({{"x":{},"y":{},"finger":{},"held":{}}})", value_.x, value_.y, finger_,
-                       held_.has_value() ? "true" : "false");
+    return nlohmann::json{{"x", value_.x}, {"y", value_.y}, {"finger", finger_}, {"held", held_.has_value()}}.dump();
 }
 
 // ---- TouchButton
@@ -250,7 +250,7 @@ TouchButton* TouchButton::find(const World& world, std::string_view name) {
 }
 
 std::string TouchButton::dumpState() const {
-    return fmt::format(R"({{"name":"{}","held":{},"finger":{}}})", buttonName, held_ ? "true" : "false", finger_);
+    return nlohmann::json{{"name", buttonName}, {"held", held_}, {"finger", finger_}}.dump();
 }
 
 // ---- The usual set

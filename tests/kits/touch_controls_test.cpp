@@ -442,6 +442,10 @@ TEST(TouchScriptTest, StickHoldsTheValueForItsSecondsAndButtonPressesByName) {
     r = runScript(h, "button Action1\nbutton Action1 0.5\n");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(mover(h).releases, 2);
+    r = runScript(h, "dump scene\n");  // the controls' state shows in the dump
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_NE(r.out.find(R"("state":{"finger":-1,"held":false,"name":"Action1"})"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("state":{"finger":-1,"held":false,"x":0.0,"y":0.0})"), std::string::npos) << r.out;
     r = runScript(h, "button Jump\n");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "line 1: button: no active action button named \"Jump\"");
