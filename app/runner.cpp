@@ -6,6 +6,7 @@
 
 #include "app/ScriptCompanion.h"
 #include "companion/AIManager.h"
+#include "platform/kits/touch_controls.h"
 #include "platform/log/log.h"
 #include "platform/text/utf8.h"
 
@@ -284,6 +285,36 @@ bool Runner::exec(const Command& c) {
             return fail(c, "hold: cannot run " + a[1] + " seconds (see the log above)");
         in.release(centre->x, centre->y);
         frame();
+    } else if (v == "stick") {
+        // Held through the stick itself, so the value read is exactly the one given.
+        pf::kits::TouchStick* found = pf::kits::TouchStick::active(engine_.world());
+        if (!found) return fail(c, "stick: there is no on-screen stick in this scene");
+        pf::Ref<pf::kits::TouchStick> stick(*found);
+        auto held = stick->hold({num(a[0]), num(a[1])});
+        if (!held) return fail(c, "stick: cannot hold " + a[0] + " " + a[1]);
+        if (*held != pf::Vec2{num(a[0]), num(a[1])})
+            out_ << fmt::format("stick: {} {} is off the stick; held at {:.3f} {:.3f}", a[0], a[1], held->x, held->y)
+                 << std::endl;
+        const bool ran = engine_.runSeconds(std::strtod(a[2].c_str(), nullptr)) >= 0;
+        if (pf::kits::TouchStick* s = stick.get()) s->releaseHold();
+        frame();
+        if (!ran) return fail(c, "stick: cannot run " + a[2] + " seconds (see the log above)");
+    } else if (v == "button") {
+        // A finger of its own on the button, so a stick held at the same time keeps its finger.
+        constexpr int kButtonFinger = 9;
+        pf::kits::TouchButton* button = pf::kits::TouchButton::find(engine_.world(), a[0]);
+        if (!button) return fail(c, fmt::format("button: no active action button named \"{}\"", a[0]));
+        auto r = pf::ui::screenRectOf(button->gameObject());
+        const pf::Screen& screen = engine_.screen();
+        const pf::Vec2 p = r ? pf::Vec2{r->x + r->width / 2, r->y + r->height / 2} : pf::Vec2{-1, -1};
+        if (p.x < 0 || p.y < 0 || p.x >= static_cast<float>(screen.width) || p.y >= static_cast<float>(screen.height))
+            return fail(c, fmt::format("button: \"{}\" is off the screen", a[0]));
+        in.touchBegin(kButtonFinger, p.x, p.y);
+        frame();
+        const bool ran = a.size() < 2 || engine_.runSeconds(std::strtod(a[1].c_str(), nullptr)) >= 0;
+        in.touchEnd(kButtonFinger, p.x, p.y);
+        frame();
+        if (!ran) return fail(c, "button: cannot run " + a[1] + " seconds (see the log above)");
     } else if (v == "type") {
         bool focused = false;
         for (pf::ui::InputField* f : engine_.world().findObjectsOfType<pf::ui::InputField>())

@@ -125,6 +125,19 @@ std::string check(const Command& c) {
         if (c.args.size() != 2 || !isNumber(c.args[1])) return "hold takes NAME SECONDS";
         return seconds(c.args[1], kMaxSwipeSeconds);
     }
+    if (v == "stick") {
+        // stick X Y SECONDS: X turn and Y forward, each −1…1.
+        if (auto e = nums(3); !e.empty()) return e;
+        for (size_t i = 0; i < 2; ++i)
+            if (std::abs(*number(c.args[i])) > 1)
+                return fmt::format("stick: {} is off the stick (X and Y are each from -1 to 1)", c.args[i]);
+        return seconds(c.args[2], kMaxSwipeSeconds);
+    }
+    if (v == "button") {
+        if (c.args.empty() || c.args.size() > 2 || (c.args.size() == 2 && !isNumber(c.args[1])))
+            return "button takes NAME [SECONDS]";
+        return c.args.size() == 2 ? seconds(c.args[1], kMaxSwipeSeconds) : "";
+    }
     if (v == "key") {
         static const char* kKeys[] = {"back", "f9", "up", "down", "left", "right", "return", "enter", "space"};
         if (c.args.size() == 1 && std::find(std::begin(kKeys), std::end(kKeys), c.args[0]) != std::end(kKeys))

@@ -5,6 +5,7 @@
 //   widgets      button, panel, dim, bubble, wheel, bar_back, bar_fill, start_bg, loading_bg,
 //                bubble_me, bubble_pet, field, panel_inner, SwitchOn, SwitchOff, coin
 //   ads          ad_banner, ad_card, ad_close
+//   touch        stick_base, stick_knob, touch_button, touch_button_pressed (the on-screen controls)
 //   scenery      scenery_Room, scenery_Garden, scenery_Beach (the background panel's tiles)
 //   chat         voice, question, action (a bubble's replay, ask and do-it buttons)
 //   needs        bowl, bed, ball
@@ -548,6 +549,35 @@ void coin(Canvas& cv) {
     cv.fill(turn(ellipse({44, 36}, {12, 6}), {44, 36}, 35), solid(alpha(kWhite, 0.7f)));
 }
 
+// The stick's base: a see-through disc with a ring and an arrow toward each way it steers, so
+// the scene shows through it.
+void stickBase(Canvas& cv) {
+    Sdf disc = circle({128, 128}, 120);
+    cv.fill(disc, solid(alpha(kInk, 0.28f)));
+    cv.fill(arc({128, 128}, 114, 0, 360, 5), solid(alpha(kWhite, 0.65f)));
+    for (float deg : {0.0f, 90.0f, 180.0f, 270.0f}) {
+        V2 tip = V2{128, 128} + dir(deg) * 100;
+        cv.fill(arrowHead(tip, deg, 22, 18), solid(alpha(kWhite, 0.7f)));
+    }
+}
+
+// The knob the finger drags: a raised disc with a highlight.
+void stickKnob(Canvas& cv) {
+    Sdf disc = circle({64, 64}, 54);
+    cv.fill(shift(disc, {0, 4}), solid(kShadow), 3);
+    cv.fill(disc, solid(hex(0xd8dee9)));
+    cv.fill(grow(disc, -5), grad(kWhite, hex(0xc7cfdd)));
+    cv.fill(turn(ellipse({46, 38}, {16, 8}), {46, 38}, 35), solid(alpha(kWhite, 0.8f)));
+}
+
+// An action button, round and see-through; pressed, it sinks and darkens.
+void touchButton(Canvas& cv, bool pressed) {
+    Sdf disc = circle({64, pressed ? 66.0f : 62.0f}, 54);
+    if (!pressed) cv.fill(shift(disc, {0, 4}), solid(kShadow), 3);
+    cv.fill(disc, solid(alpha(pressed ? darker(kBlue, 0.35f) : kBlue, 0.8f)));
+    cv.fill(arc({64, pressed ? 66.0f : 62.0f}, 48, 0, 360, 3), solid(alpha(kWhite, pressed ? 0.4f : 0.75f)));
+}
+
 // A deterministic stream of numbers for scattering stars and flowers.
 class Scatter {
 public:
@@ -1046,6 +1076,10 @@ int main(int argc, char** argv) {
     make("question", 256, 128, questionButton);
     make("action", 256, 128, actionButton);
     icon("coin", coin);
+    make("stick_base", 256, 256, stickBase);
+    icon("stick_knob", stickKnob);
+    icon("touch_button", [](Canvas& cv) { touchButton(cv, false); });
+    icon("touch_button_pressed", [](Canvas& cv) { touchButton(cv, true); });
     make("scenery_Room", 256, 256, [](Canvas& cv) { preview(cv, roomScene); });
     make("scenery_Garden", 256, 256, [](Canvas& cv) { preview(cv, gardenScene); });
     make("scenery_Beach", 256, 256, [](Canvas& cv) { preview(cv, beachScene); });
