@@ -1,6 +1,7 @@
 #pragma once
-// Registers this folder's component classes and their named-operation tables. The program
-// calls it at start-up, before the first scene loads; calling it again changes nothing.
+// Registers this folder's component classes, their named-operation tables and (once it has any)
+// its animator state behaviours. scenes::registerGame() calls it before the first scene loads;
+// calling it again changes nothing.
 
 namespace pet {
 
