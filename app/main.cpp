@@ -8,14 +8,17 @@
 #include <iostream>
 #include <optional>
 
+#include "app/ScriptCompanion.h"
 #include "app/runner.h"
 #include "app/script.h"
 #include "app/seed.h"
 #include "app/service.h"
 #include "frame/GameContent.h"
+#include "platform/core/classes.h"
 #include "platform/log/log.h"
 #include "platform/runtime/engine.h"
 #include "scenes/BuildList.h"
+#include "scenes/Registration.h"
 
 namespace {
 
@@ -124,7 +127,8 @@ int main(int argc, char** argv) {
     cfg.applicationIdentifier = appId;
     cfg.renderEveryFrame = render;
     pet::applyGameIdentity(cfg);
-    pet::registerGameContent();
+    scenes::registerGame();
+    pf::registerClass<petapp::ScriptCompanion>("ScriptCompanion");
     if (!parseScreen(screenSize, cfg.screenWidth, cfg.screenHeight)) {
         std::cerr << "--screen: expected WxH, each from 1 to " << kMaxScreenSide << " pixels, got " << screenSize
                   << "\n";

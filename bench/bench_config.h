@@ -3,11 +3,12 @@
 // the game's content registered, the source tree's assets.
 #include "frame/GameContent.h"
 #include "platform/runtime/engine.h"
+#include "scenes/Registration.h"
 
 namespace bench {
 
 inline pf::EngineConfig headlessConfig(int width = 1080, int height = 1920) {
-    pet::registerGameContent();
+    scenes::registerGame();
     pf::EngineConfig cfg;
     pet::applyGameIdentity(cfg);
     cfg.headless = true;

@@ -11,6 +11,7 @@
 #include "platform/nav/nav.h"
 #include "platform/runtime/engine.h"
 #include "scenes/BuildList.h"
+#include "scenes/Registration.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ BENCHMARK(BM_NavMeshBakeHomeFloor)->Unit(benchmark::kMillisecond);
 // One frame of the crowd: `n` agents on a 20 x 20 floor, each sent to a new point when it arrives.
 void BM_NavAgentsWalkingFrame(benchmark::State& st) {
     pf::log::setEcho(false);
-    pet::registerGameContent();
+    scenes::registerGame();
     pf::World world;
     pf::Navigation nav;
     nav.attach(world);

@@ -5,6 +5,7 @@
 #include "frame/GameContent.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
+#include "scenes/Registration.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ struct Scene {
     pf::PhysicsWorld physics;
 
     explicit Scene(int props, int bodies) {
-        pet::registerGameContent();
+        scenes::registerGame();
         physics.attach(world);
         auto& ground = world.create("Ground");
         ground.layer = pet::GameLayers::kMoveLand;

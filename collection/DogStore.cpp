@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "collection/registration_internal.h"
 #include "platform/core/gameobject.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
@@ -12,23 +13,24 @@
 
 namespace pet {
 
-static const pf::Methods<DogStore> kMethods{"DogStore",
-                                            {{"SelectDogs", &DogStore::SelectDogs},
-                                             {"NoEnoughCoin", &DogStore::NoEnoughCoin},
-                                             {"ShowVideoPanel", &DogStore::ShowVideoPanel},
-                                             {"HideVideoPanel", &DogStore::HideVideoPanel},
-                                             {"HideNoCoinPanel", &DogStore::HideNoCoinPanel},
-                                             {"ShowVideo", &DogStore::ShowVideo},
-                                             {"RewardAdClose", &DogStore::RewardAdClose},
-                                             {"UpdataCoinsLbl", &DogStore::UpdataCoinsLbl},
-                                             {"Back", &DogStore::Back},
-                                             {"PlayButtonChip", &DogStore::PlayButtonChip},
-                                             {"PlayDogChip", &DogStore::PlayDogChip}}};
-
-static const pf::Methods<DogStoreItem> kItemMethods{"DogStoreItem",
-                                                    {{"UpdataUIState", &DogStoreItem::UpdataUIState},
-                                                     {"UnlockDog", &DogStoreItem::UnlockDog},
-                                                     {"SelectDog", &DogStoreItem::SelectDog}}};
+void registerDogStoreOperations() {
+    static const pf::Methods<DogStore> kMethods{"DogStore",
+                                                {{"SelectDogs", &DogStore::SelectDogs},
+                                                 {"NoEnoughCoin", &DogStore::NoEnoughCoin},
+                                                 {"ShowVideoPanel", &DogStore::ShowVideoPanel},
+                                                 {"HideVideoPanel", &DogStore::HideVideoPanel},
+                                                 {"HideNoCoinPanel", &DogStore::HideNoCoinPanel},
+                                                 {"ShowVideo", &DogStore::ShowVideo},
+                                                 {"RewardAdClose", &DogStore::RewardAdClose},
+                                                 {"UpdataCoinsLbl", &DogStore::UpdataCoinsLbl},
+                                                 {"Back", &DogStore::Back},
+                                                 {"PlayButtonChip", &DogStore::PlayButtonChip},
+                                                 {"PlayDogChip", &DogStore::PlayDogChip}}};
+    static const pf::Methods<DogStoreItem> kItemMethods{"DogStoreItem",
+                                                        {{"UpdataUIState", &DogStoreItem::UpdataUIState},
+                                                         {"UnlockDog", &DogStoreItem::UnlockDog},
+                                                         {"SelectDog", &DogStoreItem::SelectDog}}};
+}
 
 namespace {
 

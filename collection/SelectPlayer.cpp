@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "collection/internal.h"
+#include "collection/registration_internal.h"
 #include "platform/core/gameobject.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
@@ -13,36 +14,37 @@
 
 namespace pet {
 
-static const pf::Methods<SelectPlayer> kMethods{"SelectPlayer",
-                                                {{"InitPlayer", &SelectPlayer::InitPlayer},
-                                                 {"SetPlayer", &SelectPlayer::SetPlayer},
-                                                 {"ClickPlayer", &SelectPlayer::ClickPlayer},
-                                                 {"BuyPlayer", &SelectPlayer::BuyPlayer},
-                                                 {"CancelBuyPlayer", &SelectPlayer::CancelBuyPlayer},
-                                                 {"ShowAddCoin", &SelectPlayer::ShowAddCoin},
-                                                 {"WatchTv", &SelectPlayer::WatchTv},
-                                                 {"CancelWatchTV", &SelectPlayer::CancelWatchTV},
-                                                 {"CloseNoCoinPanel", &SelectPlayer::CloseNoCoinPanel},
-                                                 {"ShowUnlockPlayerPanel", &SelectPlayer::ShowUnlockPlayerPanel},
-                                                 {"CloseUnlockPlayerPanel", &SelectPlayer::CloseUnlockPlayerPanel},
-                                                 {"GoMenuScene", &SelectPlayer::GoMenuScene},
-                                                 {"StageButtonClick", &SelectPlayer::StageButtonClick},
-                                                 {"CloseUnLockChapter", &SelectPlayer::CloseUnLockChapter},
-                                                 {"ShowClothPanel", &SelectPlayer::ShowClothPanel},
-                                                 {"HideClothPanel", &SelectPlayer::HideClothPanel},
-                                                 {"SetCoinLabel", &SelectPlayer::SetCoinLabel},
-                                                 {"ClickClothes", &SelectPlayer::ClickClothes},
-                                                 {"ChangePrevious", &SelectPlayer::ChangePrevious},
-                                                 {"ChangeNext", &SelectPlayer::ChangeNext},
-                                                 {"ClickConfirm", &SelectPlayer::ClickConfirm},
-                                                 {"ChangeSliderStatus", &SelectPlayer::ChangeSliderStatus},
-                                                 {"ClickBuy", &SelectPlayer::ClickBuy},
-                                                 {"RewardAdClose", &SelectPlayer::RewardAdClose}}};
-
-static const pf::Methods<HomeUI> kHomeUIMethods{"HomeUI",
-                                                {{"ShowClothPanel", &HomeUI::ShowClothPanel},
-                                                 {"HideClothPanel", &HomeUI::HideClothPanel},
-                                                 {"BackButtonClick", &HomeUI::BackButtonClick}}};
+void registerSelectPlayerOperations() {
+    static const pf::Methods<SelectPlayer> kMethods{"SelectPlayer",
+                                                    {{"InitPlayer", &SelectPlayer::InitPlayer},
+                                                     {"SetPlayer", &SelectPlayer::SetPlayer},
+                                                     {"ClickPlayer", &SelectPlayer::ClickPlayer},
+                                                     {"BuyPlayer", &SelectPlayer::BuyPlayer},
+                                                     {"CancelBuyPlayer", &SelectPlayer::CancelBuyPlayer},
+                                                     {"ShowAddCoin", &SelectPlayer::ShowAddCoin},
+                                                     {"WatchTv", &SelectPlayer::WatchTv},
+                                                     {"CancelWatchTV", &SelectPlayer::CancelWatchTV},
+                                                     {"CloseNoCoinPanel", &SelectPlayer::CloseNoCoinPanel},
+                                                     {"ShowUnlockPlayerPanel", &SelectPlayer::ShowUnlockPlayerPanel},
+                                                     {"CloseUnlockPlayerPanel", &SelectPlayer::CloseUnlockPlayerPanel},
+                                                     {"GoMenuScene", &SelectPlayer::GoMenuScene},
+                                                     {"StageButtonClick", &SelectPlayer::StageButtonClick},
+                                                     {"CloseUnLockChapter", &SelectPlayer::CloseUnLockChapter},
+                                                     {"ShowClothPanel", &SelectPlayer::ShowClothPanel},
+                                                     {"HideClothPanel", &SelectPlayer::HideClothPanel},
+                                                     {"SetCoinLabel", &SelectPlayer::SetCoinLabel},
+                                                     {"ClickClothes", &SelectPlayer::ClickClothes},
+                                                     {"ChangePrevious", &SelectPlayer::ChangePrevious},
+                                                     {"ChangeNext", &SelectPlayer::ChangeNext},
+                                                     {"ClickConfirm", &SelectPlayer::ClickConfirm},
+                                                     {"ChangeSliderStatus", &SelectPlayer::ChangeSliderStatus},
+                                                     {"ClickBuy", &SelectPlayer::ClickBuy},
+                                                     {"RewardAdClose", &SelectPlayer::RewardAdClose}}};
+    static const pf::Methods<HomeUI> kHomeUIMethods{"HomeUI",
+                                                    {{"ShowClothPanel", &HomeUI::ShowClothPanel},
+                                                     {"HideClothPanel", &HomeUI::HideClothPanel},
+                                                     {"BackButtonClick", &HomeUI::BackButtonClick}}};
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "collection/SelectPlayer.h"
+#include "collection/registration_internal.h"
 #include "platform/core/gameobject.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
@@ -12,15 +13,17 @@
 
 namespace pet {
 
-static const pf::Methods<Swapper> kMethods{"Swapper",
-                                           {{"Begin", &Swapper::Begin},
-                                            {"Jump", &Swapper::Jump},
-                                            {"Init", &Swapper::Init},
-                                            {"ChangePrevious", &Swapper::ChangePrevious},
-                                            {"ChangeNext", &Swapper::ChangeNext},
-                                            {"ClickConfirm", &Swapper::ClickConfirm},
-                                            {"ClickDefault", &Swapper::ClickDefault},
-                                            {"ClickBuy", &Swapper::ClickBuy}}};
+void registerSwapperOperations() {
+    static const pf::Methods<Swapper> kMethods{"Swapper",
+                                               {{"Begin", &Swapper::Begin},
+                                                {"Jump", &Swapper::Jump},
+                                                {"Init", &Swapper::Init},
+                                                {"ChangePrevious", &Swapper::ChangePrevious},
+                                                {"ChangeNext", &Swapper::ChangeNext},
+                                                {"ClickConfirm", &Swapper::ClickConfirm},
+                                                {"ClickDefault", &Swapper::ClickDefault},
+                                                {"ClickBuy", &Swapper::ClickBuy}}};
+}
 
 namespace {
 

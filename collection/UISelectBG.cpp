@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "collection/internal.h"
+#include "collection/registration_internal.h"
 #include "homemenu/UIOutDoor.h"
 #include "platform/core/gameobject.h"
 #include "platform/device/screen.h"
@@ -17,21 +18,23 @@
 
 namespace pet {
 
-static const pf::Methods<UISelectBG> kMethods{"UISelectBG",
-                                              {{"UpdateLockObj", &UISelectBG::UpdateLockObj},
-                                               {"OnCenterFinshed", &UISelectBG::OnCenterFinshed},
-                                               {"SelectBG", &UISelectBG::SelectBG},
-                                               {"SelectBtnClick", &UISelectBG::SelectBtnClick},
-                                               {"BuyButtonClick", &UISelectBG::BuyButtonClick},
-                                               {"NoEnoughCoin", &UISelectBG::NoEnoughCoin},
-                                               {"ShowVideo", &UISelectBG::ShowVideo},
-                                               {"ShowVideoPanel", &UISelectBG::ShowVideoPanel},
-                                               {"HideVideoPanel", &UISelectBG::HideVideoPanel},
-                                               {"HideNoCoinPanel", &UISelectBG::HideNoCoinPanel},
-                                               {"UpdataCoinsLbl", &UISelectBG::UpdataCoinsLbl},
-                                               {"ShowBGPanel", &UISelectBG::ShowBGPanel},
-                                               {"HideBGPanel", &UISelectBG::HideBGPanel},
-                                               {"ChangeState", &UISelectBG::ChangeState}}};
+void registerUISelectBGOperations() {
+    static const pf::Methods<UISelectBG> kMethods{"UISelectBG",
+                                                  {{"UpdateLockObj", &UISelectBG::UpdateLockObj},
+                                                   {"OnCenterFinshed", &UISelectBG::OnCenterFinshed},
+                                                   {"SelectBG", &UISelectBG::SelectBG},
+                                                   {"SelectBtnClick", &UISelectBG::SelectBtnClick},
+                                                   {"BuyButtonClick", &UISelectBG::BuyButtonClick},
+                                                   {"NoEnoughCoin", &UISelectBG::NoEnoughCoin},
+                                                   {"ShowVideo", &UISelectBG::ShowVideo},
+                                                   {"ShowVideoPanel", &UISelectBG::ShowVideoPanel},
+                                                   {"HideVideoPanel", &UISelectBG::HideVideoPanel},
+                                                   {"HideNoCoinPanel", &UISelectBG::HideNoCoinPanel},
+                                                   {"UpdataCoinsLbl", &UISelectBG::UpdataCoinsLbl},
+                                                   {"ShowBGPanel", &UISelectBG::ShowBGPanel},
+                                                   {"HideBGPanel", &UISelectBG::HideBGPanel},
+                                                   {"ChangeState", &UISelectBG::ChangeState}}};
+}
 
 namespace {
 

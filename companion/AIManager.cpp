@@ -10,6 +10,7 @@
 #include "companion/GetOpenAIChat.h"
 #include "companion/SaveWav.h"
 #include "companion/TextToSpeech.h"
+#include "companion/registration_internal.h"
 #include "pethome/PlayerAniController.h"
 #include "platform/core/gameobject.h"
 #include "platform/core/world.h"
@@ -17,13 +18,16 @@
 
 namespace pet {
 
-static const pf::Methods<AIManager> kMethods{"AIManager",
-                                             {{"StartRecoed", &AIManager::StartRecoed},
-                                              {"EndRecord", &AIManager::EndRecord},
-                                              {"ShowPrompt", &AIManager::ShowPrompt},
-                                              {"RestartChat", &AIManager::RestartChat},
-                                              {"ShowChat", &AIManager::ShowChat},
-                                              {"HidePromptBubble", &AIManager::HidePromptBubble}}};
+void registerAIManagerOperations() {
+    static const pf::Methods<AIManager> kMethods{"AIManager",
+                                                 {{"StartRecoed", &AIManager::StartRecoed},
+                                                  {"EndRecord", &AIManager::EndRecord},
+                                                  {"ShowPrompt", &AIManager::ShowPrompt},
+                                                  {"RestartChat", &AIManager::RestartChat},
+                                                  {"ShowChat", &AIManager::ShowChat},
+                                                  {"HidePromptBubble", &AIManager::HidePromptBubble}}};
+}
+
 static const auto kEndRecord = pf::MethodName::of<AIManager>("EndRecord");
 static const auto kHidePromptBubble = pf::MethodName::of<AIManager>("HidePromptBubble");
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/MobileAdsManager.h"
+#include "companion/registration_internal.h"
 #include "pethome/PlayerAniController.h"
 #include "pethome/RepeatStateMachine.h"
 #include "platform/core/gameobject.h"
@@ -17,24 +18,26 @@
 
 namespace pet {
 
-static const pf::Methods<ChatControl> kHubMethods{
-    "ChatControl",
-    {{"SpeakByMessage", &ChatControl::SpeakByMessage},
-     {"SendMessageByPrompt", static_cast<void (ChatControl::*)(std::string)>(&ChatControl::SendMessageByPrompt)},
-     {"PlayActionByPrompt", &ChatControl::PlayActionByPrompt},
-     {"SelectPromptType", &ChatControl::SelectPromptType},
-     {"SetEmotion", &ChatControl::SetEmotion},
-     {"HideChat", &ChatControl::HideChat},
-     {"ShowChat", &ChatControl::ShowChat},
-     {"BackGameScene", &ChatControl::BackGameScene}}};
-static const pf::Methods<UIChat> kPanelMethods{"UIChat",
-                                               {{"ShowChatPanel", &UIChat::ShowChatPanel},
-                                                {"HideChatPanel", &UIChat::HideChatPanel},
-                                                {"PlayAction", &UIChat::PlayAction}}};
-static const pf::Methods<ChatInput> kInputMethods{
-    "ChatInput", {{"SendTyped", &ChatInput::SendTyped}, {"OnEndEdit", &ChatInput::OnEndEdit}}};
-static const pf::Methods<ChatViewAdaptMobileKeyBoard> kKeyboardMethods{
-    "ChatViewAdaptMobileKeyBoard", {{"OnEndEdit", &ChatViewAdaptMobileKeyBoard::OnEndEdit}}};
+void registerChatControlOperations() {
+    static const pf::Methods<ChatControl> kHubMethods{
+        "ChatControl",
+        {{"SpeakByMessage", &ChatControl::SpeakByMessage},
+         {"SendMessageByPrompt", static_cast<void (ChatControl::*)(std::string)>(&ChatControl::SendMessageByPrompt)},
+         {"PlayActionByPrompt", &ChatControl::PlayActionByPrompt},
+         {"SelectPromptType", &ChatControl::SelectPromptType},
+         {"SetEmotion", &ChatControl::SetEmotion},
+         {"HideChat", &ChatControl::HideChat},
+         {"ShowChat", &ChatControl::ShowChat},
+         {"BackGameScene", &ChatControl::BackGameScene}}};
+    static const pf::Methods<UIChat> kPanelMethods{"UIChat",
+                                                   {{"ShowChatPanel", &UIChat::ShowChatPanel},
+                                                    {"HideChatPanel", &UIChat::HideChatPanel},
+                                                    {"PlayAction", &UIChat::PlayAction}}};
+    static const pf::Methods<ChatInput> kInputMethods{
+        "ChatInput", {{"SendTyped", &ChatInput::SendTyped}, {"OnEndEdit", &ChatInput::OnEndEdit}}};
+    static const pf::Methods<ChatViewAdaptMobileKeyBoard> kKeyboardMethods{
+        "ChatViewAdaptMobileKeyBoard", {{"OnEndEdit", &ChatViewAdaptMobileKeyBoard::OnEndEdit}}};
+}
 
 // ---- ChatControl
 

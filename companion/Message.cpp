@@ -4,15 +4,18 @@
 #include <nlohmann/json.hpp>
 
 #include "companion/ChatControl.h"
+#include "companion/registration_internal.h"
 #include "platform/core/gameobject.h"
 #include "platform/core/world.h"
 
 namespace pet {
 
-static const pf::Methods<Message> kMethods{"Message",
-                                           {{"ReplayVoice", &Message::ReplayVoice},
-                                            {"PostQuestion", &Message::PostQuestion},
-                                            {"PlayAction", &Message::PlayAction}}};
+void registerMessageOperations() {
+    static const pf::Methods<Message> kMethods{"Message",
+                                               {{"ReplayVoice", &Message::ReplayVoice},
+                                                {"PostQuestion", &Message::PostQuestion},
+                                                {"PlayAction", &Message::PlayAction}}};
+}
 
 // Bound by code when a bubble is made; declared so a misspelling is found without making one.
 static const auto kReplayVoice = pf::MethodName::of<Message>("ReplayVoice");

@@ -6,6 +6,7 @@
 
 #include "companion/AIManager.h"
 #include "companion/BackendApi.h"
+#include "companion/registration_internal.h"
 #include "platform/core/gameobject.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
@@ -13,11 +14,14 @@
 
 namespace pet {
 
-static const pf::Methods<TextToSpeech> kMethods{"TextToSpeech",
-                                                {{"ReportStart", &TextToSpeech::ReportStart},
-                                                 {"ReportEnd", &TextToSpeech::ReportEnd},
-                                                 {"Stop", &TextToSpeech::Stop},
-                                                 {"StopSpeak", &TextToSpeech::StopSpeak}}};
+void registerTextToSpeechOperations() {
+    static const pf::Methods<TextToSpeech> kMethods{"TextToSpeech",
+                                                    {{"ReportStart", &TextToSpeech::ReportStart},
+                                                     {"ReportEnd", &TextToSpeech::ReportEnd},
+                                                     {"Stop", &TextToSpeech::Stop},
+                                                     {"StopSpeak", &TextToSpeech::StopSpeak}}};
+}
+
 static const auto kReportStart = pf::MethodName::of<TextToSpeech>("ReportStart");
 static const auto kReportEnd = pf::MethodName::of<TextToSpeech>("ReportEnd");
 

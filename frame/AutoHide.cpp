@@ -1,8 +1,13 @@
 #include "frame/AutoHide.h"
 
+#include "frame/registration_internal.h"
+
 namespace pet {
 
-static const pf::Methods<AutoHide> kMethods{"AutoHide", {{"Hide", &AutoHide::Hide}}};
+void registerAutoHideOperations() {
+    static const pf::Methods<AutoHide> kMethods{"AutoHide", {{"Hide", &AutoHide::Hide}}};
+}
+
 static const auto kHide = pf::MethodName::of<AutoHide>("Hide");
 
 void AutoHide::onEnable() {

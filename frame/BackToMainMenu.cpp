@@ -1,11 +1,14 @@
 #include "frame/BackToMainMenu.h"
 
+#include "frame/registration_internal.h"
 #include "platform/scene/scene.h"
 
 namespace pet {
 
-static const pf::Methods<BackToMainMenu> kMethods{"BackToMainMenu",
-                                                  {{"OnButtonClick", &BackToMainMenu::OnButtonClick}}};
+void registerBackToMainMenuOperations() {
+    static const pf::Methods<BackToMainMenu> kMethods{"BackToMainMenu",
+                                                      {{"OnButtonClick", &BackToMainMenu::OnButtonClick}}};
+}
 
 BackToMainMenu::~BackToMainMenu() = default;
 

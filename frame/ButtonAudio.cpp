@@ -1,8 +1,12 @@
 #include "frame/ButtonAudio.h"
 
+#include "frame/registration_internal.h"
+
 namespace pet {
 
-static const pf::Methods<ButtonAudio> kMethods{"ButtonAudio", {{"PlayAudio", &ButtonAudio::PlayAudio}}};
+void registerButtonAudioOperations() {
+    static const pf::Methods<ButtonAudio> kMethods{"ButtonAudio", {{"PlayAudio", &ButtonAudio::PlayAudio}}};
+}
 
 void ButtonAudio::PlayAudio() {
     if (auto* a = audios.get()) a->play();

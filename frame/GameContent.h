@@ -59,9 +59,10 @@ inline constexpr std::array<std::string_view, 24> GameTags{
     "CardShadow", "Destination", "GridCell", "GridLine", "Fish",   "Plane",   "GameManager", "PLayerCrash",
     "ItemHolder", "Item",        "Bag",      "Bot",      "Limits", "Terrain", "Water",       "Tree"};
 
-// Registers the layers, tags and voice presets with the engine layer. Call it before the
-// first scene loads; calling it again registers the same table again, which changes nothing
-// (and restores it after a test put a table of its own in its place).
+// Registers the layers, tags and voice presets with the engine layer; scenes::registerGame()
+// calls it, with the classes of every folder, before the first scene loads. Calling it again
+// registers the same table again, which changes nothing (and restores it after a test put a
+// table of its own in its place).
 void registerGameContent();
 
 // Fills in the app's identity where the configuration leaves it empty, so that a command

@@ -3,6 +3,7 @@
 #include "ads/MobileAdsManager.h"
 #include "frame/FrameSettings.h"
 #include "frame/UIAge.h"
+#include "frame/registration_internal.h"
 #include "platform/device/device.h"
 #include "platform/kits/tween.h"
 #include "platform/log/log.h"
@@ -20,8 +21,10 @@ void setActive(const pf::Ref<pf::GameObject>& go, bool on) {
 
 }  // namespace
 
-static const pf::Methods<LoadingSceneManager> kMethods{"LoadingSceneManager",
-                                                       {{"PlayBtnClick", &LoadingSceneManager::PlayBtnClick}}};
+void registerLoadingSceneManagerOperations() {
+    static const pf::Methods<LoadingSceneManager> kMethods{"LoadingSceneManager",
+                                                           {{"PlayBtnClick", &LoadingSceneManager::PlayBtnClick}}};
+}
 
 void LoadingSceneManager::awake() {
     main = this;

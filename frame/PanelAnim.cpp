@@ -1,10 +1,13 @@
 #include "frame/PanelAnim.h"
 
+#include "frame/registration_internal.h"
 #include "platform/log/log.h"
 
 namespace pet {
 
-static const pf::Methods<PanelAnim> kMethods{"PanelAnim", {{"Play", &PanelAnim::Play}}};
+void registerPanelAnimOperations() {
+    static const pf::Methods<PanelAnim> kMethods{"PanelAnim", {{"Play", &PanelAnim::Play}}};
+}
 
 void PanelAnim::isPlaying(bool value) {
     if (value == _isPlaying) return;

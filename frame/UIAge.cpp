@@ -4,6 +4,7 @@
 
 #include "frame/FrameSettings.h"
 #include "frame/GalleryLevelViewAge.h"
+#include "frame/registration_internal.h"
 #include "platform/device/device.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
@@ -25,9 +26,11 @@ bool parseNumber(const std::string& text, int32_t& out) {
 
 }  // namespace
 
-static const pf::Methods<UIAge> kMethods{
-    "UIAge",
-    {{"SaveBirthday", &UIAge::SaveBirthday}, {"PrivateUrl", &UIAge::PrivateUrl}, {"PlayClick", &UIAge::PlayClick}}};
+void registerUIAgeOperations() {
+    static const pf::Methods<UIAge> kMethods{
+        "UIAge",
+        {{"SaveBirthday", &UIAge::SaveBirthday}, {"PrivateUrl", &UIAge::PrivateUrl}, {"PlayClick", &UIAge::PlayClick}}};
+}
 
 bool UIAge::centerNumber(const pf::kits::WheelList* wheel, int32_t& out) {
     const pf::kits::WheelItem* item = wheel ? wheel->centerItem() : nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ads/MobileAdsManager.h"
+#include "frame/registration_internal.h"
 #include "platform/device/screen.h"
 #include "platform/log/log.h"
 #include "progress/PlayerPrefsKey.h"
@@ -20,10 +21,12 @@ float anchoredX(float anchor, float left, float centre, float right) {
 
 }  // namespace
 
-static const pf::Methods<UIPosition> kMethods{"UIPosition",
-                                              {{"OnBannerShow", &UIPosition::OnBannerShow},
-                                               {"OnBannerHide", &UIPosition::OnBannerHide},
-                                               {"SetPosition", &UIPosition::SetPosition}}};
+void registerUIPositionOperations() {
+    static const pf::Methods<UIPosition> kMethods{"UIPosition",
+                                                  {{"OnBannerShow", &UIPosition::OnBannerShow},
+                                                   {"OnBannerHide", &UIPosition::OnBannerHide},
+                                                   {"SetPosition", &UIPosition::SetPosition}}};
+}
 
 void UIPosition::start() {
     PlayerPrefsKey::SaveArea = pf::screen().safeAreaRect();

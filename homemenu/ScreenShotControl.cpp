@@ -6,6 +6,7 @@
 
 #include "ads/MobileAdsManager.h"
 #include "homemenu/UIOutDoor.h"
+#include "homemenu/registration_internal.h"
 #include "pethome/PlayerAniController.h"
 #include "platform/device/device.h"
 #include "platform/device/screen.h"
@@ -14,13 +15,17 @@
 #include "progress/PlayerPrefsKey.h"
 
 namespace pet {
-namespace {
 
-const pf::Methods<ScreenShotControl> kMethods{"ScreenShotControl",
-                                              {{"CaptureRenderTexture", &ScreenShotControl::CaptureRenderTexture},
-                                               {"SaveScreenShot", &ScreenShotControl::SaveScreenShot},
-                                               {"ShareTexture", &ScreenShotControl::ShareTexture},
-                                               {"CloseScreenShot", &ScreenShotControl::CloseScreenShot}}};
+void registerScreenShotControlOperations() {
+    static const pf::Methods<ScreenShotControl> kMethods{
+        "ScreenShotControl",
+        {{"CaptureRenderTexture", &ScreenShotControl::CaptureRenderTexture},
+         {"SaveScreenShot", &ScreenShotControl::SaveScreenShot},
+         {"ShareTexture", &ScreenShotControl::ShareTexture},
+         {"CloseScreenShot", &ScreenShotControl::CloseScreenShot}}};
+}
+
+namespace {
 
 constexpr int32_t kBannerTop = 1;
 constexpr int32_t kBannerBottom = 7;

@@ -2,6 +2,7 @@
 
 #include "ads/MobileAdsManager.h"
 #include "homemenu/UIOutDoor.h"
+#include "homemenu/registration_internal.h"
 #include "pethome/RepeatStateMachine.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
@@ -9,12 +10,14 @@
 
 namespace pet {
 
-static const pf::Methods<UIMixer> kMethods{"UIMixer",
-                                           {{"Init", &UIMixer::Init},
-                                            {"ChangedToggle", &UIMixer::ChangedToggle},
-                                            {"ShowPanel", &UIMixer::ShowPanel},
-                                            {"SetToggle", &UIMixer::SetToggle},
-                                            {"HidePanel", &UIMixer::HidePanel}}};
+void registerUIMixerOperations() {
+    static const pf::Methods<UIMixer> kMethods{"UIMixer",
+                                               {{"Init", &UIMixer::Init},
+                                                {"ChangedToggle", &UIMixer::ChangedToggle},
+                                                {"ShowPanel", &UIMixer::ShowPanel},
+                                                {"SetToggle", &UIMixer::SetToggle},
+                                                {"HidePanel", &UIMixer::HidePanel}}};
+}
 
 int32_t UIMixer::mixerIndex(std::string_view mixerName) {
     for (size_t i = 0; i < MixerNames.size(); ++i)

@@ -3,6 +3,7 @@
 #include "ads/MobileAdsManager.h"
 #include "homemenu/ScreenShotControl.h"
 #include "homemenu/UIMixer.h"
+#include "homemenu/registration_internal.h"
 #include "pethome/PlayerAniController.h"
 #include "pethome/PlayerStateManager.h"
 #include "pethome/RepeatStateMachine.h"
@@ -18,28 +19,30 @@
 
 namespace pet {
 
-static const pf::Methods<UIOutDoor> kMethods{"UIOutDoor",
-                                             {{"ClickPlayerAni", &UIOutDoor::ClickPlayerAni},
-                                              {"ChangeStance", &UIOutDoor::ChangeStance},
-                                              {"ShowBannerAds", &UIOutDoor::ShowBannerAds},
-                                              {"ShowAds", &UIOutDoor::ShowAds},
-                                              {"ShowMoreApp", &UIOutDoor::ShowMoreApp},
-                                              {"CloseMoreApp", &UIOutDoor::CloseMoreApp},
-                                              {"ClickMoreApp", &UIOutDoor::ClickMoreApp},
-                                              {"ShowRatePanel", &UIOutDoor::ShowRatePanel},
-                                              {"CloseRatePanel", &UIOutDoor::CloseRatePanel},
-                                              {"Rate", &UIOutDoor::Rate},
-                                              {"Share", &UIOutDoor::Share},
-                                              {"SmallGames", &UIOutDoor::SmallGames},
-                                              {"StoreScene", &UIOutDoor::StoreScene},
-                                              {"PuzzleGameScene", &UIOutDoor::PuzzleGameScene},
-                                              {"FlyGameScene", &UIOutDoor::FlyGameScene},
-                                              {"OutDoorScene", &UIOutDoor::OutDoorScene},
-                                              {"OutDoorMultiScene", &UIOutDoor::OutDoorMultiScene},
-                                              {"OutDoorMulti1Scene", &UIOutDoor::OutDoorMulti1Scene},
-                                              {"ShowExitPanel", &UIOutDoor::ShowExitPanel},
-                                              {"HideExitPanel", &UIOutDoor::HideExitPanel},
-                                              {"Exit", &UIOutDoor::Exit}}};
+void registerUIOutDoorOperations() {
+    static const pf::Methods<UIOutDoor> kMethods{"UIOutDoor",
+                                                 {{"ClickPlayerAni", &UIOutDoor::ClickPlayerAni},
+                                                  {"ChangeStance", &UIOutDoor::ChangeStance},
+                                                  {"ShowBannerAds", &UIOutDoor::ShowBannerAds},
+                                                  {"ShowAds", &UIOutDoor::ShowAds},
+                                                  {"ShowMoreApp", &UIOutDoor::ShowMoreApp},
+                                                  {"CloseMoreApp", &UIOutDoor::CloseMoreApp},
+                                                  {"ClickMoreApp", &UIOutDoor::ClickMoreApp},
+                                                  {"ShowRatePanel", &UIOutDoor::ShowRatePanel},
+                                                  {"CloseRatePanel", &UIOutDoor::CloseRatePanel},
+                                                  {"Rate", &UIOutDoor::Rate},
+                                                  {"Share", &UIOutDoor::Share},
+                                                  {"SmallGames", &UIOutDoor::SmallGames},
+                                                  {"StoreScene", &UIOutDoor::StoreScene},
+                                                  {"PuzzleGameScene", &UIOutDoor::PuzzleGameScene},
+                                                  {"FlyGameScene", &UIOutDoor::FlyGameScene},
+                                                  {"OutDoorScene", &UIOutDoor::OutDoorScene},
+                                                  {"OutDoorMultiScene", &UIOutDoor::OutDoorMultiScene},
+                                                  {"OutDoorMulti1Scene", &UIOutDoor::OutDoorMulti1Scene},
+                                                  {"ShowExitPanel", &UIOutDoor::ShowExitPanel},
+                                                  {"HideExitPanel", &UIOutDoor::HideExitPanel},
+                                                  {"Exit", &UIOutDoor::Exit}}};
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "pethome/DragPlayerAni.h"
 #include "pethome/PlayerAniController.h"
+#include "pethome/registration_internal.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
@@ -12,13 +13,15 @@
 
 namespace pet {
 
-static const pf::Methods<CanDragPlayer> kMethods{"CanDragPlayer",
-                                                 {{"ShowButton", &CanDragPlayer::ShowButton},
-                                                  {"HideButton", &CanDragPlayer::HideButton},
-                                                  {"ShowProgerss", &CanDragPlayer::ShowProgerss},
-                                                  {"HideProgerss", &CanDragPlayer::HideProgerss},
-                                                  {"SetProgress", &CanDragPlayer::SetProgress},
-                                                  {"ClickButton", &CanDragPlayer::ClickButton}}};
+void registerCanDragPlayerOperations() {
+    static const pf::Methods<CanDragPlayer> kMethods{"CanDragPlayer",
+                                                     {{"ShowButton", &CanDragPlayer::ShowButton},
+                                                      {"HideButton", &CanDragPlayer::HideButton},
+                                                      {"ShowProgerss", &CanDragPlayer::ShowProgerss},
+                                                      {"HideProgerss", &CanDragPlayer::HideProgerss},
+                                                      {"SetProgress", &CanDragPlayer::SetProgress},
+                                                      {"ClickButton", &CanDragPlayer::ClickButton}}};
+}
 
 void CanDragPlayer::onEnable() {
     ShowButton("");

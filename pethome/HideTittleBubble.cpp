@@ -1,15 +1,19 @@
 #include "pethome/HideTittleBubble.h"
 
 #include "pethome/PlayerAniController.h"
+#include "pethome/registration_internal.h"
 #include "platform/log/log.h"
 
 namespace pet {
 
-static const pf::Methods<HideTittleBubble> kMethods{"HideTittleBubble",
-                                                    {{"ShowPrompts", &HideTittleBubble::ShowPrompts},
-                                                     {"HidePrompts", &HideTittleBubble::HidePrompts},
-                                                     {"CloseCall", &HideTittleBubble::CloseCall},
-                                                     {"ThinkClick", &HideTittleBubble::ThinkClick}}};
+void registerHideTittleBubbleOperations() {
+    static const pf::Methods<HideTittleBubble> kMethods{"HideTittleBubble",
+                                                        {{"ShowPrompts", &HideTittleBubble::ShowPrompts},
+                                                         {"HidePrompts", &HideTittleBubble::HidePrompts},
+                                                         {"CloseCall", &HideTittleBubble::CloseCall},
+                                                         {"ThinkClick", &HideTittleBubble::ThinkClick}}};
+}
+
 static const auto kCloseCall = pf::MethodName::of<HideTittleBubble>("CloseCall");
 
 void HideTittleBubble::start() {

@@ -5,6 +5,7 @@
 #include "ads/MobileAdsManager.h"
 #include "pethome/MoveItemDog.h"
 #include "pethome/PlayerAniController.h"
+#include "pethome/registration_internal.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/render/render.h"
@@ -12,10 +13,12 @@
 
 namespace pet {
 
-static const pf::Methods<ItemTrampoline> kMethods{"ItemTrampoline",
-                                                  {{"StartMove", &ItemTrampoline::StartMove},
-                                                   {"Stop", &ItemTrampoline::Stop},
-                                                   {"PlayerSpring", &ItemTrampoline::PlayerSpring}}};
+void registerItemTrampolineOperations() {
+    static const pf::Methods<ItemTrampoline> kMethods{"ItemTrampoline",
+                                                      {{"StartMove", &ItemTrampoline::StartMove},
+                                                       {"Stop", &ItemTrampoline::Stop},
+                                                       {"PlayerSpring", &ItemTrampoline::PlayerSpring}}};
+}
 
 void ItemTrampoline::start() {
     playerControl = world().findObjectOfType<PlayerAniController>();

@@ -5,18 +5,21 @@
 
 #include "pethome/MoveItemDog.h"
 #include "pethome/PlayerAniController.h"
+#include "pethome/registration_internal.h"
 #include "platform/input/input.h"
 #include "platform/kits/tween.h"
 #include "platform/physics/physics.h"
 
 namespace pet {
 
-static const pf::Methods<MoveItemBall> kMethods{"MoveItemBall",
-                                                {{"StartMove", &MoveItemBall::StartMove},
-                                                 {"Stop", &MoveItemBall::Stop},
-                                                 {"DecreaseTime", &MoveItemBall::DecreaseTime},
-                                                 {"MoveToIdlePos", &MoveItemBall::MoveToIdlePos},
-                                                 {"ActionEnd", &MoveItemBall::ActionEnd}}};
+void registerMoveItemBallOperations() {
+    static const pf::Methods<MoveItemBall> kMethods{"MoveItemBall",
+                                                    {{"StartMove", &MoveItemBall::StartMove},
+                                                     {"Stop", &MoveItemBall::Stop},
+                                                     {"DecreaseTime", &MoveItemBall::DecreaseTime},
+                                                     {"MoveToIdlePos", &MoveItemBall::MoveToIdlePos},
+                                                     {"ActionEnd", &MoveItemBall::ActionEnd}}};
+}
 
 namespace {
 

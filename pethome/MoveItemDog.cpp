@@ -8,6 +8,7 @@
 #include "pethome/MoveItemFrisBee.h"
 #include "pethome/PlayerAniController.h"
 #include "pethome/PlayerMove.h"
+#include "pethome/registration_internal.h"
 #include "platform/log/log.h"
 #include "progress/PlayerPrefsKey.h"
 #include "progress/PrefsKeys.h"
@@ -17,11 +18,13 @@ namespace pet {
 using PlayerType = PlayerAniController::PlayerType;
 using AnimalsStates = RepeatStateMachine::AnimalsStates;
 
-static const pf::Methods<MoveItemDog> kMethods{"MoveItemDog",
-                                               {{"MoveItemEnd", &MoveItemDog::MoveItemEnd},
-                                                {"HideProgress", &MoveItemDog::HideProgress},
-                                                {"HideSpecialButton", &MoveItemDog::HideSpecialButton},
-                                                {"SetProgress", &MoveItemDog::SetProgress}}};
+void registerMoveItemDogOperations() {
+    static const pf::Methods<MoveItemDog> kMethods{"MoveItemDog",
+                                                   {{"MoveItemEnd", &MoveItemDog::MoveItemEnd},
+                                                    {"HideProgress", &MoveItemDog::HideProgress},
+                                                    {"HideSpecialButton", &MoveItemDog::HideSpecialButton},
+                                                    {"SetProgress", &MoveItemDog::SetProgress}}};
+}
 
 void MoveItemDog::awake() {
     if (!playerControl) playerControl = world().findObjectOfType<PlayerAniController>();

@@ -4,13 +4,16 @@
 
 #include "pethome/MoveItemDog.h"
 #include "pethome/PlayerAniController.h"
+#include "pethome/registration_internal.h"
 #include "platform/log/log.h"
 
 namespace pet {
 
-static const pf::Methods<MoveItemFrisBee> kMethods{
-    "MoveItemFrisBee", {{"StartMove", &MoveItemFrisBee::StartMove}, {"Stop", &MoveItemFrisBee::Stop}}};
-static const pf::Methods<FrisBeeMove> kDiscMethods{"FrisBeeMove", {{"StartMove", &FrisBeeMove::StartMove}}};
+void registerMoveItemFrisBeeOperations() {
+    static const pf::Methods<MoveItemFrisBee> kMethods{
+        "MoveItemFrisBee", {{"StartMove", &MoveItemFrisBee::StartMove}, {"Stop", &MoveItemFrisBee::Stop}}};
+    static const pf::Methods<FrisBeeMove> kDiscMethods{"FrisBeeMove", {{"StartMove", &FrisBeeMove::StartMove}}};
+}
 
 // ---- the disc
 

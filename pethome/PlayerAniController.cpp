@@ -1,6 +1,7 @@
 #include "pethome/PlayerAniController.h"
 
 #include "pethome/PlayerMove.h"
+#include "pethome/registration_internal.h"
 #include "platform/core/assert.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
@@ -12,36 +13,37 @@ namespace pet {
 
 using AnimalsStates = RepeatStateMachine::AnimalsStates;
 
-static const pf::Methods<PlayerAniController> kMethods{
-    "PlayerAniController",
-    {{"SetListenState", &PlayerAniController::SetListenState},
-     {"SetSpeakState", &PlayerAniController::SetSpeakState},
-     {"SetThinkingState", &PlayerAniController::SetThinkingState},
-     {"ClickAniButton", &PlayerAniController::ClickAniButton},
-     {"AnimalAniSet", &PlayerAniController::AnimalAniSet},
-     {"ActionAnimation", &PlayerAniController::ActionAnimation},
-     {"ClickPartsAni", &PlayerAniController::ClickPartsAni},
-     {"IdleAnimation", &PlayerAniController::IdleAnimation},
-     {"EnterScreen", &PlayerAniController::EnterScreen},
-     {"ResetPlayerStartPos", &PlayerAniController::ResetPlayerStartPos},
-     {"ResetPlayerIdlePos", &PlayerAniController::ResetPlayerIdlePos},
-     {"SetIntID", &PlayerAniController::SetIntID},
-     {"SetStance", &PlayerAniController::SetStance},
-     {"EyeOpen", &PlayerAniController::EyeOpen},
-     {"EyeClose", &PlayerAniController::EyeClose},
-     {"EnterSleep", &PlayerAniController::EnterSleep},
-     {"ExitSleep", &PlayerAniController::ExitSleep},
-     {"ClimbTree", &PlayerAniController::ClimbTree},
-     {"PlayerExploreWorld", &PlayerAniController::PlayerExploreWorld},
-     {"PlayerBackTalking", &PlayerAniController::PlayerBackTalking},
-     {"DisableGravityAndCollision", &PlayerAniController::DisableGravityAndCollision},
-     {"EnableGravityAndCollision", &PlayerAniController::EnableGravityAndCollision},
-     {"AdsCall", &PlayerAniController::AdsCall}}};
-
-static const pf::Methods<PlayerSoundControl> kSoundMethods{"PlayerSoundControl",
-                                                           {{"ClickHeadSound", &PlayerSoundControl::ClickHeadSound},
-                                                            {"HeadSound", &PlayerSoundControl::HeadSound},
-                                                            {"HeadStarSound", &PlayerSoundControl::HeadStarSound}}};
+void registerPlayerAniControllerOperations() {
+    static const pf::Methods<PlayerAniController> kMethods{
+        "PlayerAniController",
+        {{"SetListenState", &PlayerAniController::SetListenState},
+         {"SetSpeakState", &PlayerAniController::SetSpeakState},
+         {"SetThinkingState", &PlayerAniController::SetThinkingState},
+         {"ClickAniButton", &PlayerAniController::ClickAniButton},
+         {"AnimalAniSet", &PlayerAniController::AnimalAniSet},
+         {"ActionAnimation", &PlayerAniController::ActionAnimation},
+         {"ClickPartsAni", &PlayerAniController::ClickPartsAni},
+         {"IdleAnimation", &PlayerAniController::IdleAnimation},
+         {"EnterScreen", &PlayerAniController::EnterScreen},
+         {"ResetPlayerStartPos", &PlayerAniController::ResetPlayerStartPos},
+         {"ResetPlayerIdlePos", &PlayerAniController::ResetPlayerIdlePos},
+         {"SetIntID", &PlayerAniController::SetIntID},
+         {"SetStance", &PlayerAniController::SetStance},
+         {"EyeOpen", &PlayerAniController::EyeOpen},
+         {"EyeClose", &PlayerAniController::EyeClose},
+         {"EnterSleep", &PlayerAniController::EnterSleep},
+         {"ExitSleep", &PlayerAniController::ExitSleep},
+         {"ClimbTree", &PlayerAniController::ClimbTree},
+         {"PlayerExploreWorld", &PlayerAniController::PlayerExploreWorld},
+         {"PlayerBackTalking", &PlayerAniController::PlayerBackTalking},
+         {"DisableGravityAndCollision", &PlayerAniController::DisableGravityAndCollision},
+         {"EnableGravityAndCollision", &PlayerAniController::EnableGravityAndCollision},
+         {"AdsCall", &PlayerAniController::AdsCall}}};
+    static const pf::Methods<PlayerSoundControl> kSoundMethods{"PlayerSoundControl",
+                                                               {{"ClickHeadSound", &PlayerSoundControl::ClickHeadSound},
+                                                                {"HeadSound", &PlayerSoundControl::HeadSound},
+                                                                {"HeadStarSound", &PlayerSoundControl::HeadStarSound}}};
+}
 
 // ---- lifecycle
 

@@ -5,12 +5,15 @@
 #include "pethome/MoveItemDog.h"
 #include "pethome/PlayerAniController.h"
 #include "pethome/RepeatStateMachine.h"
+#include "pethome/registration_internal.h"
 #include "platform/log/log.h"
 
 namespace pet {
 
-static const pf::Methods<PlayerMove> kMethods{"PlayerMove",
-                                              {{"StartMove", &PlayerMove::StartMove}, {"Stop", &PlayerMove::Stop}}};
+void registerPlayerMoveOperations() {
+    static const pf::Methods<PlayerMove> kMethods{"PlayerMove",
+                                                  {{"StartMove", &PlayerMove::StartMove}, {"Stop", &PlayerMove::Stop}}};
+}
 
 void PlayerMove::awake() {
     if (!PlayerControl) PlayerControl = getComponent<PlayerAniController>();

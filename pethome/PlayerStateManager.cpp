@@ -2,6 +2,7 @@
 
 #include "pethome/HideTittleBubble.h"
 #include "pethome/PlayerAniController.h"
+#include "pethome/registration_internal.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/follower.h"
 #include "platform/ui/ui.h"
@@ -10,9 +11,11 @@
 
 namespace pet {
 
-static const pf::Methods<PlayerStateManager> kMethods{
-    "PlayerStateManager",
-    {{"UpdateState", &PlayerStateManager::UpdateState}, {"ChangeState", &PlayerStateManager::ChangeState}}};
+void registerPlayerStateManagerOperations() {
+    static const pf::Methods<PlayerStateManager> kMethods{
+        "PlayerStateManager",
+        {{"UpdateState", &PlayerStateManager::UpdateState}, {"ChangeState", &PlayerStateManager::ChangeState}}};
+}
 
 void PlayerStateManager::awake() {
     if (pf::prefs().getInt(keys::InitState, keys::InitStateDefault) == 0) {

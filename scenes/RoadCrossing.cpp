@@ -22,12 +22,14 @@
 #include "minigames/roadcrossing/RCGToggleSound.h"
 #include "platform/anim/clip_player.h"
 #include "platform/audio/audio.h"
+#include "platform/core/classes.h"
 #include "platform/device/device.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "scenes/BuildList.h"
 #include "scenes/prefabs/GameParts.h"
 #include "scenes/prefabs/Widgets.h"
+#include "scenes/registration_internal.h"
 
 namespace scenes {
 
@@ -276,6 +278,10 @@ void leaveStartBehind(pf::Scene& scene) {
 }
 
 }  // namespace
+
+void registerRoadCrossingParts() {
+    pf::registerClass<RoadShownOnceRunning>("RoadShownOnceRunning");
+}
 
 void buildRoadCrossing(pf::Scene& scene) {
     namespace w = widgets;

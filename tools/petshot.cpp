@@ -25,6 +25,7 @@
 #include "platform/runtime/engine.h"
 #include "platform/scene/scene.h"
 #include "scenes/BuildList.h"
+#include "scenes/Registration.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
 
     pf::SceneRegistry registry;
     scenes::registerAll(registry);
-    pet::registerGameContent();
+    scenes::registerGame();
     pf::EngineConfig cfg;
     pet::applyGameIdentity(cfg);
     cfg.headless = true;

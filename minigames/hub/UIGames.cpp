@@ -5,6 +5,7 @@
 
 #include "ads/MobileAdsManager.h"
 #include "minigames/hub/LittleGameData.h"
+#include "minigames/hub/registration_internal.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
@@ -15,11 +16,13 @@
 
 namespace pet {
 
-static const pf::Methods<UIGames> kMethods{"UIGames",
-                                           {{"SelectGames", &UIGames::SelectGames},
-                                            {"OpenGameLink", &UIGames::OpenGameLink},
-                                            {"ExitGames", &UIGames::ExitGames},
-                                            {"SetDownloadState", &UIGames::SetDownloadState}}};
+void registerUIGamesOperations() {
+    static const pf::Methods<UIGames> kMethods{"UIGames",
+                                               {{"SelectGames", &UIGames::SelectGames},
+                                                {"OpenGameLink", &UIGames::OpenGameLink},
+                                                {"ExitGames", &UIGames::ExitGames},
+                                                {"SetDownloadState", &UIGames::SetDownloadState}}};
+}
 
 namespace {
 constexpr int32_t kBannerBottom = 7;

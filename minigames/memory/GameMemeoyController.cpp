@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "minigames/memory/CardProperties.h"
+#include "minigames/memory/registration_internal.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
@@ -18,14 +19,16 @@
 
 namespace pet {
 
-static const pf::Methods<GameMemeoyController> kMethods{
-    "GameMemeoyController",
-    {{"InitData", &GameMemeoyController::InitData},
-     {"RestartGame", &GameMemeoyController::RestartGame},
-     {"ShowRewardedAd", &GameMemeoyController::ShowRewardedAd},
-     {"CloseGameAds", &GameMemeoyController::CloseGameAds},
-     {"BackTOSelectGameScene", &GameMemeoyController::BackTOSelectGameScene},
-     {"ExitLittleGame", &GameMemeoyController::ExitLittleGame}}};
+void registerGameMemeoyControllerOperations() {
+    static const pf::Methods<GameMemeoyController> kMethods{
+        "GameMemeoyController",
+        {{"InitData", &GameMemeoyController::InitData},
+         {"RestartGame", &GameMemeoyController::RestartGame},
+         {"ShowRewardedAd", &GameMemeoyController::ShowRewardedAd},
+         {"CloseGameAds", &GameMemeoyController::CloseGameAds},
+         {"BackTOSelectGameScene", &GameMemeoyController::BackTOSelectGameScene},
+         {"ExitLittleGame", &GameMemeoyController::ExitLittleGame}}};
+}
 
 namespace {
 

@@ -1,12 +1,15 @@
 #include "minigames/puzzle/AudioManager.h"
 
+#include "minigames/puzzle/registration_internal.h"
 #include "platform/prefs/prefs.h"
 #include "progress/PrefsKeys.h"
 
 namespace pet {
 
-static const pf::Methods<AudioManager> kMethods{
-    "AudioManager", {{"ToggleSFX", &AudioManager::ToggleSFX}, {"ToggleMusic", &AudioManager::ToggleMusic}}};
+void registerAudioManagerOperations() {
+    static const pf::Methods<AudioManager> kMethods{
+        "AudioManager", {{"ToggleSFX", &AudioManager::ToggleSFX}, {"ToggleMusic", &AudioManager::ToggleMusic}}};
+}
 
 void AudioManager::awake() {
     SFXVolume = pf::prefs().getFloat(keys::PuzzleSoundVolume, keys::PuzzleSoundVolumeDefault);

@@ -1,6 +1,7 @@
 #include "minigames/puzzle/UIDragMenu.h"
 
 #include "ads/MobileAdsManager.h"
+#include "minigames/puzzle/registration_internal.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/scene.h"
@@ -9,14 +10,16 @@
 
 namespace pet {
 
-static const pf::Methods<UIDragMenu> kMethods{"UIDragMenu",
-                                              {{"SetMusicValue", &UIDragMenu::SetMusicValue},
-                                               {"OnMusicValueChanged", &UIDragMenu::OnMusicValueChanged},
-                                               {"SetSoundValue", &UIDragMenu::SetSoundValue},
-                                               {"OnSoundValueChanged", &UIDragMenu::OnSoundValueChanged},
-                                               {"ShowSettingPanel", &UIDragMenu::ShowSettingPanel},
-                                               {"EnterGame", &UIDragMenu::EnterGame},
-                                               {"ExitGame", &UIDragMenu::ExitGame}}};
+void registerUIDragMenuOperations() {
+    static const pf::Methods<UIDragMenu> kMethods{"UIDragMenu",
+                                                  {{"SetMusicValue", &UIDragMenu::SetMusicValue},
+                                                   {"OnMusicValueChanged", &UIDragMenu::OnMusicValueChanged},
+                                                   {"SetSoundValue", &UIDragMenu::SetSoundValue},
+                                                   {"OnSoundValueChanged", &UIDragMenu::OnSoundValueChanged},
+                                                   {"ShowSettingPanel", &UIDragMenu::ShowSettingPanel},
+                                                   {"EnterGame", &UIDragMenu::EnterGame},
+                                                   {"ExitGame", &UIDragMenu::ExitGame}}};
+}
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "ads/MobileAdsManager.h"
 #include "frame/GameContent.h"
+#include "minigames/puzzle/registration_internal.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/kits/picture_puzzle.h"
@@ -21,17 +22,19 @@
 
 namespace pet {
 
-static const pf::Methods<UIPuzzleGame> kMethods{"UIPuzzleGame",
-                                                {{"GetLinkID", &UIPuzzleGame::GetLinkID},
-                                                 {"PauseGame", &UIPuzzleGame::PauseGame},
-                                                 {"ResumeGame", &UIPuzzleGame::ResumeGame},
-                                                 {"ResetGame", &UIPuzzleGame::ResetGame},
-                                                 {"ShowPeek", &UIPuzzleGame::ShowPeek},
-                                                 {"HidePeek", &UIPuzzleGame::HidePeek},
-                                                 {"GameFailed", &UIPuzzleGame::GameFailed},
-                                                 {"GameFinished", &UIPuzzleGame::GameFinished},
-                                                 {"DownLoad", &UIPuzzleGame::DownLoad},
-                                                 {"ExitGame", &UIPuzzleGame::ExitGame}}};
+void registerUIPuzzleGameOperations() {
+    static const pf::Methods<UIPuzzleGame> kMethods{"UIPuzzleGame",
+                                                    {{"GetLinkID", &UIPuzzleGame::GetLinkID},
+                                                     {"PauseGame", &UIPuzzleGame::PauseGame},
+                                                     {"ResumeGame", &UIPuzzleGame::ResumeGame},
+                                                     {"ResetGame", &UIPuzzleGame::ResetGame},
+                                                     {"ShowPeek", &UIPuzzleGame::ShowPeek},
+                                                     {"HidePeek", &UIPuzzleGame::HidePeek},
+                                                     {"GameFailed", &UIPuzzleGame::GameFailed},
+                                                     {"GameFinished", &UIPuzzleGame::GameFinished},
+                                                     {"DownLoad", &UIPuzzleGame::DownLoad},
+                                                     {"ExitGame", &UIPuzzleGame::ExitGame}}};
+}
 
 namespace {
 

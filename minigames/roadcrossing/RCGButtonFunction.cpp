@@ -1,5 +1,6 @@
 #include "minigames/roadcrossing/RCGButtonFunction.h"
 
+#include "minigames/roadcrossing/registration_internal.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
@@ -7,8 +8,10 @@
 
 namespace pet::RoadCrossing {
 
-static const pf::Methods<RCGButtonFunction> kMethods{"RCGButtonFunction",
-                                                     {{"ExecuteFunction", &RCGButtonFunction::ExecuteFunction}}};
+void registerRCGButtonFunctionOperations() {
+    static const pf::Methods<RCGButtonFunction> kMethods{"RCGButtonFunction",
+                                                         {{"ExecuteFunction", &RCGButtonFunction::ExecuteFunction}}};
+}
 
 void RCGButtonFunction::update() {
     if (pf::Time::timeScale() <= 0 || !pf::input().getMouseButton(0)) return;

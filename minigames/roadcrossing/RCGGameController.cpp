@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "minigames/roadcrossing/RCGPlayer.h"
+#include "minigames/roadcrossing/registration_internal.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
@@ -15,24 +16,27 @@
 
 namespace pet::RoadCrossing {
 
-static const pf::Methods<RCGGameController> kMethods{"RCGGameController",
-                                                     {{"ChangeScore", &RCGGameController::ChangeScore},
-                                                      {"LevelUp", &RCGGameController::LevelUp},
-                                                      {"ChangeLives", &RCGGameController::ChangeLives},
-                                                      {"SetPlayer", &RCGGameController::SetPlayer},
-                                                      {"MovePlayer", &RCGGameController::MovePlayer},
-                                                      {"SetScoreMultiplier", &RCGGameController::SetScoreMultiplier},
-                                                      {"SetGameSpeed", &RCGGameController::SetGameSpeed},
-                                                      {"SetPlayerSpeed", &RCGGameController::SetPlayerSpeed},
-                                                      {"ResetDeathLine", &RCGGameController::ResetDeathLine},
-                                                      {"ActivatePowerup", &RCGGameController::ActivatePowerup},
-                                                      {"Victory", &RCGGameController::Victory},
-                                                      {"GameOverSet", &RCGGameController::GameOverSet},
-                                                      {"Pause", &RCGGameController::Pause},
-                                                      {"Unpause", &RCGGameController::Unpause},
-                                                      {"Restart", &RCGGameController::Restart},
-                                                      {"MainMenu", &RCGGameController::MainMenu},
-                                                      {"ExitLittleGame", &RCGGameController::ExitLittleGame}}};
+void registerRCGGameControllerOperations() {
+    static const pf::Methods<RCGGameController> kMethods{
+        "RCGGameController",
+        {{"ChangeScore", &RCGGameController::ChangeScore},
+         {"LevelUp", &RCGGameController::LevelUp},
+         {"ChangeLives", &RCGGameController::ChangeLives},
+         {"SetPlayer", &RCGGameController::SetPlayer},
+         {"MovePlayer", &RCGGameController::MovePlayer},
+         {"SetScoreMultiplier", &RCGGameController::SetScoreMultiplier},
+         {"SetGameSpeed", &RCGGameController::SetGameSpeed},
+         {"SetPlayerSpeed", &RCGGameController::SetPlayerSpeed},
+         {"ResetDeathLine", &RCGGameController::ResetDeathLine},
+         {"ActivatePowerup", &RCGGameController::ActivatePowerup},
+         {"Victory", &RCGGameController::Victory},
+         {"GameOverSet", &RCGGameController::GameOverSet},
+         {"Pause", &RCGGameController::Pause},
+         {"Unpause", &RCGGameController::Unpause},
+         {"Restart", &RCGGameController::Restart},
+         {"MainMenu", &RCGGameController::MainMenu},
+         {"ExitLittleGame", &RCGGameController::ExitLittleGame}}};
+}
 
 namespace {
 

@@ -1,17 +1,20 @@
 #include "minigames/roadcrossing/RCGLoadLevel.h"
 
 #include "minigames/roadcrossing/RCGGameController.h"
+#include "minigames/roadcrossing/registration_internal.h"
 #include "platform/device/device.h"
 #include "platform/log/log.h"
 #include "platform/scene/scene.h"
 
 namespace pet::RoadCrossing {
 
-static const pf::Methods<RCGLoadLevel> kMethods{"RCGLoadLevel",
-                                                {{"LoadURL", &RCGLoadLevel::LoadURL},
-                                                 {"LoadLevel", &RCGLoadLevel::LoadLevel},
-                                                 {"RestartLevel", &RCGLoadLevel::RestartLevel},
-                                                 {"ShowOver", &RCGLoadLevel::ShowOver}}};
+void registerRCGLoadLevelOperations() {
+    static const pf::Methods<RCGLoadLevel> kMethods{"RCGLoadLevel",
+                                                    {{"LoadURL", &RCGLoadLevel::LoadURL},
+                                                     {"LoadLevel", &RCGLoadLevel::LoadLevel},
+                                                     {"RestartLevel", &RCGLoadLevel::RestartLevel},
+                                                     {"ShowOver", &RCGLoadLevel::ShowOver}}};
+}
 
 RCGLoadLevel::~RCGLoadLevel() = default;
 

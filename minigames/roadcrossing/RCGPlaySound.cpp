@@ -1,8 +1,12 @@
 #include "minigames/roadcrossing/RCGPlaySound.h"
 
+#include "minigames/roadcrossing/registration_internal.h"
+
 namespace pet::RoadCrossing {
 
-static const pf::Methods<RCGPlaySound> kMethods{"RCGPlaySound", {{"PlaySound", &RCGPlaySound::PlaySound}}};
+void registerRCGPlaySoundOperations() {
+    static const pf::Methods<RCGPlaySound> kMethods{"RCGPlaySound", {{"PlaySound", &RCGPlaySound::PlaySound}}};
+}
 
 void RCGPlaySound::start() {
     if (playOnStart) PlaySound();

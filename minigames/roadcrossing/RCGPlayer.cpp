@@ -6,23 +6,26 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "minigames/roadcrossing/registration_internal.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 
 namespace pet::RoadCrossing {
 
-static const pf::Methods<RCGPlayer> kMethods{"RCGPlayer",
-                                             {{"Move", &RCGPlayer::Move},
-                                              {"CancelMove", &RCGPlayer::CancelMove},
-                                              {"ChangeHeight", &RCGPlayer::ChangeHeight},
-                                              {"AddCoin", &RCGPlayer::AddCoin},
-                                              {"Die", &RCGPlayer::Die},
-                                              {"Spawn", &RCGPlayer::Spawn},
-                                              {"Victory", &RCGPlayer::Victory},
-                                              {"SetPlayerSpeed", &RCGPlayer::SetPlayerSpeed},
-                                              {"AttachToThis", &RCGPlayer::AttachToThis},
-                                              {"AttachAnimation", &RCGPlayer::AttachAnimation},
-                                              {"Detach", &RCGPlayer::Detach}}};
+void registerRCGPlayerOperations() {
+    static const pf::Methods<RCGPlayer> kMethods{"RCGPlayer",
+                                                 {{"Move", &RCGPlayer::Move},
+                                                  {"CancelMove", &RCGPlayer::CancelMove},
+                                                  {"ChangeHeight", &RCGPlayer::ChangeHeight},
+                                                  {"AddCoin", &RCGPlayer::AddCoin},
+                                                  {"Die", &RCGPlayer::Die},
+                                                  {"Spawn", &RCGPlayer::Spawn},
+                                                  {"Victory", &RCGPlayer::Victory},
+                                                  {"SetPlayerSpeed", &RCGPlayer::SetPlayerSpeed},
+                                                  {"AttachToThis", &RCGPlayer::AttachToThis},
+                                                  {"AttachAnimation", &RCGPlayer::AttachAnimation},
+                                                  {"Detach", &RCGPlayer::Detach}}};
+}
 
 namespace {
 const auto kChangeScore = pf::MethodName::fromData("ChangeScore");

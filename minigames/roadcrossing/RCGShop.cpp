@@ -1,15 +1,18 @@
 #include "minigames/roadcrossing/RCGShop.h"
 
 #include "minigames/roadcrossing/RCGGameController.h"
+#include "minigames/roadcrossing/registration_internal.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
 #include "progress/PlayerPrefsKey.h"
 
 namespace pet::RoadCrossing {
 
-static const pf::Methods<RCGShop> kMethods{
-    "RCGShop",
-    {{"UpdateItems", &RCGShop::UpdateItems}, {"BuyItem", &RCGShop::BuyItem}, {"SelectItem", &RCGShop::SelectItem}}};
+void registerRCGShopOperations() {
+    static const pf::Methods<RCGShop> kMethods{
+        "RCGShop",
+        {{"UpdateItems", &RCGShop::UpdateItems}, {"BuyItem", &RCGShop::BuyItem}, {"SelectItem", &RCGShop::SelectItem}}};
+}
 
 void RCGShop::start() {
     coinsLeft = PlayerPrefsKey::GetGameCoins();

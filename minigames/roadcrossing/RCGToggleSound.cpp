@@ -4,16 +4,19 @@
 #include <cmath>
 #include <optional>
 
+#include "minigames/roadcrossing/registration_internal.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/ui.h"
 
 namespace pet::RoadCrossing {
 
-static const pf::Methods<RCGToggleSound> kMethods{"RCGToggleSound",
-                                                  {{"SetSound", &RCGToggleSound::SetSound},
-                                                   {"ToggleSound", &RCGToggleSound::ToggleSound},
-                                                   {"StartSound", &RCGToggleSound::StartSound}}};
+void registerRCGToggleSoundOperations() {
+    static const pf::Methods<RCGToggleSound> kMethods{"RCGToggleSound",
+                                                      {{"SetSound", &RCGToggleSound::SetSound},
+                                                       {"ToggleSound", &RCGToggleSound::ToggleSound},
+                                                       {"StartSound", &RCGToggleSound::StartSound}}};
+}
 
 void RCGToggleSound::awake() {
     pf::AudioSource* sound = soundObject.get();

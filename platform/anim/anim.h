@@ -85,6 +85,9 @@ public:
 
 // Registers at static initialisation, beside the behaviour's class:
 //   static const pf::RegisterStateBehaviour<CreakBehaviour> kCreak{"CreakBehaviour"};
+// Only for a file that is always linked (the engine's own, a test's): in a game folder's static
+// library nothing calls into a behaviour's file, so it is dropped with its initialiser. The
+// game adds its behaviours with StateBehaviourRegistry::add from its folder's registration.
 template <class T>
 struct RegisterStateBehaviour {
     explicit RegisterStateBehaviour(std::string name) { StateBehaviourRegistry::add<T>(std::move(name)); }

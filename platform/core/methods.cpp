@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "platform/core/classes.h"
 #include "platform/core/component.h"
 #include "platform/core/gameobject.h"
 #include "platform/log/log.h"
@@ -121,6 +122,27 @@ const MethodTable* methodTableFor(const std::type_info& type) {
 
 void registerMethodTable(const std::type_info& type, const MethodTable* table) {
     tables()[&type] = table;
+    // A table names its class; a class registered by hand under its own name keeps it.
+    if (!registeredClassName(type)) registerClassName(type, table->className());
+}
+
+namespace {
+std::unordered_map<const std::type_info*, std::string>& classNames() {
+    static std::unordered_map<const std::type_info*, std::string> n;
+    return n;
+}
+}  // namespace
+
+bool registerClassName(const std::type_info& type, std::string_view name) {
+    auto [it, added] = classNames().try_emplace(&type, name);
+    if (added || it->second == name) return true;
+    log::error("classes: {} is registered as \"{}\"; \"{}\" refused", readableTypeName(type), it->second, name);
+    return false;
+}
+
+const std::string* registeredClassName(const std::type_info& type) {
+    auto it = classNames().find(&type);
+    return it == classNames().end() ? nullptr : &it->second;
 }
 
 std::string readableTypeName(const std::type_info& type) {

@@ -1,11 +1,18 @@
 #pragma once
 // Named operations per component class: UI bindings with a constant argument,
 // animation events, delayed calls by name and messages sent to objects all resolve
-// names here. Declare a table beside the class, in its .cpp:
+// names here. A table registers its class when it is built. The game builds its tables in a
+// function its folder's start-up registration calls (see classes.h), at the top of the class's
+// .cpp:
 //
-//   static const pf::Methods<Door> kMethods{"Door", {
-//       {"Open", &Door::Open},
-//       {"Lock", &Door::Lock}}};
+//   void registerDoorOperations() {
+//       static const pf::Methods<Door> kMethods{"Door", {
+//           {"Open", &Door::Open},
+//           {"Lock", &Door::Lock}}};
+//   }
+//
+// An engine class may keep a static table in the file that defines its out-of-line virtual
+// members: that file holds the class's vtable, so it is linked wherever the class is used.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>

@@ -131,6 +131,7 @@ void registerUiEvents(const std::type_info& type, std::vector<UiEventField> fiel
 // The events of the component's class; empty when it declares none.
 const std::vector<UiEventField>& uiEventsOf(const Component& c);
 
+// Built where the class's operation table would be (see methods.h):
 //   static const pf::ui::UiEvents<Toggle> kEvents{{{"onValueChanged", &Toggle::onValueChanged}}};
 template <class T>
 class UiEvents {

@@ -7,6 +7,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
+#include "scenes/Registration.h"
 
 namespace testing_support {
 
@@ -36,7 +37,7 @@ Headless::Headless(HeadlessOptions o) {
     }
     scenes::registerAll(registry_);
     if (o.extraScenes) o.extraScenes(registry_);
-    pet::registerGameContent();
+    scenes::registerGame();
     pf::EngineConfig cfg;
     cfg.applicationIdentifier = o.appId;
     pet::applyGameIdentity(cfg);

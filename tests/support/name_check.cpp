@@ -1,10 +1,13 @@
 #include "tests/support/name_check.h"
 
+#include <cxxabi.h>
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/anim/anim.h"
+#include "platform/core/classes.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/ui.h"
@@ -72,7 +75,40 @@ void checkEvents(const pf::Animator& animator, std::vector<std::string>& out, co
             }
 }
 
+// The engine's classes need no registration; the game's (also a test's own) do.
+bool isEngineClass(const std::type_info& type) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    bool engine = status == 0 && name && std::string_view(name).starts_with("pf::");
+    std::free(name);
+    return engine;
+}
+
+bool isRegistered(const pf::Component& c) {
+    const std::type_info& type = typeid(c);
+    return isEngineClass(type) || pf::registeredClassName(type);
+}
+
 }  // namespace
+
+std::vector<std::string> unregisteredClasses(const pf::World& world, const std::string& scene) {
+    std::vector<std::string> out;
+    for (const auto& go : world.objects()) {
+        if (go->isDestroyed()) continue;
+        const std::string where = fmt::format("{}: {}", scene, pathOf(*go));
+        for (const auto& c : go->components()) {
+            if (c->isDestroyed()) continue;
+            if (!isRegistered(*c))
+                out.push_back(fmt::format("{}: component {} is not registered", where, c->typeName()));
+            for (const pf::ui::UiEventField& event : pf::ui::uiEventsOf(*c))
+                for (const pf::ui::UiBinding& b : event.bindings(*c))
+                    if (const pf::Component* target = b.target.get(); target && !isRegistered(*target))
+                        out.push_back(fmt::format("{}: {}.{} \"{}\": target {} is not registered", where, c->typeName(),
+                                                  event.name, b.method, target->typeName()));
+        }
+    }
+    return out;
+}
 
 std::vector<std::string> unresolvedSceneNames(const pf::World& world, const std::string& scene) {
     std::vector<std::string> out;

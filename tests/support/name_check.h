@@ -20,6 +20,11 @@ std::vector<std::string> unresolvedSceneNames(const pf::World& world, const std:
 // (inactive ones too), against the pictures in assets/sprites. Lines as above.
 std::vector<std::string> unresolvedSpriteNames(const pf::World& world, const std::string& scene);
 
+// Every component of every object (inactive ones too) and every UI binding's target against the
+// classes the game registered at start-up; the engine's own classes (namespace pf) need none.
+// Lines as above.
+std::vector<std::string> unregisteredClasses(const pf::World& world, const std::string& scene);
+
 // Declared operation names against their classes' tables.
 std::vector<std::string> unresolvedMethodNames(const std::vector<pf::DeclaredMethodName>& declared);
 
