@@ -1,6 +1,7 @@
 // Frame loop cost: 1,000 components through every pass, 10,000 with no per-frame hook; the home
 // scene per frame idle with the microphone running and while the pet speaks; the voice machine
-// alone; 1,000 idle animators and clip players, with and without another world's beside them. Peak memory of a recorded 60 s home-scene run.
+// alone; 1,000 idle animators and clip players, with and without another world's beside them. Peak memory of a recorded
+// 60 s home-scene run.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
