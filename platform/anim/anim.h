@@ -349,7 +349,7 @@ private:
 class AnimatorSystem {
 public:
     explicit AnimatorSystem(World& world) : world_(world) {}
-    ~AnimatorSystem();  // its members stay, unjoined; its registration goes
+    ~AnimatorSystem();  // its members stay, unjoined; its registration goes; the world may be gone
     AnimatorSystem(const AnimatorSystem&) = delete;
     AnimatorSystem& operator=(const AnimatorSystem&) = delete;
     // Scaled seconds; at time scale 0 (delta 0) nothing advances.

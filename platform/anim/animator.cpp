@@ -684,7 +684,8 @@ bool Animator::exit(int li, const Track& t, uint64_t gen) {
 AnimatorSystem::~AnimatorSystem() {
     for (Animator* a : animators_.members) a->system_ = nullptr;
     for (Animation* a : players_.members) a->system_ = nullptr;
-    if (world_.service<AnimatorSystem>() == this) world_.setService<AnimatorSystem>(nullptr);
+    // The world may have gone first (its members left with it).
+    if (World::isLive(&world_) && world_.service<AnimatorSystem>() == this) world_.setService<AnimatorSystem>(nullptr);
 }
 
 void AnimatorSystem::join(Animator& a) {
