@@ -2,7 +2,8 @@
 // Animator state machines driven by JSON controller assets (assets/anim/NAME.json; the format
 // is described in platform/anim/FORMAT.md). A controller is a shared, read-only asset checked
 // in full when it loads; every Animator keeps its own parameter values, states and behaviour
-// instances. AnimatorSystem advances all animators once per frame, after the per-frame calls.
+// instances. The world's AnimatorSystem advances its animators once per frame, after the per-frame
+// calls.
 //
 //   auto& anim = door.add<pf::Animator>();
 //   anim.setController(pf::AnimatorController::loadResource("Door"));

@@ -3,8 +3,8 @@
 // parts of the object (found by path below it) away from their rest pose. A clip plays at its
 // own speed (negative: backwards), on a layer, with a weight; a higher layer's clip blends over
 // what the lower layers made. Clips are data (assets/clips/NAME.json, described in
-// platform/anim/FORMAT.md) or built in code. AnimatorSystem advances every Animation after the
-// animators, once per frame, in scaled time.
+// platform/anim/FORMAT.md) or built in code. The world's AnimatorSystem advances its Animations
+// after its animators, once per frame, in scaled time.
 //
 //   auto& anim = chick.add<pf::Animation>();
 //   anim.addClip(pf::AnimationClip::loadResource("Hop"));
