@@ -1,6 +1,7 @@
 // Frame loop cost: 1,000 components through every pass, 10,000 with no per-frame hook; the home
 // scene per frame idle with the microphone running and while the pet speaks; the voice machine
-// alone. Peak memory of a recorded 60 s home-scene run.
+// alone; 1,000 idle animators and clip players, with and without another world's beside them. Peak memory of a recorded
+// 60 s home-scene run.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -9,6 +10,8 @@
 #include "bench/bench_config.h"
 #include "homemenu/UIMixer.h"
 #include "pethome/RepeatStateMachine.h"
+#include "platform/anim/anim.h"
+#include "platform/anim/clip_player.h"
 #include "platform/log/log.h"
 #include "platform/runtime/engine.h"
 #include "scenes/BuildList.h"
@@ -60,6 +63,37 @@ void BM_FrameLoop10000IdleComponents(benchmark::State& st) {
     frameLoop<Idle>(st, 1000);
 }
 BENCHMARK(BM_FrameLoop10000IdleComponents);
+
+// An animator and a clip player on each of 1,000 objects, nothing playing; the argument is how
+// many more of each another live world holds, which this world's step must not visit.
+void BM_FrameLoopIdleAnimators(benchmark::State& st) {
+    pf::log::setEcho(false);
+    const int others = static_cast<int>(st.range(0));
+    // Made first, so the engine's world is the current one.
+    pf::World other;
+    pf::AnimatorSystem otherSystem{other};
+    other.setService(&otherSystem);
+    for (int i = 0; i < others; ++i) {
+        auto& go = other.create("Other" + std::to_string(i));
+        go.add<pf::Animator>();
+        go.add<pf::Animation>();
+    }
+    pf::SceneRegistry reg;
+    reg.add("Bench", [](pf::Scene& s) {
+        for (int i = 0; i < 1000; ++i) {
+            auto& go = s.create("Obj" + std::to_string(i));
+            go.add<pf::Animator>();
+            go.add<pf::Animation>();
+        }
+    });
+    pf::Engine engine(headlessConfig(), reg);
+    engine.scenes().loadNow("Bench");
+    engine.stepFrames(2);
+    for (auto _ : st) engine.frame(1.0f / 30);
+    st.counters["headroom_x"] =
+        benchmark::Counter(static_cast<double>(st.iterations()) / 30, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FrameLoopIdleAnimators)->Arg(0)->Arg(1000);
 
 void BM_HomeSceneFrame(benchmark::State& st) {
     pf::log::setEcho(false);

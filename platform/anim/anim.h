@@ -2,7 +2,8 @@
 // Animator state machines driven by JSON controller assets (assets/anim/NAME.json; the format
 // is described in platform/anim/FORMAT.md). A controller is a shared, read-only asset checked
 // in full when it loads; every Animator keeps its own parameter values, states and behaviour
-// instances. AnimatorSystem advances all animators once per frame, after the per-frame calls.
+// instances. The world's AnimatorSystem advances its animators once per frame, after the per-frame
+// calls.
 //
 //   auto& anim = door.add<pf::Animator>();
 //   anim.setController(pf::AnimatorController::loadResource("Door"));
@@ -23,8 +24,10 @@
 
 namespace pf {
 
+class Animation;
 class Animator;
 class AnimatorController;
+class AnimatorSystem;
 class World;
 
 // ---- state info
@@ -329,9 +332,10 @@ private:
     std::vector<Value> values_;
     std::vector<Layer> layers_;
     std::vector<LayerBehaviours> behaviours_;
-    uint64_t generation_ = 0;     // bumped by play/setController/reset: a running update stops
-    uint64_t paramsVersion_ = 1;  // moves with every write of a parameter
-    uint64_t serial_ = 0;         // creation order
+    uint64_t generation_ = 0;           // bumped by play/setController/reset: a running update stops
+    uint64_t paramsVersion_ = 1;        // moves with every write of a parameter
+    uint64_t serial_ = 0;               // creation order
+    AnimatorSystem* system_ = nullptr;  // the world's pass it joined when it woke
     bool wasDisabled_ = false;
     bool running_ = false;  // between onEnable and onDisable: parameter writes and play apply
     mutable std::set<std::string, std::less<>> warned_;
@@ -341,17 +345,45 @@ private:
 
 // ---- the per-frame pass
 
-// Owned by the runtime and registered with world.setService(&system). update() runs once per
-// frame after the per-frame calls: every enabled Animator on an active object, in creation order,
-// then every named-clip player (Animation, platform/anim/clip_player.h) the same way.
+// Owned by the runtime and registered with world.setService(&system); the world's animators
+// and named-clip players (Animation, platform/anim/clip_player.h) join it when they wake, so a
+// step visits its own world's only. update() runs once per frame after the per-frame calls:
+// every enabled Animator on an active object, in creation order, then every Animation the same
+// way. One destroyed during the pass is skipped; one that wakes during it waits for the next.
 class AnimatorSystem {
 public:
     explicit AnimatorSystem(World& world) : world_(world) {}
+    ~AnimatorSystem();  // its members stay, unjoined; its registration goes; the world may be gone
+    AnimatorSystem(const AnimatorSystem&) = delete;
+    AnimatorSystem& operator=(const AnimatorSystem&) = delete;
     // Scaled seconds; at time scale 0 (delta 0) nothing advances.
     void update(double scaledDelta);
 
+    int animatorCount() const { return static_cast<int>(animators_.members.size()); }
+    int clipPlayerCount() const { return static_cast<int>(players_.members.size()); }
+
 private:
+    friend class Animator;
+    friend class Animation;
+    template <class T>
+    struct Members {
+        std::vector<T*> members;              // woken, in creation order
+        std::vector<std::vector<T*>*> walks;  // the copies passes are stepping (a pass may nest)
+        std::vector<T*> spare;                // a walk's storage, kept between frames
+    };
+    template <class T>
+    static void leave(Members<T>& m, T& c);
+    template <class T>
+    static void step(Members<T>& m, double scaledDelta);
+
+    void join(Animator& a);
+    void join(Animation& a);
+    void leave(Animator& a);
+    void leave(Animation& a);
+
     World& world_;
+    Members<Animator> animators_;
+    Members<Animation> players_;
 };
 
 }  // namespace pf

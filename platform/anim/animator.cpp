@@ -22,11 +22,7 @@ bool declaresAnimatorMove(const Component& c) {
     return hasMethod(c, "OnAnimatorMove");
 }
 
-// Animators that woke, in creation order (by serial). The system filters them by world.
-std::vector<Animator*>& registry() {
-    static std::vector<Animator*> r;
-    return r;
-}
+// Creation order only: which world an animator lives in is its system's business.
 uint64_t gSerial = 0;
 
 // A chain of instant transitions that never settles must not hang the frame.
@@ -65,15 +61,11 @@ Animator::Animator(const Animator& other)
 }
 
 Animator::~Animator() {
-    auto& r = registry();
-    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+    if (system_) system_->leave(*this);
 }
 
 void Animator::awake() {
-    auto& r = registry();
-    auto it =
-        std::lower_bound(r.begin(), r.end(), serial_, [](const Animator* a, uint64_t s) { return a->serial_ < s; });
-    if (it == r.end() || *it != this) r.insert(it, this);
+    if (auto* s = world().service<AnimatorSystem>(); s && !system_) s->join(*this);
 }
 
 void Animator::onEnable() {
@@ -689,15 +681,65 @@ bool Animator::exit(int li, const Track& t, uint64_t gen) {
 
 // ---- system
 
+AnimatorSystem::~AnimatorSystem() {
+    for (Animator* a : animators_.members) a->system_ = nullptr;
+    for (Animation* a : players_.members) a->system_ = nullptr;
+    // The world may have gone first (its members left with it).
+    if (World::isLive(&world_) && world_.service<AnimatorSystem>() == this) world_.setService<AnimatorSystem>(nullptr);
+}
+
+void AnimatorSystem::join(Animator& a) {
+    // An object woken late (built inactive) still steps in creation order.
+    auto& m = animators_.members;
+    auto it =
+        std::lower_bound(m.begin(), m.end(), a.serial_, [](const Animator* x, uint64_t s) { return x->serial_ < s; });
+    m.insert(it, &a);
+    a.system_ = this;
+}
+
+void AnimatorSystem::join(Animation& a) {
+    players_.members.push_back(&a);  // a clip player's order is the order it woke in
+    a.system_ = this;
+}
+
+template <class T>
+void AnimatorSystem::leave(Members<T>& m, T& c) {
+    std::erase(m.members, &c);
+    for (std::vector<T*>* walk : m.walks) std::replace(walk->begin(), walk->end(), &c, static_cast<T*>(nullptr));
+    c.system_ = nullptr;
+}
+
+void AnimatorSystem::leave(Animator& a) {
+    leave(animators_, a);
+}
+
+void AnimatorSystem::leave(Animation& a) {
+    leave(players_, a);
+}
+
+template <class T>
+void AnimatorSystem::step(Members<T>& m, double scaledDelta) {
+    // A copy, since a callback may destroy members or wake new ones; a leaving one is blanked in it.
+    std::vector<T*> walk = std::move(m.spare);
+    walk.assign(m.members.begin(), m.members.end());
+    m.walks.push_back(&walk);
+    struct Done {
+        Members<T>& m;
+        std::vector<T*>& walk;
+        ~Done() {
+            std::erase(m.walks, &walk);
+            if (m.walks.empty()) m.spare = std::move(walk);
+        }
+    } done{m, walk};
+    for (size_t i = 0; i < walk.size(); ++i)
+        if (T* c = walk[i]; c && !c->isDestroyed() && c->isActiveAndEnabled()) c->advance(scaledDelta);
+}
+
 void AnimatorSystem::update(double scaledDelta) {
     if (!(scaledDelta > 0)) return;
-    std::vector<Ref<Animator>> animators;
-    for (Animator* a : registry())
-        if (!a->isDestroyed() && &a->world() == &world_) animators.emplace_back(a);
-    for (auto& ref : animators)
-        if (Animator* a = ref.get(); a && a->isActiveAndEnabled()) a->advance(scaledDelta);
+    step(animators_, scaledDelta);
     // The named-clip players pose after the state machines, in the same pass.
-    Animation::advanceAll(world_, scaledDelta);
+    step(players_, scaledDelta);
 }
 
 }  // namespace pf

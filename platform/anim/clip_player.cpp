@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "platform/anim/anim.h"
 #include "platform/core/gameobject.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
@@ -50,13 +51,6 @@ std::map<std::string, std::shared_ptr<const AnimationClip>, std::less<>>& cache(
     static std::map<std::string, std::shared_ptr<const AnimationClip>, std::less<>> c;
     return c;
 }
-
-// Animations that woke, by creation serial; the pass filters them by world.
-std::vector<Animation*>& registry() {
-    static std::vector<Animation*> r;
-    return r;
-}
-uint64_t gSerial = 0;
 
 // Where a state's time samples the clip.
 float sampleTime(const AnimationState& s) {
@@ -176,11 +170,7 @@ float AnimationState::normalizedTime() const {
 // ---- the component
 
 Animation::Animation(const Animation& other)
-    : Component(other),
-      clip(other.clip),
-      playAutomatically(other.playAutomatically),
-      states_(other.states_),
-      serial_(0) {
+    : Component(other), clip(other.clip), playAutomatically(other.playAutomatically), states_(other.states_) {
     for (AnimationState& s : states_) {
         s.enabled = false;
         s.time = 0;
@@ -188,13 +178,11 @@ Animation::Animation(const Animation& other)
 }
 
 Animation::~Animation() {
-    auto& r = registry();
-    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+    if (system_) system_->leave(*this);
 }
 
 void Animation::awake() {
-    serial_ = ++gSerial;
-    registry().push_back(this);  // serials rise, so the list stays in creation order
+    if (auto* s = world().service<AnimatorSystem>(); s && !system_) s->join(*this);
 }
 
 void Animation::start() {
@@ -389,15 +377,6 @@ void Animation::pose() {
         p.turned = a.turned;
         p.scaled = a.scaled;
     }
-}
-
-void Animation::advanceAll(World& world, double scaledDelta) {
-    if (!(scaledDelta > 0)) return;
-    std::vector<Ref<Animation>> list;
-    for (Animation* a : registry())
-        if (!a->isDestroyed() && &a->world() == &world) list.emplace_back(a);
-    for (auto& ref : list)
-        if (Animation* a = ref.get(); a && a->isActiveAndEnabled()) a->advance(scaledDelta);
 }
 
 std::string Animation::dumpState() const {

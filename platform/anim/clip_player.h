@@ -3,8 +3,8 @@
 // parts of the object (found by path below it) away from their rest pose. A clip plays at its
 // own speed (negative: backwards), on a layer, with a weight; a higher layer's clip blends over
 // what the lower layers made. Clips are data (assets/clips/NAME.json, described in
-// platform/anim/FORMAT.md) or built in code. AnimatorSystem advances every Animation after the
-// animators, once per frame, in scaled time.
+// platform/anim/FORMAT.md) or built in code. The world's AnimatorSystem advances its Animations
+// after its animators, once per frame, in scaled time.
 //
 //   auto& anim = chick.add<pf::Animation>();
 //   anim.addClip(pf::AnimationClip::loadResource("Hop"));
@@ -22,6 +22,7 @@
 
 namespace pf {
 
+class AnimatorSystem;
 class GameObject;
 class World;
 
@@ -111,8 +112,6 @@ public:
 
     // Engine side: one step of `scaledDelta` seconds, then the pose.
     void advance(double scaledDelta);
-    // Every Animation of the world, in creation order (AnimatorSystem calls it).
-    static void advanceAll(World& world, double scaledDelta);
 
 private:
     struct Part {
@@ -133,7 +132,9 @@ private:
     std::vector<AnimationState> states_;
     std::vector<Part> parts_;
     std::vector<std::string> reported_;
-    uint64_t serial_ = 0;
+    AnimatorSystem* system_ = nullptr;  // the world's pass it joined when it woke
+
+    friend class AnimatorSystem;
 };
 
 }  // namespace pf

@@ -52,6 +52,9 @@ World& World::current() {
 World* World::currentOrNull() {
     return gLive.empty() ? nullptr : gLive.back();
 }
+bool World::isLive(const World* w) {
+    return std::find(gLive.begin(), gLive.end(), w) != gLive.end();
+}
 
 GameObject& World::create(std::string name, GameObject* parent) {
     auto go = std::make_shared<GameObject>(*this, std::move(name));

@@ -28,6 +28,8 @@ public:
     // current() is a programmer error reported through PF_ASSERT.
     static World& current();
     static World* currentOrNull();
+    // Whether `w` is a world not yet destroyed: for a service that may outlive its world.
+    static bool isLive(const World* w);
 
     // Objects created while a build is open (a scene or a prefab) wake together when it
     // closes: every active object's wake before any start. Outside a build they wake at once.
