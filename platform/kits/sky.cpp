@@ -344,22 +344,21 @@ bool DayNightSwitch::onAt(float hour, float elevation) const {
 }
 
 void DayNightSwitch::start() {
-    SkyWeather* s = sky ? sky.get() : SkyWeather::of(world());
-    if (!s) {
+    if (!sky) sky = SkyWeather::of(world());
+    if (!sky) {
         log::warning("DayNightSwitch {}: no sky in this world; it stays off", gameObject().name);
         set(false, false);
         started_ = true;
-        return;
     }
-    sky = s;
-    set(onAt(s->hour(), s->look().elevation), false);
-    started_ = true;
 }
 
 void DayNightSwitch::update() {
     SkyWeather* s = sky.get();
     if (!s) return;
-    set(onAt(s->hour(), clearSkyAt(s->hour(), s->dayShape).elevation), true);
+    // The first look is taken here, once every start of the frame (the sky's too) has run; it
+    // sets the state without announcing it.
+    set(onAt(s->hour(), clearSkyAt(s->hour(), s->dayShape).elevation), started_);
+    started_ = true;
 }
 
 void DayNightSwitch::set(bool on, bool fire) {

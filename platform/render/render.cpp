@@ -157,7 +157,8 @@ std::vector<ParticleSystem::Particle> ParticleSystem::particles() const {
         return out;
     // Particle k is born at k / rate; a system that does not loop emits for its duration only.
     const double rate = rateOverTime, life = startLifetime;
-    int64_t last = static_cast<int64_t>(std::floor(played_ * rate));
+    // Births due within the slack count as born (frames are decimal seconds binary only approaches).
+    int64_t last = static_cast<int64_t>(std::floor(played_ * rate + kDueSlack));
     if (!loop) last = std::min(last, static_cast<int64_t>(std::ceil(duration * rate)) - 1);
     int64_t first = std::max<int64_t>(0, static_cast<int64_t>(std::floor((played_ - life) * rate)) + 1);
     first = std::max(first, last - maxParticles + 1);
@@ -173,8 +174,8 @@ std::vector<ParticleSystem::Particle> ParticleSystem::particles() const {
     const Vec3 side1 = glm::normalize(glm::cross(along, helper)), side2 = glm::cross(along, side1);
     out.reserve(static_cast<size_t>(last - first + 1));
     for (int64_t k = first; k <= last; ++k) {
-        const float age = static_cast<float>(played_ - static_cast<double>(k) / rate);
-        if (age < 0 || age >= startLifetime) continue;
+        const float age = std::max(0.0f, static_cast<float>(played_ - static_cast<double>(k) / rate));
+        if (age >= startLifetime) continue;
         Vec3 origin{0};
         Vec3 dir = along;
         if (shape == Shape::Box) {
