@@ -40,12 +40,12 @@ constexpr Color kMiddaySky{0.36f, 0.62f, 0.96f, 1}, kMiddaySun{1, 0.98f, 0.93f, 
 const Key kDay[] = {
     {0, kNightSky, kMoon, 0.22f, kNightAmbient},
     {4.5f, kNightSky, kMoon, 0.22f, kNightAmbient},
-    {6, {0.93f, 0.62f, 0.55f, 1}, {1, 0.68f, 0.5f, 1}, 0.55f, {0.36f, 0.3f, 0.34f, 1}},   // dawn
-    {8, {0.62f, 0.78f, 0.95f, 1}, {1, 0.9f, 0.78f, 1}, 0.9f, {0.42f, 0.44f, 0.5f, 1}},    // morning
+    {6, {0.93f, 0.62f, 0.55f, 1}, {1, 0.68f, 0.5f, 1}, 0.55f, {0.36f, 0.3f, 0.34f, 1}},  // dawn
+    {8, {0.62f, 0.78f, 0.95f, 1}, {1, 0.9f, 0.78f, 1}, 0.9f, {0.42f, 0.44f, 0.5f, 1}},   // morning
     {11, kMiddaySky, kMiddaySun, 1.1f, kMiddayAmbient},
     {13.5f, kMiddaySky, kMiddaySun, 1.1f, kMiddayAmbient},
-    {15.5f, {0.8f, 0.62f, 0.45f, 1}, {1, 0.72f, 0.42f, 1}, 0.85f, {0.42f, 0.34f, 0.3f, 1}},  // afternoon
-    {18.5f, {0.9f, 0.42f, 0.22f, 1}, {1, 0.48f, 0.22f, 1}, 0.6f, {0.34f, 0.24f, 0.24f, 1}},  // sunset
+    {15.5f, {0.8f, 0.62f, 0.45f, 1}, {1, 0.72f, 0.42f, 1}, 0.85f, {0.42f, 0.34f, 0.3f, 1}},   // afternoon
+    {18.5f, {0.9f, 0.42f, 0.22f, 1}, {1, 0.48f, 0.22f, 1}, 0.6f, {0.34f, 0.24f, 0.24f, 1}},   // sunset
     {19.75f, {0.3f, 0.2f, 0.38f, 1}, {0.6f, 0.5f, 0.8f, 1}, 0.3f, {0.16f, 0.14f, 0.24f, 1}},  // dusk
     {21, kNightSky, kMoon, 0.22f, kNightAmbient},
     {24, kNightSky, kMoon, 0.22f, kNightAmbient},
@@ -53,8 +53,8 @@ const Key kDay[] = {
 constexpr float kTableRise = 6, kTableSet = 19.5f;
 
 bool sane(const DayShape& s) {
-    return std::isfinite(s.sunriseHour) && std::isfinite(s.sunsetHour) && s.sunriseHour >= 0 &&
-           s.sunsetHour <= 24 && s.sunsetHour - s.sunriseHour > 0.5f && s.sunsetHour - s.sunriseHour < 23.5f;
+    return std::isfinite(s.sunriseHour) && std::isfinite(s.sunsetHour) && s.sunriseHour >= 0 && s.sunsetHour <= 24 &&
+           s.sunsetHour - s.sunriseHour > 0.5f && s.sunsetHour - s.sunriseHour < 23.5f;
 }
 
 float luminance(Color c) {
@@ -104,14 +104,10 @@ SkyLook clearSkyAt(float hourIn, const DayShape& shapeIn) {
 std::vector<WeatherPreset> defaultWeatherPresets() {
     using P = WeatherPreset::Precipitation;
     return {
-        {"Clear", 0, 0, P::None, 0},
-        {"Partly Cloudy", 0.3f, 0.002f, P::None, 0},
-        {"Cloudy", 0.6f, 0.006f, P::None, 0},
-        {"Overcast", 0.85f, 0.012f, P::None, 0},
-        {"Foggy", 0.6f, 0.06f, P::None, 0},
-        {"Light Rain", 0.75f, 0.015f, P::Rain, 600},
-        {"Rain", 0.85f, 0.02f, P::Rain, 1500},
-        {"Stormy", 1, 0.03f, P::Rain, 2500},
+        {"Clear", 0, 0, P::None, 0},           {"Partly Cloudy", 0.3f, 0.002f, P::None, 0},
+        {"Cloudy", 0.6f, 0.006f, P::None, 0},  {"Overcast", 0.85f, 0.012f, P::None, 0},
+        {"Foggy", 0.6f, 0.06f, P::None, 0},    {"Light Rain", 0.75f, 0.015f, P::Rain, 600},
+        {"Rain", 0.85f, 0.02f, P::Rain, 1500}, {"Stormy", 1, 0.03f, P::Rain, 2500},
         {"Snow", 0.7f, 0.02f, P::Snow, 500},
     };
 }
@@ -125,9 +121,9 @@ SkyLook withWeather(const SkyLook& clear, const WeatherPreset& preset) {
     look.sky = mix(clear.sky, grey, c * 0.85f);
     look.lightIntensity = clear.lightIntensity * (1 - 0.75f * c);
     look.lightColor = mix(clear.lightColor, Color{1, 1, 1, 1}, c * 0.5f);
-    look.ambient = mix(clear.ambient, Color{luminance(clear.ambient), luminance(clear.ambient),
-                                            luminance(clear.ambient) * 1.05f, 1},
-                       c * 0.5f);
+    look.ambient =
+        mix(clear.ambient,
+            Color{luminance(clear.ambient), luminance(clear.ambient), luminance(clear.ambient) * 1.05f, 1}, c * 0.5f);
     look.fogDensity = std::isfinite(preset.fogDensity) ? std::max(preset.fogDensity, 0.0f) : 0.0f;
     look.fogColor = look.sky;
     return look;
@@ -267,9 +263,8 @@ void SkyWeather::setPreset(int index) {
             ps.startVelocity = {0, rain ? -14.0f : -1.5f, 0};
             ps.speedSpread = rain ? 0.15f : 0.3f;
             ps.startLifetime = rain ? 1.2f : 8;
-            ps.startSize = rain ? 0.025f : 0.08f;
+            ps.startSize = rain ? 0.03f : 0.08f;
             ps.lengthScale = rain ? 0.035f : 0;
-            ps.startColor = rain ? Color{0.75f, 0.8f, 0.9f, 0.55f} : Color{1, 1, 1, 0.9f};
             ps.blend = Material::Blend::Alpha;
             ps.maxParticles = 6000;
             ps.loop = true;
@@ -321,6 +316,14 @@ void SkyWeather::apply() {
         light->intensity = l.lightIntensity;
         light->ambient = l.ambient;
     }
+    if (madePrecipitation_ && precipitation) {
+        // Drops catch the light there is: pale by day, dim at night.
+        const WeatherPreset* w = currentWeather();
+        const bool snow = w && w->precipitation == WeatherPreset::Precipitation::Snow;
+        const Color base = snow ? Color{1, 1, 1, 0.9f} : Color{0.78f, 0.82f, 0.92f, 0.7f};
+        const float light = std::clamp(luminance(l.ambient) * 1.2f + l.lightIntensity, 0.2f, 1.0f);
+        precipitation->startColor = {base.r * light, base.g * light, base.b * light, base.a};
+    }
     if (Camera* cam = camera.get()) {
         cam->backgroundColor = l.sky;
         cam->fogDensity = l.fogDensity;
@@ -330,8 +333,8 @@ void SkyWeather::apply() {
 
 std::string SkyWeather::dumpState() const {
     const WeatherPreset* w = currentWeather();
-    return fmt::format("hour {:.2f} {} weather {} \"{}\"{}", hour_, night_ ? "night" : "day", preset_,
-                       w ? w->name : "", automatic_ ? " auto" : "");
+    return fmt::format("hour {:.2f} {} weather {} \"{}\"{}", hour_, night_ ? "night" : "day", preset_, w ? w->name : "",
+                       automatic_ ? " auto" : "");
 }
 
 // ---- DayNightSwitch

@@ -37,9 +37,9 @@ struct SkyLook {
 struct DayShape {
     float sunriseHour = 6;
     float sunsetHour = 19.5f;
-    float noonElevation = 60;   // degrees at the middle of the day
-    float nightDepth = 50;      // degrees below the horizon at the middle of the night
-    float azimuthOffset = 0;    // degrees the sun's path is turned about the vertical
+    float noonElevation = 60;  // degrees at the middle of the day
+    float nightDepth = 50;     // degrees below the horizon at the middle of the night
+    float azimuthOffset = 0;   // degrees the sun's path is turned about the vertical
 };
 
 // The clear sky at `hour` (wrapped into 0…24): the sun's place from `shape`, the colours from a
@@ -67,8 +67,8 @@ SkyLook withWeather(const SkyLook& clear, const WeatherPreset& preset);
 // places the sun light and sets the camera's sky and fog each frame, and it keeps the weather.
 class SkyWeather : public Component {
 public:
-    Ref<Light> sun;       // the light it places; the first light of the world when unset
-    Ref<Camera> camera;   // whose sky and fog it sets; the main camera when unset
+    Ref<Light> sun;      // the light it places; the first light of the world when unset
+    Ref<Camera> camera;  // whose sky and fog it sets; the main camera when unset
     // Rain and snow fall from it; made at start above the camera when unset. Stopped in
     // presets without precipitation.
     Ref<ParticleSystem> precipitation;

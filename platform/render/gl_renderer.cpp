@@ -247,13 +247,15 @@ void GlRenderer::Impl::drawCamera(World& world, Camera& cam, int width, int heig
     glDepthMask(GL_TRUE);
     switch (cam.clearFlags) {
         case Camera::ClearFlags::Skybox: {
-            // The sky: the background colour, lighter towards the top.
+            // The sky: the background colour, lighter towards the top; a dark (night) sky is
+            // lightened less, so that it stays dark.
             glDisable(GL_DEPTH_TEST);
             glDisable(GL_BLEND);
             glDisable(GL_CULL_FACE);
             glUseProgram(skyProgram->id());
+            const float lighten = 0.3f * std::clamp((0.2126f * bg.r + 0.7152f * bg.g + 0.0722f * bg.b) * 4, 0.0f, 1.0f);
             glUniform3f(skyBottom, bg.r * 0.8f, bg.g * 0.8f, bg.b * 0.8f);
-            glUniform3f(skyTop, bg.r + (1 - bg.r) * 0.3f, bg.g + (1 - bg.g) * 0.3f, bg.b + (1 - bg.b) * 0.3f);
+            glUniform3f(skyTop, bg.r + (1 - bg.r) * lighten, bg.g + (1 - bg.g) * lighten, bg.b + (1 - bg.b) * lighten);
             glBindVertexArray(emptyVao);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             ++calls;
