@@ -175,6 +175,11 @@ void SkyWeather::lateUpdate() {
         precipitation->transform().setPosition(camera->transform().position() + Vec3{0, 9, 0});
 }
 
+void SkyWeather::onDestroy() {
+    // What it made goes with it; a scene's own effect stays the scene's.
+    if (madePrecipitation_ && precipitation) world().destroy(precipitation->gameObject());
+}
+
 void SkyWeather::advance(double seconds) {
     if (!(seconds > 0) || !std::isfinite(seconds)) return;
     elapsed_ += seconds;

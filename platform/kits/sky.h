@@ -122,6 +122,7 @@ private:
     void start() override;
     void update() override;
     void lateUpdate() override;
+    void onDestroy() override;
 
     void advance(double seconds);
     void setPreset(int index);

@@ -63,6 +63,26 @@ protected:
         glow.material()->enableKeyword("_EMISSION");
         glow.material()->setColor("_EmissionColor", {1, 0.85f, 0.45f, 1});
 
+        // A hydrant whose water arcs towards the camera, running only for its own picture.
+        renderer("Hydrant", Mesh::cylinder(0.15f, 0.6f), {0.8f, 0.12f, 0.1f, 1})
+            .transform()
+            .setPosition({0.2f, 0.3f, 0});
+        GameObject& spout = world().create("Water");
+        spout.transform().setPosition({0.2f, 0.55f, -0.1f});
+        water_ = &spout.add<ParticleSystem>();
+        water_->stop();
+        water_->shape = ParticleSystem::Shape::Cone;
+        water_->coneAngle = 6;
+        water_->startVelocity = {-1.4f, 3.2f, -1.6f};
+        water_->speedSpread = 0.1f;
+        water_->gravityModifier = 1;
+        water_->rateOverTime = 600;
+        water_->startLifetime = 0.9f;
+        water_->startSize = 0.08f;
+        water_->lengthScale = 0.03f;
+        water_->startColor = {0.75f, 0.88f, 1, 0.85f};
+        water_->blend = Material::Blend::Alpha;
+
         sky_ = &world().create("Sky").add<SkyWeather>();
         sky_->dayLengthSeconds = 0;
         auto& lamp = world().create("Lamp").add<DayNightSwitch>();
@@ -108,6 +128,7 @@ protected:
     std::filesystem::path dir_;
     Camera* camera_ = nullptr;
     SkyWeather* sky_ = nullptr;
+    ParticleSystem* water_ = nullptr;
     std::vector<uint8_t> pixels_;
 };
 
@@ -150,6 +171,18 @@ TEST_F(SkyPictureTest, MorningMiddayEveningNightAndRainLookApart) {
     };
     EXPECT_GT(streaks(rain.pixels), 200);
     EXPECT_LT(streaks(midday.pixels), 20);
+
+    // The hydrant's water: pale blue over the green ground, where a clear midday has none.
+    water_->play();
+    const Shot water = take("water", 12.75f, 0);
+    auto watery = [](const std::vector<uint8_t>& rgb) {
+        int n = 0;
+        for (size_t i = 0; i < static_cast<size_t>(kWidth) * (kHeight / 2) * 3; i += 3)
+            if (rgb[i + 2] > 150 && rgb[i + 2] > rgb[i] + 20 && rgb[i + 2] > rgb[i + 1]) ++n;
+        return n;
+    };
+    EXPECT_GT(watery(water.pixels), 300);
+    EXPECT_EQ(watery(midday.pixels), 0);
 }
 
 }  // namespace

@@ -254,6 +254,13 @@ TEST_F(SkyWorldTest, PrecipitationFallsOnlyInItsPresets) {
     // The same preset again is no change.
     sky.overrideWeather(8);
     EXPECT_EQ(changed.size(), 9u);
+
+    // The precipitation it made goes with the sky.
+    EXPECT_NE(world.find("Precipitation"), nullptr);
+    world.destroy(*skyObject);
+    frame();
+    EXPECT_EQ(world.find("Precipitation"), nullptr);
+    EXPECT_EQ(SkyWeather::of(world), nullptr);
 }
 
 TEST_F(SkyWorldTest, ANightLightSwitchesWithTheHourAndSaysSo) {
