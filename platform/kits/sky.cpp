@@ -160,6 +160,7 @@ void SkyWeather::start() {
     }
     started_ = true;
     updateNight(false);
+    if (presetSet_) applyPrecipitation();  // chosen before there was anything to fall from
     if (!presetSet_) setPreset(presets.empty() ? -1 : std::clamp(startPreset, 0, static_cast<int>(presets.size()) - 1));
     if (automatic_) scheduleNext();
     apply();
@@ -255,6 +256,13 @@ SkyLook SkyWeather::look() const {
 void SkyWeather::setPreset(int index) {
     if (index == preset_) return;
     preset_ = index;
+    applyPrecipitation();
+    const WeatherPreset* w = currentWeather();
+    log::info("SkyWeather: weather {} \"{}\"", index, w ? w->name : "");
+    weatherChanged.invoke(index);
+}
+
+void SkyWeather::applyPrecipitation() {
     const WeatherPreset* w = currentWeather();
     if (precipitation) {
         ParticleSystem& ps = *precipitation;
@@ -281,8 +289,6 @@ void SkyWeather::setPreset(int index) {
             ps.stop();
         }
     }
-    log::info("SkyWeather: weather {} \"{}\"", index, w ? w->name : "");
-    weatherChanged.invoke(index);
 }
 
 void SkyWeather::scheduleNext() {

@@ -126,6 +126,7 @@ private:
 
     void advance(double seconds);
     void setPreset(int index);
+    void applyPrecipitation();
     void scheduleNext();
     double nextRandom();
     void apply();

@@ -156,12 +156,13 @@ std::vector<ParticleSystem::Particle> ParticleSystem::particles() const {
         !std::isfinite(rateOverTime) || !std::isfinite(startLifetime))
         return out;
     // Particle k is born at k / rate; a system that does not loop emits for its duration only.
-    const double rate = rateOverTime, life = startLifetime;
+    const double rate = std::min(rateOverTime, 1e6f), life = startLifetime;
+    const int limit = std::min(maxParticles, kParticleLimit);
     // Births due within the slack count as born (frames are decimal seconds binary only approaches).
     int64_t last = static_cast<int64_t>(std::floor(played_ * rate + kDueSlack));
     if (!loop) last = std::min(last, static_cast<int64_t>(std::ceil(duration * rate)) - 1);
     int64_t first = std::max<int64_t>(0, static_cast<int64_t>(std::floor((played_ - life) * rate)) + 1);
-    first = std::max(first, last - maxParticles + 1);
+    first = std::max(first, last - limit + 1);
     if (last < first) return out;
 
     const glm::mat4 toWorld = transform().localToWorld();

@@ -274,7 +274,8 @@ public:
     float coneAngle = 15;   // Cone: degrees the start direction strays from startVelocity's
     float rateOverTime = 10;
     float startLifetime = 1;
-    int maxParticles = 1000;
+    int maxParticles = 1000;  // at most kParticleLimit whatever it says
+    static constexpr int kParticleLimit = 100000;
     Vec3 startVelocity{0, 1, 0};
     float speedSpread = 0;      // each particle's speed is off by up to this fraction either way
     float gravityModifier = 0;  // times 9.81 m/s² along world −Y

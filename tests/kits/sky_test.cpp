@@ -263,6 +263,16 @@ TEST_F(SkyWorldTest, PrecipitationFallsOnlyInItsPresets) {
     EXPECT_EQ(SkyWeather::of(world), nullptr);
 }
 
+TEST_F(SkyWorldTest, RainChosenBeforeStartFallsOnceItStarts) {
+    SkyWeather& sky = makeSky(12, 0);
+    sky.overrideWeather(6);
+    seconds(1);
+    EXPECT_EQ(sky.currentPreset(), 6);
+    ASSERT_TRUE(sky.precipitation);
+    EXPECT_TRUE(sky.precipitation->isPlaying());
+    EXPECT_FALSE(sky.precipitation->particles().empty());
+}
+
 TEST_F(SkyWorldTest, ANightLightSwitchesWithTheHourAndSaysSo) {
     SkyWeather& sky = makeSky(22, 0);
     GameObject& lamp = world.create("Lamp");

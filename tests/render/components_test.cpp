@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
@@ -133,11 +134,18 @@ TEST_F(ParticleTest, EmittingShapesKeepRateTimesLifetimeAlive) {
         EXPECT_FLOAT_EQ(p.velocity.y, -10);
     }
 
-    // The newest maxParticles live.
+    // The newest maxParticles live, and never more than the limit.
     ps.maxParticles = 10;
     const auto capped = ps.particles();
     ASSERT_EQ(capped.size(), 10u);
     EXPECT_FLOAT_EQ(capped.back().age, live.back().age);
+    ps.maxParticles = std::numeric_limits<int>::max();
+    ps.rateOverTime = 1e30f;
+    ps.startLifetime = 1e30f;
+    EXPECT_EQ(ps.particles().size(), static_cast<size_t>(ParticleSystem::kParticleLimit));
+    ps.rateOverTime = 100;
+    ps.startLifetime = 0.5f;
+    ps.maxParticles = 1000;
 
     ps.stop();
     EXPECT_TRUE(ps.particles().empty());
