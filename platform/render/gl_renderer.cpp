@@ -84,6 +84,7 @@ struct GlRenderer::Impl {
     GLuint repeatSampler = 0, clampSampler = 0;
     std::shared_ptr<Mesh> quad = Mesh::quad(Vec2{1});
     std::shared_ptr<Mesh> groundDisc = Mesh::plane(Vec2{1});
+    std::shared_ptr<Mesh> particleBatch = std::make_shared<Mesh>();  // one emitting system's quads
     std::shared_ptr<Texture> disc = softDisc();
     Material defaultMaterial{"Default-Material"};
     std::vector<float> overlayVertices;
@@ -93,7 +94,7 @@ struct GlRenderer::Impl {
 
     struct WorldUniforms {
         GLint model, viewProjection, normalMatrix, texTransform, color, emission, toLight, lightColor, ambient, lit,
-            mainTex;
+            mainTex, eye, fogColor, fogDensity;
     } wu{};
     GLint skyBottom = -1, skyTop = -1, overlayScreen = -1, overlayTexture = -1;
 
@@ -119,6 +120,7 @@ struct GlRenderer::Impl {
     void drawCamera(World& world, Camera& cam, int width, int height);
     void drawMesh(const gl::GpuMesh& gpu, const glm::mat4& model, const Material& m, bool lit);
     void drawOverlay(const DrawList2D& list, const Screen& screen, int width, int height);
+    void drawParticles(const ParticleSystem& ps, Vec3 eye, Vec3 right, Vec3 up);
     void setBlend(Material::Blend blend);
 };
 
@@ -160,7 +162,8 @@ bool GlRenderer::Impl::setUp() {
     wu = {w.uniform("uModel"),        w.uniform("uViewProjection"), w.uniform("uNormalMatrix"),
           w.uniform("uTexTransform"), w.uniform("uColor"),          w.uniform("uEmission"),
           w.uniform("uToLight"),      w.uniform("uLightColor"),     w.uniform("uAmbient"),
-          w.uniform("uLit"),          w.uniform("uMainTex")};
+          w.uniform("uLit"),          w.uniform("uMainTex"),        w.uniform("uEye"),
+          w.uniform("uFogColor"),     w.uniform("uFogDensity")};
     skyBottom = skyProgram->uniform("uBottom");
     skyTop = skyProgram->uniform("uTop");
     overlayScreen = overlayProgram->uniform("uScreenSize");
@@ -244,13 +247,15 @@ void GlRenderer::Impl::drawCamera(World& world, Camera& cam, int width, int heig
     glDepthMask(GL_TRUE);
     switch (cam.clearFlags) {
         case Camera::ClearFlags::Skybox: {
-            // The sky: the background colour, lighter towards the top.
+            // The sky: the background colour, lighter towards the top; a dark (night) sky is
+            // lightened less, so that it stays dark.
             glDisable(GL_DEPTH_TEST);
             glDisable(GL_BLEND);
             glDisable(GL_CULL_FACE);
             glUseProgram(skyProgram->id());
+            const float lighten = 0.3f * std::clamp((0.2126f * bg.r + 0.7152f * bg.g + 0.0722f * bg.b) * 4, 0.0f, 1.0f);
             glUniform3f(skyBottom, bg.r * 0.8f, bg.g * 0.8f, bg.b * 0.8f);
-            glUniform3f(skyTop, bg.r + (1 - bg.r) * 0.3f, bg.g + (1 - bg.g) * 0.3f, bg.b + (1 - bg.b) * 0.3f);
+            glUniform3f(skyTop, bg.r + (1 - bg.r) * lighten, bg.g + (1 - bg.g) * lighten, bg.b + (1 - bg.b) * lighten);
             glBindVertexArray(emptyVao);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             ++calls;
@@ -275,6 +280,10 @@ void GlRenderer::Impl::drawCamera(World& world, Camera& cam, int width, int heig
     glUniform3f(wu.lightColor, light.color.x, light.color.y, light.color.z);
     glUniform3f(wu.ambient, light.ambient.x, light.ambient.y, light.ambient.z);
     glUniform1i(wu.mainTex, 0);
+    const Vec3 eyeAt = cam.transform().position();
+    glUniform3f(wu.eye, eyeAt.x, eyeAt.y, eyeAt.z);
+    glUniform3f(wu.fogColor, cam.fogColor.r, cam.fogColor.g, cam.fogColor.b);
+    glUniform1f(wu.fogDensity, std::isfinite(cam.fogDensity) ? std::max(cam.fogDensity, 0.0f) : 0.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindSampler(0, repeatSampler);
     glEnable(GL_DEPTH_TEST);
@@ -383,6 +392,11 @@ void GlRenderer::Impl::drawCamera(World& world, Camera& cam, int width, int heig
     const Vec3 right = cam.transform().right(), up = cam.transform().up();
     for (ParticleSystem* ps : world.findObjectsOfType<ParticleSystem>()) {
         if (!ps->enabled() || !ps->isPlaying() || !inMask(cam.cullingMask, ps->gameObject().layer)) continue;
+        if (ps->shape != ParticleSystem::Shape::Glow) {
+            drawParticles(*ps, eye, right, up);
+            setBlend(Material::Blend::Additive);
+            continue;
+        }
         const Vec3 origin = ps->transform().position();
         const float cycle = ps->duration > 0 ? ps->time() / ps->duration : 0;
         for (int i = 0; i < kParticleBillboards; ++i) {
@@ -396,6 +410,50 @@ void GlRenderer::Impl::drawCamera(World& world, Camera& cam, int width, int heig
         }
     }
     setBlend(Material::Blend::Opaque);
+}
+
+// An emitting system's live particles as one mesh of camera-facing quads: round billboards, or
+// streaks along each particle's motion when the system asks for them.
+void GlRenderer::Impl::drawParticles(const ParticleSystem& ps, Vec3 eye, Vec3 right, Vec3 up) {
+    const std::vector<ParticleSystem::Particle> live = ps.particles();
+    if (live.empty()) return;
+    Mesh& m = *particleBatch;
+    m.positions.clear();
+    m.uvs.clear();
+    m.colors.clear();
+    m.indices.clear();
+    m.normals.clear();
+    const float half = ps.startSize * 0.5f;
+    for (const ParticleSystem::Particle& p : live) {
+        Vec3 across = right * half, along = up * half;
+        const float speed = glm::length(p.velocity);
+        if (ps.lengthScale > 0 && speed > 0) {
+            const Vec3 dir = p.velocity / speed;
+            Vec3 side = glm::cross(dir, eye - p.position);
+            const float sideLength = glm::length(side);
+            if (sideLength > 1e-6f) {
+                across = side / sideLength * half;
+                along = dir * std::max(half, speed * ps.lengthScale * 0.5f);
+            }
+        }
+        // Fade in over the first tenth of the life and out over the last third.
+        const float life = ps.startLifetime, t = p.age / life;
+        const float fade = std::clamp(std::min(t / 0.1f, (1 - t) / 0.33f), 0.0f, 1.0f);
+        Color c = ps.startColor;
+        c.a *= fade;
+        const auto base = static_cast<uint32_t>(m.positions.size());
+        m.positions.insert(m.positions.end(), {p.position - across - along, p.position + across - along,
+                                               p.position + across + along, p.position - across + along});
+        m.uvs.insert(m.uvs.end(), {Vec2{0, 0}, Vec2{1, 0}, Vec2{1, 1}, Vec2{0, 1}});
+        m.colors.insert(m.colors.end(), {c, c, c, c});
+        m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    ++m.version;
+    Material look("particle");
+    look.setTexture("_MainTex", disc);
+    setBlend(ps.blend == Material::Blend::Opaque ? Material::Blend::Alpha : ps.blend);
+    glDisable(GL_CULL_FACE);
+    drawMesh(*cache->mesh(particleBatch), glm::mat4(1), look, false);
 }
 
 void GlRenderer::Impl::drawOverlay(const DrawList2D& list, const Screen& screen, int width, int height) {

@@ -37,6 +37,9 @@ public:
     ClearFlags clearFlags = ClearFlags::Skybox;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
     int cullingMask = -1;
+    // Lit meshes fade towards fogColor with distance: the part kept is exp(−density × metres).
+    float fogDensity = 0;
+    Color fogColor{0.7f, 0.72f, 0.75f, 1};
 
     // The first enabled camera on an active object tagged "MainCamera" (creation order).
     static Camera* main();
@@ -252,11 +255,44 @@ public:
 // A particle effect as the game drives it: played, stopped, its lifetime advanced by its own
 // per-frame call (scaled game time). Not looping, it stops by itself once it has played for
 // its duration.
+//
+// Shape::Glow is the small effect: a few soft additive billboards circling up from the object.
+// The other shapes emit particles at rateOverTime while playing (the newest maxParticles of
+// them live), each born in the shape with the start velocity (in the object's axes) and pulled
+// by gravity for its lifetime. A particle's place is a function of its number and age, so what
+// is drawn does not depend on the frame rate, and no state per particle is kept.
 class ParticleSystem : public Component {
 public:
+    enum class Shape { Glow, Box, Cone };
+
     float duration = 5;
     bool loop = true;
     bool playOnAwake = true;  // starts when the object becomes active
+
+    Shape shape = Shape::Glow;
+    Vec3 boxSize{1, 1, 1};  // Box: born anywhere in this box centred on the object, in its axes
+    float coneAngle = 15;   // Cone: degrees the start direction strays from startVelocity's
+    float rateOverTime = 10;
+    float startLifetime = 1;
+    int maxParticles = 1000;  // at most kParticleLimit whatever it says
+    static constexpr int kParticleLimit = 100000;
+    Vec3 startVelocity{0, 1, 0};
+    float speedSpread = 0;      // each particle's speed is off by up to this fraction either way
+    float gravityModifier = 0;  // times 9.81 m/s² along world −Y
+    float startSize = 0.1f;     // width in world units
+    // Above 0, a particle is drawn as a streak along its motion, its length the distance it
+    // moves in this many seconds (rain); 0 draws round billboards.
+    float lengthScale = 0;
+    Color startColor{1, 1, 1, 1};
+    Material::Blend blend = Material::Blend::Additive;
+    uint32_t randomSeed = 0;
+
+    // A live particle of the emitting shapes, in world space.
+    struct Particle {
+        Vec3 position;
+        Vec3 velocity;
+        float age;  // seconds since birth, below startLifetime
+    };
 
     void play();  // restarts a stopped system; a playing one keeps going
     void stop();
@@ -267,6 +303,10 @@ public:
     float time() const { return static_cast<float>(time_); }  // seconds into the current cycle
     int64_t emittedCount() const { return emitted_; }
     int64_t playCount() const { return plays_; }
+    // Seconds since the last play (not wrapped by the cycle).
+    double playedSeconds() const { return played_; }
+    // The live particles of an emitting shape (none for Glow or while stopped), oldest first.
+    std::vector<Particle> particles() const;
 
     // Advances the effect; update() calls it with the frame's scaled delta.
     void tick(double dt);
@@ -279,6 +319,7 @@ private:
 
     bool playing_ = false;
     double time_ = 0;
+    double played_ = 0;
     int64_t emitted_ = 0;
     int64_t plays_ = 0;
 };

@@ -18,11 +18,14 @@ uniform vec4 uTexTransform;  // _MainTex scale (xy) and offset (zw)
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
+out vec3 vWorld;
 void main() {
     vNormal = uNormalMatrix * aNormal;
     vUv = aUv * uTexTransform.xy + uTexTransform.zw;
     vColor = aColor;
-    gl_Position = uViewProjection * uModel * vec4(aPosition, 1.0);
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    gl_Position = uViewProjection * world;
 }
 )";
 
@@ -30,6 +33,7 @@ inline constexpr const char* kWorldFragment = R"(#version 330 core
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
+in vec3 vWorld;
 uniform sampler2D uMainTex;
 uniform vec4 uColor;
 uniform vec3 uEmission;    // black unless _EMISSION is on
@@ -37,6 +41,9 @@ uniform vec3 uToLight;     // unit vector from the surface towards the sun
 uniform vec3 uLightColor;  // colour times intensity
 uniform vec3 uAmbient;
 uniform bool uLit;         // sprites, shadows and particles are not lit
+uniform vec3 uEye;
+uniform vec3 uFogColor;
+uniform float uFogDensity;  // 0: no fog
 out vec4 fragColor;
 // Wrapped diffuse: the side away from the sun still gets some light, which reads soft on fur.
 const float kWrap = 0.35;
@@ -46,6 +53,7 @@ void main() {
     if (uLit) {
         float diffuse = max((dot(normalize(vNormal), uToLight) + kWrap) / (1.0 + kWrap), 0.0);
         rgb *= uAmbient + uLightColor * diffuse;
+        if (uFogDensity > 0.0) rgb = mix(uFogColor, rgb, exp(-uFogDensity * distance(vWorld, uEye)));
     }
     fragColor = vec4(rgb + uEmission, albedo.a);
 }

@@ -270,6 +270,12 @@ TEST_F(PictureTest, TheSkyIsAGradientOfTheBackground) {
     Rgb top = at(kWidth / 2, kHeight - 2), bottom = at(kWidth / 2, 1);
     EXPECT_GT(top.b, bottom.b);
     EXPECT_GT(top.r + top.g + top.b, bottom.r + bottom.g + bottom.b);
+
+    // A night sky stays dark to the top.
+    camera->backgroundColor = {0.02f, 0.03f, 0.09f, 1};
+    draw();
+    top = at(kWidth / 2, kHeight - 2);
+    EXPECT_LT(top.r + top.g + top.b, 3 * 40) << top;
 }
 
 TEST_F(PictureTest, ABlendShapeWeightMovesThePixels) {
