@@ -73,8 +73,21 @@ inline btTransform colliderPose(const Collider& c) {
     return btTransform(toBt(q), toBt(p));
 }
 
-// Bullet's shape for a collider's world-unit shape.
-std::unique_ptr<btCollisionShape> makeShape(const ColliderShape& s);
+// A Bullet shape with what it reads from: a compound's parts, a mesh's index arrays, the shared
+// mesh and heightfield data (destroyed after the shape, in reverse order of the members).
+struct BuiltShape {
+    std::vector<std::shared_ptr<const void>> data;
+    std::vector<std::unique_ptr<btStridingMeshInterface>> meshArrays;
+    std::vector<std::unique_ptr<btCollisionShape>> parts;
+    std::unique_ptr<btCollisionShape> shape;
+
+    btCollisionShape* get() const { return shape.get(); }
+    explicit operator bool() const { return shape != nullptr; }
+};
+
+// Bullet's shape for a collider's world-unit shape (shape.cpp). Bad mesh or heightfield data
+// gives an empty shape, with an error.
+BuiltShape makeShape(const CollisionShape& s);
 
 inline btVector3 linearFactor(RigidbodyConstraints c) {
     using C = RigidbodyConstraints;
@@ -105,7 +118,7 @@ struct ColliderSlot {
     bool trigger = false;
     ColliderShape shape;
     int layer = 0;
-    std::unique_ptr<btCollisionShape> btShape;
+    BuiltShape btShape;
     std::unique_ptr<btCollisionObject> object;      // own object: static colliders and every trigger
     btTransform pose = btTransform::getIdentity();  // own: world pose; child: relative to the body
     // What `pose` was last worked out from (transform world versions, centre): while they read
@@ -210,9 +223,9 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
     Filter filter;
 
-    std::vector<std::unique_ptr<ColliderSlot>> colliders;      // by serial
-    std::vector<std::unique_ptr<BodySlot>> bodies;             // by serial
-    std::vector<std::unique_ptr<btCollisionShape>> graveyard;  // shapes a compound may still name
+    std::vector<std::unique_ptr<ColliderSlot>> colliders;  // by serial
+    std::vector<std::unique_ptr<BodySlot>> bodies;         // by serial
+    std::vector<BuiltShape> graveyard;                     // shapes a compound may still name
     uint64_t nextSerial = 0;
     int pairTests = 0;      // in the last step
     bool ownMoved = false;  // some collider's own object was placed anew since the last step

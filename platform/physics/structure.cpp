@@ -3,32 +3,6 @@
 
 namespace pf {
 
-namespace detail {
-
-std::unique_ptr<btCollisionShape> makeShape(const ColliderShape& s) {
-    constexpr float kMin = 1e-4f;
-    switch (s.kind) {
-        case ColliderShape::Kind::Box: {
-            Vec3 he = glm::max(s.halfExtents, Vec3{kMin});
-            auto box = std::make_unique<btBoxShape>(toBt(he));
-            box->setMargin(std::min(0.04f, std::min({he.x, he.y, he.z}) * 0.5f));
-            return box;
-        }
-        case ColliderShape::Kind::Sphere:
-            return std::make_unique<btSphereShape>(std::max(s.radius, kMin));
-        case ColliderShape::Kind::Capsule: {
-            float r = std::max(s.radius, kMin);
-            float h = std::max(0.0f, s.height - 2 * r);  // Bullet counts the cylinder only
-            if (s.axis == 0) return std::make_unique<btCapsuleShapeX>(r, h);
-            if (s.axis == 2) return std::make_unique<btCapsuleShapeZ>(r, h);
-            return std::make_unique<btCapsuleShape>(r, h);
-        }
-    }
-    return std::make_unique<btSphereShape>(kMin);
-}
-
-}  // namespace detail
-
 bool PhysicsWorld::Impl::awake(const btCollisionObject* o) {
     switch (ownerOf(o)) {
         case kBody:
