@@ -75,51 +75,6 @@ float horizontalDistance(Vec3 a, Vec3 b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
 
-// The box a collider fills, as 8 corners in world space (spheres and capsules by their box).
-void colliderCorners(const Collider& c, Vec3 (&out)[8]) {
-    const Transform& t = c.transform();
-    const Quat q = t.rotation();
-    const Vec3 center = t.position() + q * (c.center * t.lossyScale());
-    ColliderShape s = c.worldShape();
-    Vec3 half = s.halfExtents;
-    if (s.kind == ColliderShape::Kind::Sphere) half = Vec3{s.radius};
-    if (s.kind == ColliderShape::Kind::Capsule) {
-        half = Vec3{s.radius};
-        half[s.axis] = s.height * 0.5f;
-    }
-    for (int i = 0; i < 8; ++i) {
-        Vec3 l{(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z};
-        out[i] = center + q * l;
-    }
-}
-
-// Adds a box's 12 triangles, each wound so that its normal points out of the box (Recast reads
-// a triangle as walkable by its normal).
-void addBox(const Vec3 (&v)[8], std::vector<float>& verts, std::vector<int>& tris, std::vector<unsigned char>& areas,
-            unsigned char area) {
-    const int base = static_cast<int>(verts.size() / 3);
-    Vec3 mid{0};
-    for (const Vec3& p : v) {
-        verts.push_back(p.x);
-        verts.push_back(p.y);
-        verts.push_back(p.z);
-        mid += p * 0.125f;
-    }
-    static const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    for (const auto& f : faces) {
-        for (const auto& tri : {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}}) {
-            int a = tri[0], b = tri[1], c = tri[2];
-            Vec3 n = glm::cross(v[b] - v[a], v[c] - v[a]);
-            Vec3 faceMid = (v[a] + v[b] + v[c]) / 3.0f;
-            if (glm::dot(n, faceMid - mid) < 0) std::swap(b, c);
-            tris.push_back(base + a);
-            tris.push_back(base + b);
-            tris.push_back(base + c);
-            areas.push_back(area);
-        }
-    }
-}
-
 }  // namespace
 
 float NavMeshPath::length() const {
@@ -225,7 +180,7 @@ void Navigation::clear() {
 
 bool Navigation::bake(const NavMeshBuildSettings& settings) {
     impl_->dirty = false;
-    std::vector<float> verts;
+    std::vector<Vec3> verts;
     std::vector<int> tris;
     std::vector<unsigned char> areas;
     int walkable = 0;
@@ -238,10 +193,14 @@ bool Navigation::bake(const NavMeshBuildSettings& settings) {
             const bool ground = Layers::inMask(layer, settings.walkableMask);
             const bool block = Layers::inMask(layer, settings.obstacleMask);
             if (!ground && !block) continue;
-            Vec3 corners[8];
-            colliderCorners(*c, corners);
+            // Its shape's own triangles (spheres and capsules by their box), where it is.
+            const Transform& t = c->transform();
+            const Quat q = t.rotation();
+            const size_t first = tris.size();
+            c->worldShape().appendTriangles(t.position() + q * (c->center * t.lossyScale()), q, verts, tris);
             // Ground is walkable where its faces are flat enough; an obstacle nowhere.
-            addBox(corners, verts, tris, areas, ground && !block ? RC_WALKABLE_AREA : RC_NULL_AREA);
+            areas.resize(tris.size() / 3, ground && !block ? RC_WALKABLE_AREA : RC_NULL_AREA);
+            if (first == tris.size()) continue;
             if (ground && !block) ++walkable;
         }
     }
@@ -252,10 +211,7 @@ bool Navigation::bake(const NavMeshBuildSettings& settings) {
                      static_cast<unsigned>(settings.walkableMask));
         return false;
     }
-    std::vector<Vec3> v;
-    v.reserve(verts.size() / 3);
-    for (size_t i = 0; i < verts.size(); i += 3) v.push_back({verts[i], verts[i + 1], verts[i + 2]});
-    return bakeMesh(v, tris, &areas, settings);
+    return bakeMesh(verts, tris, &areas, settings);
 }
 
 bool Navigation::bakeTriangles(const std::vector<Vec3>& vertices, const std::vector<int>& indices,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "app/runner.h"
@@ -204,6 +205,56 @@ TEST_F(NavTest, AgentsWalkRoundAnObstacleAndTheQueriesSeeIt) {
         },
         10));
     EXPECT_GT(maxAbsZ, 3.0f);
+}
+
+// Ground that is not a box: its own triangles are baked, so the agent walks their surface.
+TEST_F(NavTest, AnAgentWalksUpARampMeshAndOverATerrainHill) {
+    const int ground = pf::Layers::nameToLayer("MoveLand");
+    // A ramp rising 1.5 over 6 (about 14 degrees), 2 wide, as a mesh of its top.
+    auto ramp = std::make_shared<pf::TriangleMesh>();
+    ramp->vertices = {{-3, 0, -1}, {3, 1.5f, -1}, {3, 1.5f, 1}, {-3, 0, 1}};
+    ramp->indices = {0, 3, 2, 0, 2, 1};
+    pf::GameObject& r = world().create("Ramp");
+    r.layer = ground;
+    r.transform().setPosition({0, 0, -6});
+    r.add<pf::MeshCollider>().mesh = ramp;
+    // A round hill 1.5 high on a 9 x 9 grid, 1 apart.
+    auto field = std::make_shared<pf::Heightfield>();
+    field->columns = field->rows = 9;
+    for (int z = 0; z < 9; ++z)
+        for (int x = 0; x < 9; ++x)
+            field->heights.push_back(1.5f * std::exp(-static_cast<float>((x - 4) * (x - 4) + (z - 4) * (z - 4)) / 4));
+    pf::GameObject& t = world().create("Hill");
+    t.layer = ground;
+    t.transform().setPosition({-4, 0, 2});
+    auto& terrain = t.add<pf::TerrainCollider>();
+    terrain.heightfield = field;
+    surface();
+    pf::Navigation& nav = pf::navigation();
+    auto onRamp = nav.samplePosition({0, 2, -6}, 2);
+    ASSERT_TRUE(onRamp.has_value());
+    EXPECT_NEAR(onRamp->y, 0.75f, 0.1f);
+
+    auto& up = agent("Up", {-2.5f, 0, -6});
+    ASSERT_TRUE(up.isOnNavMesh());
+    ASSERT_TRUE(up.setDestination({2.5f, 1.5f, -6}));
+    ASSERT_TRUE(h.runUntil([&] { return flatDistance(up.transform().position(), {2.5f, 0, -6}) < 0.1f; }, 10));
+    EXPECT_NEAR(up.transform().position().y, 1.5f * 5.5f / 6, 0.1f);
+
+    auto& over = agent("Over", {-3.5f, 0, 6});
+    ASSERT_TRUE(over.isOnNavMesh());
+    ASSERT_TRUE(over.setDestination({3.5f, 0, 6}));
+    float top = 0, worst = 0;
+    ASSERT_TRUE(h.runUntil(
+        [&] {
+            const pf::Vec3 p = over.transform().position();
+            top = std::max(top, p.y);
+            if (auto g = terrain.heightAt(p.x, p.z)) worst = std::max(worst, std::abs(p.y - *g));
+            return flatDistance(p, {3.5f, 0, 6}) < 0.1f;
+        },
+        10));
+    EXPECT_GT(top, 1.3f);     // over the top, not round it
+    EXPECT_LT(worst, 0.15f);  // on the ground all the way
 }
 
 TEST_F(NavTest, TheAgentTurnsAtItsAngularSpeedAndNotAtZero) {
