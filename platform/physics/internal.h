@@ -431,4 +431,107 @@ struct PhysicsWorld::Impl {
     };
 };
 
+// Small and on every pair or collider of a step: inline.
+
+inline bool PhysicsWorld::Impl::awake(const btCollisionObject* o) {
+    switch (ownerOf(o)) {
+        case kBody:
+            return o->isActive();
+        case kOwnObject: {
+            const auto* s = static_cast<const ColliderSlot*>(o->getUserPointer());
+            return s->moved || (s->body && s->body->body && s->body->body->isActive());
+        }
+        default:
+            return true;
+    }
+}
+
+inline void PhysicsWorld::Impl::wake(BodySlot& b) {
+    if (b.body) b.body->activate(true);  // forced: kinematic bodies sleep too
+}
+
+inline ColliderSlot* PhysicsWorld::Impl::resolve(const btCollisionObject* o, int childIndex) const {
+    switch (ownerOf(o)) {
+        case kOwnObject:
+            return static_cast<ColliderSlot*>(o->getUserPointer());
+        case kBody: {
+            auto* b = static_cast<BodySlot*>(o->getUserPointer());
+            if (b->children.empty()) return nullptr;
+            if (childIndex < 0 || childIndex >= static_cast<int>(b->children.size())) return b->children.front();
+            return b->children[static_cast<size_t>(childIndex)];
+        }
+        default:
+            return nullptr;
+    }
+}
+
+inline bool PhysicsWorld::Impl::pairAllowed(const btCollisionObject* a, const btCollisionObject* b) const {
+    auto info = [](const btCollisionObject* o, const BodySlot*& body, int& layer) {
+        if (ownerOf(o) == kOwnObject) {
+            auto* s = static_cast<const ColliderSlot*>(o->getUserPointer());
+            body = s->body;
+            layer = s->layer;
+            return true;
+        }
+        if (ownerOf(o) == kBody) {
+            body = static_cast<const BodySlot*>(o->getUserPointer());
+            layer = body->layer;
+            return true;
+        }
+        return false;
+    };
+    const BodySlot *ba = nullptr, *bb = nullptr;
+    int la = 0, lb = 0;
+    if (!info(a, ba, la) || !info(b, bb, lb)) return false;
+    if (!ba && !bb) return false;  // two static colliders never meet
+    if (ba == bb) return false;    // parts of one body
+    return !owner.getIgnoreLayerCollision(la, lb);
+}
+
+inline void PhysicsWorld::Impl::notePose(ColliderSlot& s, uint64_t bodyVersion) {
+    s.poseKnown = true;
+    s.poseVersion = s.col->transform().worldVersion();
+    s.poseBodyVersion = bodyVersion;
+    s.poseCenter = s.col->center;
+}
+
+inline bool PhysicsWorld::Impl::poseCurrent(const ColliderSlot& s, uint64_t bodyVersion) {
+    return s.poseKnown && s.poseBodyVersion == bodyVersion && s.poseVersion == s.col->transform().worldVersion() &&
+           sameBits(s.poseCenter, s.col->center);
+}
+
+inline void PhysicsWorld::Impl::noteBodyPose(BodySlot& b) {
+    b.lastPos = b.rb->transform().position();
+    b.lastRot = b.rb->transform().rotation();
+    b.lastVersion = b.rb->transform().worldVersion();
+}
+
+inline btTransform PhysicsWorld::Impl::bodyPose(const Rigidbody& rb) const {
+    return btTransform(toBt(rb.transform().rotation()), toBt(rb.transform().position()));
+}
+
+inline bool PhysicsWorld::Impl::reports(const ColliderSlot& a, const ColliderSlot& b, bool trigger) const {
+    if (owner.getIgnoreLayerCollision(a.col->gameObject().layer, b.col->gameObject().layer)) return false;
+    if (trigger) return a.body || b.body;  // a body of any kind meets a trigger
+    return (a.body && !a.body->kinematic) || (b.body && !b.body->kinematic);
+}
+
+inline bool PhysicsWorld::Impl::accepts(const ColliderSlot& s, int mask, TriggerQuery q) const {
+    if (q == TriggerQuery::Ignore && s.col->isTrigger) return false;
+    return Layers::inMask(s.col->gameObject().layer, mask);
+}
+
+inline bool PhysicsWorld::Impl::acceptsObject(const btCollisionObject* o, int mask, TriggerQuery q) const {
+    switch (ownerOf(o)) {
+        case kOwnObject:
+            return accepts(*static_cast<const ColliderSlot*>(o->getUserPointer()), mask, q);
+        case kBody:
+            for (const ColliderSlot* s : static_cast<const BodySlot*>(o->getUserPointer())->children)
+                if (accepts(*s, mask, q)) return true;
+            return false;
+        default:
+            return false;
+    }
+}
+
 }  // namespace pf

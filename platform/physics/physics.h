@@ -119,6 +119,7 @@ struct CollisionShape {
     static CollisionShape capsule(float radius, float height, int axis = 1);
 
     bool operator==(const CollisionShape& o) const;
+    bool sameData(const CollisionShape& o) const;  // mesh, heightfield, scale and parts
 
     // The box around the shape in its own frame.
     Bounds localBounds() const;
@@ -137,6 +138,14 @@ struct CollisionShape::Part {
         return position == o.position && rotation == o.rotation && shape == o.shape;
     }
 };
+
+// Every step compares each collider's shape with the one built: the primitives' fields first.
+inline bool CollisionShape::operator==(const CollisionShape& o) const {
+    if (kind != o.kind || halfExtents != o.halfExtents || radius != o.radius || height != o.height || axis != o.axis)
+        return false;
+    if (kind == Kind::Box || kind == Kind::Sphere || kind == Kind::Capsule) return true;
+    return sameData(o);
+}
 
 using ColliderShape = CollisionShape;
 

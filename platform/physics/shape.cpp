@@ -80,9 +80,8 @@ CollisionShape CollisionShape::capsule(float radius, float height, int axis) {
     return s;
 }
 
-bool CollisionShape::operator==(const CollisionShape& o) const {
-    return kind == o.kind && halfExtents == o.halfExtents && radius == o.radius && height == o.height &&
-           axis == o.axis && mesh == o.mesh && heightfield == o.heightfield && scale == o.scale && parts == o.parts;
+bool CollisionShape::sameData(const CollisionShape& o) const {
+    return mesh == o.mesh && heightfield == o.heightfield && scale == o.scale && parts == o.parts;
 }
 
 Bounds CollisionShape::localBounds() const {

@@ -85,12 +85,6 @@ auto PhysicsWorld::Impl::sideOf(const ColliderSlot& s) const -> Side {
     return side;
 }
 
-bool PhysicsWorld::Impl::reports(const ColliderSlot& a, const ColliderSlot& b, bool trigger) const {
-    if (owner.getIgnoreLayerCollision(a.col->gameObject().layer, b.col->gameObject().layer)) return false;
-    if (trigger) return a.body || b.body;  // a body of any kind meets a trigger
-    return (a.body && !a.body->kinematic) || (b.body && !b.body->kinematic);
-}
-
 auto PhysicsWorld::Impl::collectEvents() -> std::vector<Event> {
     touches.clear();
     int n = dispatcher.getNumManifolds();

@@ -3,23 +3,6 @@
 
 namespace pf {
 
-bool PhysicsWorld::Impl::awake(const btCollisionObject* o) {
-    switch (ownerOf(o)) {
-        case kBody:
-            return o->isActive();
-        case kOwnObject: {
-            const auto* s = static_cast<const ColliderSlot*>(o->getUserPointer());
-            return s->moved || (s->body && s->body->body && s->body->body->isActive());
-        }
-        default:
-            return true;
-    }
-}
-
-void PhysicsWorld::Impl::wake(BodySlot& b) {
-    if (b.body) b.body->activate(true);  // forced: kinematic bodies sleep too
-}
-
 void PhysicsWorld::Impl::wakeAround(const btCollisionObject& o) {
     btVector3 lo, hi;
     o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
@@ -36,44 +19,6 @@ void PhysicsWorld::Impl::wakeAround(const btCollisionObject& o) {
     // A body's triggers reach beyond its own box (the pet's touch zones).
     for (auto& c : colliders)
         if (c->object && c->body && c->body->inWorld && !c->body->body->isActive() && near(*c->object)) wake(*c->body);
-}
-
-ColliderSlot* PhysicsWorld::Impl::resolve(const btCollisionObject* o, int childIndex) const {
-    switch (ownerOf(o)) {
-        case kOwnObject:
-            return static_cast<ColliderSlot*>(o->getUserPointer());
-        case kBody: {
-            auto* b = static_cast<BodySlot*>(o->getUserPointer());
-            if (b->children.empty()) return nullptr;
-            if (childIndex < 0 || childIndex >= static_cast<int>(b->children.size())) return b->children.front();
-            return b->children[static_cast<size_t>(childIndex)];
-        }
-        default:
-            return nullptr;
-    }
-}
-
-bool PhysicsWorld::Impl::pairAllowed(const btCollisionObject* a, const btCollisionObject* b) const {
-    auto info = [](const btCollisionObject* o, const BodySlot*& body, int& layer) {
-        if (ownerOf(o) == kOwnObject) {
-            auto* s = static_cast<const ColliderSlot*>(o->getUserPointer());
-            body = s->body;
-            layer = s->layer;
-            return true;
-        }
-        if (ownerOf(o) == kBody) {
-            body = static_cast<const BodySlot*>(o->getUserPointer());
-            layer = body->layer;
-            return true;
-        }
-        return false;
-    };
-    const BodySlot *ba = nullptr, *bb = nullptr;
-    int la = 0, lb = 0;
-    if (!info(a, ba, la) || !info(b, bb, lb)) return false;
-    if (!ba && !bb) return false;  // two static colliders never meet
-    if (ba == bb) return false;    // parts of one body
-    return !owner.getIgnoreLayerCollision(la, lb);
 }
 
 void PhysicsWorld::Impl::addCollider(Collider& c, detail::Registration<ColliderSlot>& reg) {
@@ -198,31 +143,9 @@ void PhysicsWorld::Impl::build(ColliderSlot& s, BodySlot* home, bool trigger, co
         wakeAround(*s.object);
 }
 
-void PhysicsWorld::Impl::notePose(ColliderSlot& s, uint64_t bodyVersion) {
-    s.poseKnown = true;
-    s.poseVersion = s.col->transform().worldVersion();
-    s.poseBodyVersion = bodyVersion;
-    s.poseCenter = s.col->center;
-}
-
-bool PhysicsWorld::Impl::poseCurrent(const ColliderSlot& s, uint64_t bodyVersion) {
-    return s.poseKnown && s.poseBodyVersion == bodyVersion && s.poseVersion == s.col->transform().worldVersion() &&
-           sameBits(s.poseCenter, s.col->center);
-}
-
-void PhysicsWorld::Impl::noteBodyPose(BodySlot& b) {
-    b.lastPos = b.rb->transform().position();
-    b.lastRot = b.rb->transform().rotation();
-    b.lastVersion = b.rb->transform().worldVersion();
-}
-
 void PhysicsWorld::Impl::readdOwn(ColliderSlot& s) {
     dyn.removeCollisionObject(s.object.get());
     dyn.addCollisionObject(s.object.get(), -1, -1);
-}
-
-btTransform PhysicsWorld::Impl::bodyPose(const Rigidbody& rb) const {
-    return btTransform(toBt(rb.transform().rotation()), toBt(rb.transform().position()));
 }
 
 void PhysicsWorld::Impl::applyMass(BodySlot& b) {

@@ -4,24 +4,6 @@
 
 namespace pf {
 
-bool PhysicsWorld::Impl::accepts(const ColliderSlot& s, int mask, TriggerQuery q) const {
-    if (q == TriggerQuery::Ignore && s.col->isTrigger) return false;
-    return Layers::inMask(s.col->gameObject().layer, mask);
-}
-
-bool PhysicsWorld::Impl::acceptsObject(const btCollisionObject* o, int mask, TriggerQuery q) const {
-    switch (ownerOf(o)) {
-        case kOwnObject:
-            return accepts(*static_cast<const ColliderSlot*>(o->getUserPointer()), mask, q);
-        case kBody:
-            for (const ColliderSlot* s : static_cast<const BodySlot*>(o->getUserPointer())->children)
-                if (accepts(*s, mask, q)) return true;
-            return false;
-        default:
-            return false;
-    }
-}
-
 bool PhysicsWorld::Impl::castRay(const Ray& ray, float maxDistance, int mask, TriggerQuery q, RayCallback& cb) {
     Vec3 dir = math::normalized(ray.direction);
     if (dir == Vec3{0} || !(maxDistance > 0)) return false;
