@@ -86,11 +86,28 @@ float NavMeshPath::length() const {
 // ---- the service's insides
 
 struct Navigation::Impl {
-    Owned<dtNavMesh, dtFreeNavMesh> mesh;
-    Owned<dtNavMeshQuery, dtFreeNavMeshQuery> query;
-    Owned<dtCrowd, dtFreeCrowd> crowd;
+    // One agent type's mesh, its queries and its crowd.
+    struct Layer {
+        Owned<dtNavMesh, dtFreeNavMesh> mesh;
+        Owned<dtNavMeshQuery, dtFreeNavMeshQuery> query;
+        Owned<dtCrowd, dtFreeCrowd> crowd;
+        const dtQueryFilter* filter = nullptr;
+        int polys = 0;
+        float climb = 0;
+
+        bool nearest(Vec3 p, dtPolyRef& ref, Vec3& out, Vec3 half = {kReachAcross, kReachUp, kReachAcross}) const {
+            if (!query) return false;
+            float c[3], e[3], r[3];
+            toDt(p, c);
+            toDt(half, e);
+            ref = 0;
+            if (dtStatusFailed(query->findNearestPoly(c, e, filter, &ref, r)) || ref == 0) return false;
+            out = fromDt(r);
+            return true;
+        }
+    };
+    std::vector<std::unique_ptr<Layer>> layers;  // by agent type; empty without a mesh
     dtQueryFilter filter;
-    int polys = 0;
 
     std::vector<NavMeshSurface*> surfaces;
     bool dirty = false;
@@ -101,6 +118,7 @@ struct Navigation::Impl {
         Vec3 written{0};  // the position this agent last gave its object
         bool wroteRotation = false;
         dtCrowdAgentParams params{};
+        int type = 0;  // the agent type it walks as, read when it was enabled
     };
     std::vector<Member> members;  // enabled agents, in the order they were enabled
 
@@ -115,15 +133,18 @@ struct Navigation::Impl {
         return nullptr;
     }
 
-    bool nearest(Vec3 p, dtPolyRef& ref, Vec3& out, Vec3 half = {kReachAcross, kReachUp, kReachAcross}) const {
-        if (!query) return false;
-        float c[3], e[3], r[3];
-        toDt(p, c);
-        toDt(half, e);
-        ref = 0;
-        if (dtStatusFailed(query->findNearestPoly(c, e, &filter, &ref, r)) || ref == 0) return false;
-        out = fromDt(r);
-        return true;
+    Layer* layer(int type) const {
+        return type >= 0 && type < static_cast<int>(layers.size()) && layers[static_cast<size_t>(type)]->mesh
+                   ? layers[static_cast<size_t>(type)].get()
+                   : nullptr;
+    }
+    Layer* layerOf(const NavMeshAgent& a) {
+        const Member* m = find(a);
+        return m ? layer(m->type) : nullptr;
+    }
+    dtCrowd* crowdOf(const NavMeshAgent& a) {
+        Layer* l = layerOf(a);
+        return l ? l->crowd.p : nullptr;
     }
 };
 
@@ -156,12 +177,23 @@ Navigation& navigation() {
                                                   "there is no mesh and agents stay off it");
 }
 
-bool Navigation::hasMesh() const {
-    return static_cast<bool>(impl_->mesh);
+bool Navigation::hasMesh(int agentType) const {
+    return impl_->layer(agentType) != nullptr;
 }
 
-int Navigation::polygonCount() const {
-    return impl_->polys;
+int Navigation::polygonCount(int agentType) const {
+    const Impl::Layer* l = impl_->layer(agentType);
+    return l ? l->polys : 0;
+}
+
+int Navigation::agentTypeCount() const {
+    return 1 + static_cast<int>(settings_.agentTypes.size());
+}
+
+int Navigation::agentTypeId(std::string_view name) const {
+    for (size_t i = 0; i < settings_.agentTypes.size(); ++i)
+        if (settings_.agentTypes[i].name == name) return static_cast<int>(i) + 1;
+    return -1;
 }
 
 int Navigation::agentCount() const {
@@ -170,10 +202,7 @@ int Navigation::agentCount() const {
 
 void Navigation::clear() {
     for (auto& m : impl_->members) m.idx = -1;
-    impl_->crowd.reset();
-    impl_->query.reset();
-    impl_->mesh.reset();
-    impl_->polys = 0;
+    impl_->layers.clear();
 }
 
 // ---- baking
@@ -220,14 +249,49 @@ bool Navigation::bakeTriangles(const std::vector<Vec3>& vertices, const std::vec
 }
 
 bool Navigation::bakeMesh(const std::vector<Vec3>& vertices, const std::vector<int>& indices,
-                          const std::vector<unsigned char>* blocked, const NavMeshBuildSettings& settingsIn) {
+                          const std::vector<unsigned char>* blocked, const NavMeshBuildSettings& settings) {
     impl_->dirty = false;
-    NavMeshBuildSettings s = settingsIn;
-    settings_ = s;
+    settings_ = settings;
     clear();
+    // One mesh per agent type, each eroded by its own radius and walked by its own height,
+    // climb and slope.
+    for (int type = 0; type < agentTypeCount(); ++type) {
+        NavMeshBuildSettings s = settings;
+        if (type > 0) {
+            const NavMeshAgentType& t = settings.agentTypes[static_cast<size_t>(type - 1)];
+            s.agentRadius = t.radius;
+            s.agentHeight = t.height;
+            s.agentClimb = t.climb;
+            s.agentMaxSlope = t.maxSlope;
+        }
+        impl_->layers.push_back(std::make_unique<Impl::Layer>());
+        if (!bakeLayer(vertices, indices, blocked, s, type)) {
+            clear();
+            return false;
+        }
+    }
+
+    // Agents already enabled go on the new mesh where they stand.
+    for (auto& m : impl_->members) {
+        NavMeshAgent& a = *m.agent;
+        const Vec3 pos = a.transform().position() - Vec3{0, a.baseOffset, 0};
+        m.idx = addAgent(a, pos);
+        if (m.idx >= 0 && a.hasDestination_) {
+            Vec3 d = a.destination_;
+            a.hasDestination_ = false;
+            a.setDestination(d);
+        }
+    }
+    return true;
+}
+
+bool Navigation::bakeLayer(const std::vector<Vec3>& vertices, const std::vector<int>& indices,
+                           const std::vector<unsigned char>* blocked, const NavMeshBuildSettings& s, int type) {
+    const std::string which =
+        type == 0 ? std::string()
+                  : fmt::format(" for agent type '{}'", settings_.agentTypes[static_cast<size_t>(type - 1)].name);
     auto fail = [&](std::string_view why) {
-        log::error("Navigation: the mesh could not be baked: {}", why);
-        clear();
+        log::error("Navigation: the mesh{} could not be baked: {}", which, why);
         return false;
     };
     if (vertices.empty() || indices.size() < 3 || indices.size() % 3 != 0) return fail("no triangles");
@@ -372,27 +436,18 @@ bool Navigation::bakeMesh(const std::vector<Vec3>& vertices, const std::vector<i
     crowd->setObstacleAvoidanceParams(0, &oa);
     crowd->getEditableFilter(0)->setIncludeFlags(kWalkFlag);
 
-    impl_->mesh.reset(mesh.p);
+    Impl::Layer& layer = *impl_->layers[static_cast<size_t>(type)];
+    layer.mesh.reset(mesh.p);
     mesh.p = nullptr;
-    impl_->query.reset(query.p);
+    layer.query.reset(query.p);
     query.p = nullptr;
-    impl_->crowd.reset(crowd.p);
+    layer.crowd.reset(crowd.p);
     crowd.p = nullptr;
-    impl_->polys = pmesh->npolys;
-    log::info("Navigation: baked {} polygon{} over {:.1f} x {:.1f} units", impl_->polys, impl_->polys == 1 ? "" : "s",
-              spanX, spanZ);
-
-    // Agents already enabled go on the new mesh where they stand.
-    for (auto& m : impl_->members) {
-        NavMeshAgent& a = *m.agent;
-        const Vec3 pos = a.transform().position() - Vec3{0, a.baseOffset, 0};
-        m.idx = addAgent(a, pos);
-        if (m.idx >= 0 && a.hasDestination_) {
-            Vec3 d = a.destination_;
-            a.hasDestination_ = false;
-            a.setDestination(d);
-        }
-    }
+    layer.polys = pmesh->npolys;
+    layer.climb = s.agentClimb;
+    layer.filter = &impl_->filter;
+    log::info("Navigation: baked {} polygon{}{} over {:.1f} x {:.1f} units", layer.polys, layer.polys == 1 ? "" : "s",
+              which, spanX, spanZ);
     return true;
 }
 
@@ -422,56 +477,60 @@ void Navigation::removeSurface(NavMeshSurface& s) {
 
 // ---- queries
 
-bool Navigation::samplePosition(Vec3 point, NavMeshHit& hit, float maxDistance) {
+bool Navigation::samplePosition(Vec3 point, NavMeshHit& hit, float maxDistance, int agentType) {
     bakeIfDirty();
     hit = {};
-    if (!hasMesh() || !std::isfinite(maxDistance) || maxDistance < 0) return false;
+    const Impl::Layer* layer = impl_->layer(agentType);
+    if (!layer || !std::isfinite(maxDistance) || maxDistance < 0) return false;
     dtPolyRef ref;
     Vec3 p;
-    if (!impl_->nearest(point, ref, p, Vec3{maxDistance})) return false;
+    if (!layer->nearest(point, ref, p, Vec3{maxDistance})) return false;
     const float d = math::distance(point, p);
     if (d > maxDistance) return false;
     hit = {p, d, true};
     return true;
 }
 
-std::optional<Vec3> Navigation::samplePosition(Vec3 point, float maxDistance) {
+std::optional<Vec3> Navigation::samplePosition(Vec3 point, float maxDistance, int agentType) {
     NavMeshHit hit;
-    if (!samplePosition(point, hit, maxDistance)) return std::nullopt;
+    if (!samplePosition(point, hit, maxDistance, agentType)) return std::nullopt;
     return hit.position;
 }
 
-bool Navigation::isOnMesh(Vec3 point, float tolerance) {
+bool Navigation::isOnMesh(Vec3 point, float tolerance, int agentType) {
     bakeIfDirty();
-    if (!hasMesh()) return false;
+    const Impl::Layer* layer = impl_->layer(agentType);
+    if (!layer) return false;
     dtPolyRef ref;
     Vec3 p;
-    const float up = std::max(settings_.agentClimb, tolerance);
-    if (!impl_->nearest(point, ref, p, Vec3{tolerance, up, tolerance})) return false;
+    const float up = std::max(layer->climb, tolerance);
+    if (!layer->nearest(point, ref, p, Vec3{tolerance, up, tolerance})) return false;
     return horizontalDistance(point, p) <= tolerance + 1e-4f && std::abs(point.y - p.y) <= up + 1e-4f;
 }
 
-bool Navigation::calculatePath(Vec3 from, Vec3 to, NavMeshPath& path) {
+bool Navigation::calculatePath(Vec3 from, Vec3 to, NavMeshPath& path, int agentType) {
     bakeIfDirty();
     path = {};
+    const Impl::Layer* layer = impl_->layer(agentType);
+    if (!layer) return false;
     dtPolyRef a, b;
     Vec3 pa, pb;
-    if (!impl_->nearest(from, a, pa) || !impl_->nearest(to, b, pb)) return false;
+    if (!layer->nearest(from, a, pa) || !layer->nearest(to, b, pb)) return false;
     float sa[3], sb[3];
     toDt(pa, sa);
     toDt(pb, sb);
     dtPolyRef polys[kMaxPathPolys];
     int npolys = 0;
-    dtStatus st = impl_->query->findPath(a, b, sa, sb, &impl_->filter, polys, &npolys, kMaxPathPolys);
+    dtStatus st = layer->query->findPath(a, b, sa, sb, &impl_->filter, polys, &npolys, kMaxPathPolys);
     if (dtStatusFailed(st) || npolys == 0) return false;
     float end[3];
     dtVcopy(end, sb);
     const bool partial = polys[npolys - 1] != b || dtStatusDetail(st, DT_PARTIAL_RESULT);
-    if (polys[npolys - 1] != b) impl_->query->closestPointOnPoly(polys[npolys - 1], sb, end, nullptr);
+    if (polys[npolys - 1] != b) layer->query->closestPointOnPoly(polys[npolys - 1], sb, end, nullptr);
     float corners[kMaxCorners * 3];
     int ncorners = 0;
     if (dtStatusFailed(
-            impl_->query->findStraightPath(sa, end, polys, npolys, corners, nullptr, nullptr, &ncorners, kMaxCorners)))
+            layer->query->findStraightPath(sa, end, polys, npolys, corners, nullptr, nullptr, &ncorners, kMaxCorners)))
         return false;
     for (int i = 0; i < ncorners; ++i) path.corners.push_back(fromDt(corners + 3 * i));
     path.status = partial ? NavMeshPath::Status::Partial : NavMeshPath::Status::Complete;
@@ -502,14 +561,15 @@ dtCrowdAgentParams paramsOf(const NavMeshAgent& a, bool stopped, bool crowded) {
 }  // namespace
 
 int Navigation::addAgent(NavMeshAgent& a, Vec3 position) {
-    if (!impl_->crowd) return -1;
+    Impl::Layer* layer = impl_->layerOf(a);
+    if (!layer) return -1;
     dtPolyRef ref;
     Vec3 p;
-    if (!impl_->nearest(position, ref, p)) return -1;
+    if (!layer->nearest(position, ref, p)) return -1;
     float pos[3];
     toDt(p, pos);
     dtCrowdAgentParams params = paramsOf(a, a.stopped_, false);
-    const int idx = impl_->crowd->addAgent(pos, &params);
+    const int idx = layer->crowd->addAgent(pos, &params);
     if (idx < 0) {
         log::warning("NavMeshAgent '{}': the crowd is full ({} agents); it stays off the mesh", a.gameObject().name,
                      kMaxAgents);
@@ -526,16 +586,22 @@ int Navigation::addAgent(NavMeshAgent& a, Vec3 position) {
 void Navigation::removeAgent(NavMeshAgent& a) {
     Impl::Member* m = impl_->find(a);
     if (!m) return;
-    if (m->idx >= 0 && impl_->crowd) impl_->crowd->removeAgent(m->idx);
+    if (dtCrowd* crowd = impl_->crowdOf(a); m->idx >= 0 && crowd) crowd->removeAgent(m->idx);
     std::erase_if(impl_->members, [&](const Impl::Member& x) { return x.agent == &a; });
 }
 
 void Navigation::update(float dt) {
     bakeIfDirty();  // a surface enabled since the last frame
-    if (!impl_->crowd || !(dt > 0) || impl_->members.empty()) return;
-    dtCrowd& crowd = *impl_->crowd;
+    if (!(dt > 0) || impl_->members.empty()) return;
+    for (int type = 0; type < static_cast<int>(impl_->layers.size()); ++type)
+        if (impl_->layer(type)) updateLayer(type, dt);
+}
+
+void Navigation::updateLayer(int type, float dt) {
+    Impl::Layer& layer = *impl_->layer(type);
+    dtCrowd& crowd = *layer.crowd;
     for (auto& m : impl_->members) {
-        if (m.idx < 0) continue;
+        if (m.idx < 0 || m.type != type) continue;
         NavMeshAgent& a = *m.agent;
         // Something else moved the object (a tween, a drag, a script): the agent goes with it.
         const Vec3 now = a.transform().position();
@@ -543,7 +609,7 @@ void Navigation::update(float dt) {
             dtCrowdAgent* ag = crowd.getEditableAgent(m.idx);
             dtPolyRef ref;
             Vec3 p;
-            if (impl_->nearest(now - Vec3{0, a.baseOffset, 0}, ref, p)) {
+            if (layer.nearest(now - Vec3{0, a.baseOffset, 0}, ref, p)) {
                 float pos[3];
                 toDt(p, pos);
                 ag->corridor.reset(ref, pos);
@@ -577,7 +643,7 @@ void Navigation::update(float dt) {
     }
     crowd.update(dt, nullptr);
     for (auto& m : impl_->members) {
-        if (m.idx < 0) continue;
+        if (m.idx < 0 || m.type != type) continue;
         NavMeshAgent& a = *m.agent;
         const dtCrowdAgent* ag = crowd.getAgent(m.idx);
         Vec3 pos = fromDt(ag->npos);
@@ -680,7 +746,12 @@ void NavMeshAgent::onEnable() {
     nav->bakeIfDirty();
     Navigation::Impl::Member m;
     m.agent = this;
+    m.type = agentTypeID;
     nav->impl_->members.push_back(m);
+    if (nav->hasMesh() && !nav->hasMesh(agentTypeID))
+        log::warning(
+            "NavMeshAgent '{}': agent type {} has no mesh (the surface bakes types 0 to {}); it stays off the mesh",
+            gameObject().name, agentTypeID, nav->agentTypeCount() - 1);
     const Vec3 pos = transform().position() - Vec3{0, baseOffset, 0};
     const int idx = nav->addAgent(*this, pos);
     nav->impl_->find(*this)->idx = idx;
@@ -705,9 +776,9 @@ void NavMeshAgent::onDisable() {
 }
 
 const dtCrowdAgent* Navigation::crowdAgent(const NavMeshAgent& a) const {
-    if (!impl_->crowd) return nullptr;
-    const int idx = crowdIndex(a);
-    return idx >= 0 ? impl_->crowd->getAgent(idx) : nullptr;
+    const Impl::Member* m = impl_->find(a);
+    const Impl::Layer* layer = m && m->idx >= 0 ? impl_->layer(m->type) : nullptr;
+    return layer ? layer->crowd->getAgent(m->idx) : nullptr;
 }
 
 int Navigation::crowdIndex(const NavMeshAgent& a) const {
@@ -735,14 +806,14 @@ bool NavMeshAgent::setDestination(Vec3 target) {
     dtPolyRef ref;
     Vec3 p;
     if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.z) ||
-        !member_.nav->impl_->nearest(target, ref, p)) {
+        !member_.nav->impl_->layerOf(*this)->nearest(target, ref, p)) {
         log::warning("NavMeshAgent '{}': destination {} is off the navigation mesh; keeping the old one",
                      gameObject().name, math::toString(target));
         return false;
     }
     float pos[3];
     toDt(p, pos);
-    if (!member_.nav->impl_->crowd->requestMoveTarget(member_.nav->crowdIndex(*this), ref, pos)) return false;
+    if (!member_.nav->impl_->crowdOf(*this)->requestMoveTarget(member_.nav->crowdIndex(*this), ref, pos)) return false;
     destination_ = p;
     hasDestination_ = true;
     arrived_ = false;
@@ -780,7 +851,7 @@ std::vector<Vec3> NavMeshAgent::pathCorners() const {
         return out;
     }
     if (pathPending()) return out;
-    const dtNavMeshQuery* q = member_.nav->impl_->crowd->getNavMeshQuery();
+    const dtNavMeshQuery* q = member_.nav->impl_->crowdOf(*this)->getNavMeshQuery();
     float corners[kMaxCorners * 3];
     int n = 0;
     if (dtStatusFailed(q->findStraightPath(ag->npos, ag->corridor.getTarget(), ag->corridor.getPath(),
@@ -819,7 +890,7 @@ bool NavMeshAgent::warp(Vec3 position) {
         log::warning("NavMeshAgent '{}': warp while the agent is not enabled; ignored", gameObject().name);
         return false;
     }
-    if (m->idx >= 0 && nav->impl_->crowd) nav->impl_->crowd->removeAgent(m->idx);
+    if (dtCrowd* crowd = nav->impl_->crowdOf(*this); m->idx >= 0 && crowd) crowd->removeAgent(m->idx);
     hasDestination_ = false;
     arrived_ = false;
     m->idx = nav->addAgent(*this, position - Vec3{0, baseOffset, 0});
@@ -840,7 +911,7 @@ Vec3 NavMeshAgent::velocity() const {
 void NavMeshAgent::setVelocity(Vec3 v) {
     const dtCrowdAgent* ag = crowdAgent();
     if (!ag || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return;
-    dtCrowdAgent* e = member_.nav->impl_->crowd->getEditableAgent(member_.nav->crowdIndex(*this));
+    dtCrowdAgent* e = member_.nav->impl_->crowdOf(*this)->getEditableAgent(member_.nav->crowdIndex(*this));
     toDt(v, e->vel);
 }
 
@@ -848,7 +919,7 @@ void NavMeshAgent::resetPath() {
     const dtCrowdAgent* ag = crowdAgent();
     hasDestination_ = false;
     arrived_ = false;
-    if (ag) member_.nav->impl_->crowd->resetMoveTarget(member_.nav->crowdIndex(*this));
+    if (ag) member_.nav->impl_->crowdOf(*this)->resetMoveTarget(member_.nav->crowdIndex(*this));
 }
 
 std::string NavMeshAgent::dumpState() const {

@@ -257,6 +257,59 @@ TEST_F(NavTest, AnAgentWalksUpARampMeshAndOverATerrainHill) {
     EXPECT_LT(worst, 0.15f);  // on the ground all the way
 }
 
+TEST_F(NavTest, EachAgentTypeWalksItsOwnMeshAndANarrowGapPassesOnlyTheSmall) {
+    floor();
+    // A wall across the floor with a gap 0.8 wide in the middle.
+    for (float z : {-2.2f, 2.2f}) {
+        pf::GameObject& w = world().create("Wall");
+        w.transform().setPosition({0, 0.5f, z});
+        w.add<pf::BoxCollider>().size = {0.3f, 1, 3.6f};
+    }
+    auto& s = surface(pf::Layers::mask({"Default"}));
+    s.settings.agentTypes = {{"Pet", 0.15f, 0.5f, 0.2f, 45}, {"Wolf", 0.6f, 1.2f, 0.3f, 45}};
+    pf::Navigation& nav = pf::navigation();
+    ASSERT_TRUE(s.buildNavMesh());
+    EXPECT_EQ(nav.agentTypeCount(), 3);
+    EXPECT_EQ(nav.agentTypeId("Wolf"), 2);
+    EXPECT_EQ(nav.agentTypeId("Bear"), -1);
+    for (int type = 0; type < 3; ++type) EXPECT_GT(nav.polygonCount(type), 0) << type;
+    EXPECT_FALSE(nav.hasMesh(3));
+    // The wolf keeps farther from the floor's edge than the pet.
+    EXPECT_TRUE(nav.isOnMesh({3.7f, 0, 3}, 0.05f, 1));
+    EXPECT_FALSE(nav.isOnMesh({3.7f, 0, 3}, 0.05f, 2));
+
+    pf::NavMeshPath path;
+    ASSERT_TRUE(nav.calculatePath({-2, 0, 0}, {2, 0, 0}, path, 1));
+    EXPECT_EQ(path.status, pf::NavMeshPath::Status::Complete);
+    EXPECT_LT(path.length(), 4.5f);  // through the gap
+    ASSERT_TRUE(nav.calculatePath({-2, 0, 0}, {2, 0, 0}, path, 2));
+    EXPECT_EQ(path.status, pf::NavMeshPath::Status::Partial);
+
+    // An agent's type is read when it is enabled.
+    auto typed = [&](const std::string& name, pf::Vec3 at, int type) -> pf::NavMeshAgent& {
+        pf::GameObject& go = world().create(name);
+        go.transform().setPosition(at);
+        go.setActive(false);
+        auto& a = go.add<pf::NavMeshAgent>();
+        a.agentTypeID = type;
+        go.setActive(true);
+        return a;
+    };
+    auto& pet = typed("Pet", {-2, 0, 0.5f}, 1);
+    auto& wolf = typed("Wolf", {-2, 0, -0.5f}, 2);
+    ASSERT_TRUE(pet.isOnNavMesh());
+    ASSERT_TRUE(wolf.isOnNavMesh());
+    ASSERT_TRUE(pet.setDestination({2, 0, 0.5f}));
+    ASSERT_TRUE(wolf.setDestination({2, 0, -0.5f}));
+    h.seconds(6);
+    EXPECT_LT(flatDistance(pet.transform().position(), {2, 0, 0.5f}), 0.1f);
+    EXPECT_LT(wolf.transform().position().x, 0);  // stopped on its side of the wall
+    h.log().clear();
+    auto& stray = typed("Stray", {-2, 0, 2}, 7);
+    EXPECT_FALSE(stray.isOnNavMesh());
+    EXPECT_TRUE(h.log().contains("agent type 7 has no mesh"));
+}
+
 TEST_F(NavTest, TheAgentTurnsAtItsAngularSpeedAndNotAtZero) {
     floor();
     surface();
