@@ -1,4 +1,5 @@
 #pragma once
+// The physics world's internals, for the files of this folder only.
 // The physics world on Bullet. Bullet objects:
 // - each Rigidbody is one btRigidBody whose compound shape holds the solid colliders on its
 //   object and children (centre of mass at the object's origin);
@@ -8,7 +9,6 @@
 // step and tracked per collider pair, so that enter/stay/exit can be told apart.
 // Bodies sleep by Bullet's own deactivation; our writes wake them (see wake()), and a pair of
 // which neither side is awake keeps its manifold as it was, so resting contacts still report.
-// Shared by the files of this folder only.
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -151,6 +151,7 @@ struct BodySlot {
 
 }  // namespace detail
 
+// The folder's files name the helpers above unqualified, as one file did.
 using namespace detail;
 
 struct PhysicsWorld::Impl {
