@@ -30,6 +30,8 @@ constexpr float kReachAcross = 1.0f;
 constexpr float kReachUp = 2.0f;
 // A single tile holds at most 65,535 vertices; keep the grid well below a size that could need more.
 constexpr long kMaxGridCells = 4'000'000;
+// Tiles of one tiled mesh (Detour's poly references share 22 bits between tile and polygon).
+constexpr long kMaxTiles = 1 << 12;
 
 template <class T, void (*Free)(T*)>
 struct Owned {
@@ -300,7 +302,7 @@ bool Navigation::bakeLayer(const std::vector<Vec3>& vertices, const std::vector<
     auto bad = [](float f, float lo) { return !std::isfinite(f) || f < lo; };
     if (bad(s.cellSize, 0.001f) || bad(s.cellHeight, 0.001f) || bad(s.agentRadius, 0) || bad(s.agentHeight, 0.01f) ||
         bad(s.agentClimb, 0) || !std::isfinite(s.agentMaxSlope) || s.agentMaxSlope <= 0 || s.agentMaxSlope >= 90 ||
-        bad(s.minRegionArea, 0))
+        bad(s.minRegionArea, 0) || bad(s.tileSize, 0))
         return fail("a setting is out of range (sizes above 0, slope between 0 and 90 degrees)");
 
     std::vector<float> verts;
@@ -321,10 +323,12 @@ bool Navigation::bakeLayer(const std::vector<Vec3>& vertices, const std::vector<
     }
     hi.y += s.agentHeight;  // room above the highest floor
 
-    // A large world gets coarser cells rather than a grid Detour cannot hold in one tile.
+    // A large world gets coarser cells rather than a grid Detour cannot hold in one tile, or
+    // tiles of its own size.
+    const bool tiled = s.tileSize > 0;
     float cs = s.cellSize;
     const float spanX = hi.x - lo.x, spanZ = hi.z - lo.z;
-    while (static_cast<double>(spanX / cs) * static_cast<double>(spanZ / cs) > kMaxGridCells) cs *= 1.5f;
+    while (!tiled && static_cast<double>(spanX / cs) * static_cast<double>(spanZ / cs) > kMaxGridCells) cs *= 1.5f;
     if (cs != s.cellSize)
         log::warning("Navigation: {:.0f} x {:.0f} units is large for cells of {}; baking with cells of {:.3f}", spanX,
                      spanZ, s.cellSize, cs);
@@ -358,70 +362,119 @@ bool Navigation::bakeLayer(const std::vector<Vec3>& vertices, const std::vector<
         for (size_t i = 0; i < areas.size(); ++i)
             if ((*blocked)[i] == RC_NULL_AREA) areas[i] = RC_NULL_AREA;
 
-    Owned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
-    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
-        return fail("no memory for the height field");
-    if (!rcRasterizeTriangles(&ctx, verts.data(), static_cast<int>(vertices.size()), indices.data(), areas.data(),
-                              ntris, *solid, cfg.walkableClimb))
-        return fail("the triangles could not be rasterised");
-    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
-    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
-    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+    // One tile's polygons from the triangles, into `out` (left empty where nothing is walkable).
+    struct TileData {
+        unsigned char* data = nullptr;
+        int size = 0;
+    };
+    int polys = 0;
+    auto buildTile = [&](const rcConfig& c, int tx, int tz, TileData& out) -> bool {
+        Owned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
+        if (!solid || !rcCreateHeightfield(&ctx, *solid, c.width, c.height, c.bmin, c.bmax, c.cs, c.ch))
+            return fail("no memory for the height field");
+        if (!rcRasterizeTriangles(&ctx, verts.data(), static_cast<int>(vertices.size()), indices.data(), areas.data(),
+                                  ntris, *solid, c.walkableClimb))
+            return fail("the triangles could not be rasterised");
+        rcFilterLowHangingWalkableObstacles(&ctx, c.walkableClimb, *solid);
+        rcFilterLedgeSpans(&ctx, c.walkableHeight, c.walkableClimb, *solid);
+        rcFilterWalkableLowHeightSpans(&ctx, c.walkableHeight, *solid);
 
-    Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
-    if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
-        return fail("the compact height field could not be built");
-    solid.reset();
-    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return fail("the agent radius could not be applied");
-    if (!rcBuildDistanceField(&ctx, *chf)) return fail("the distance field could not be built");
-    if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("no regions");
+        Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
+        if (!chf || !rcBuildCompactHeightfield(&ctx, c.walkableHeight, c.walkableClimb, *solid, *chf))
+            return fail("the compact height field could not be built");
+        solid.reset();
+        if (!rcErodeWalkableArea(&ctx, c.walkableRadius, *chf)) return fail("the agent radius could not be applied");
+        if (!rcBuildDistanceField(&ctx, *chf)) return fail("the distance field could not be built");
+        if (!rcBuildRegions(&ctx, *chf, c.borderSize, c.minRegionArea, c.mergeRegionArea)) return fail("no regions");
 
-    Owned<rcContourSet, rcFreeContourSet> cset(rcAllocContourSet());
-    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
-        return fail("no contours");
-    Owned<rcPolyMesh, rcFreePolyMesh> pmesh(rcAllocPolyMesh());
-    if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return fail("no polygons");
-    Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
-    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
-        return fail("no detail mesh");
-    if (pmesh->npolys == 0) return fail("nothing is walkable for an agent of this size");
-    if (pmesh->nverts >= 0xffff) return fail("too many vertices for one tile");
-    for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+        Owned<rcContourSet, rcFreeContourSet> cset(rcAllocContourSet());
+        if (!cset || !rcBuildContours(&ctx, *chf, c.maxSimplificationError, c.maxEdgeLen, *cset))
+            return fail("no contours");
+        Owned<rcPolyMesh, rcFreePolyMesh> pmesh(rcAllocPolyMesh());
+        if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, c.maxVertsPerPoly, *pmesh)) return fail("no polygons");
+        Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
+        if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, c.detailSampleDist, c.detailSampleMaxError, *dmesh))
+            return fail("no detail mesh");
+        if (pmesh->npolys == 0) return tiled ? true : fail("nothing is walkable for an agent of this size");
+        if (pmesh->nverts >= 0xffff) return fail("too many vertices for one tile");
+        for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
 
-    dtNavMeshCreateParams params{};
-    params.verts = pmesh->verts;
-    params.vertCount = pmesh->nverts;
-    params.polys = pmesh->polys;
-    params.polyAreas = pmesh->areas;
-    params.polyFlags = pmesh->flags;
-    params.polyCount = pmesh->npolys;
-    params.nvp = pmesh->nvp;
-    params.detailMeshes = dmesh->meshes;
-    params.detailVerts = dmesh->verts;
-    params.detailVertsCount = dmesh->nverts;
-    params.detailTris = dmesh->tris;
-    params.detailTriCount = dmesh->ntris;
-    params.walkableHeight = s.agentHeight;
-    params.walkableRadius = s.agentRadius;
-    params.walkableClimb = s.agentClimb;
-    // Recast reports a floor up to one cell height above where it is (a span's top is rounded up
-    // and always a cell thick): lower the mesh by that cell, so agents stand on a flat floor, not over it.
-    for (int i = 0; i < dmesh->nverts; ++i) dmesh->verts[i * 3 + 1] -= cfg.ch;
-    rcVcopy(params.bmin, pmesh->bmin);
-    rcVcopy(params.bmax, pmesh->bmax);
-    params.bmin[1] -= cfg.ch;
-    params.bmax[1] -= cfg.ch;
-    params.cs = cfg.cs;
-    params.ch = cfg.ch;
-    params.buildBvTree = true;
-    unsigned char* data = nullptr;
-    int dataSize = 0;
-    if (!dtCreateNavMeshData(&params, &data, &dataSize)) return fail("Detour refused the polygons");
+        dtNavMeshCreateParams params{};
+        params.verts = pmesh->verts;
+        params.vertCount = pmesh->nverts;
+        params.polys = pmesh->polys;
+        params.polyAreas = pmesh->areas;
+        params.polyFlags = pmesh->flags;
+        params.polyCount = pmesh->npolys;
+        params.nvp = pmesh->nvp;
+        params.detailMeshes = dmesh->meshes;
+        params.detailVerts = dmesh->verts;
+        params.detailVertsCount = dmesh->nverts;
+        params.detailTris = dmesh->tris;
+        params.detailTriCount = dmesh->ntris;
+        params.walkableHeight = s.agentHeight;
+        params.walkableRadius = s.agentRadius;
+        params.walkableClimb = s.agentClimb;
+        // Recast reports a floor up to one cell height above where it is (a span's top is rounded up
+        // and always a cell thick): lower the mesh by that cell, so agents stand on a flat floor, not over it.
+        for (int i = 0; i < dmesh->nverts; ++i) dmesh->verts[i * 3 + 1] -= c.ch;
+        rcVcopy(params.bmin, pmesh->bmin);
+        rcVcopy(params.bmax, pmesh->bmax);
+        params.bmin[1] -= c.ch;
+        params.bmax[1] -= c.ch;
+        params.cs = c.cs;
+        params.ch = c.ch;
+        params.buildBvTree = true;
+        params.tileX = tx;
+        params.tileY = tz;
+        if (!dtCreateNavMeshData(&params, &out.data, &out.size)) return fail("Detour refused the polygons");
+        polys += pmesh->npolys;
+        return true;
+    };
 
     Owned<dtNavMesh, dtFreeNavMesh> mesh(dtAllocNavMesh());
-    if (!mesh || dtStatusFailed(mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
-        dtFree(data);
-        return fail("Detour could not load the mesh");
+    if (!mesh) return fail("no memory for the mesh");
+    if (!tiled) {
+        TileData tile;
+        if (!buildTile(cfg, 0, 0, tile)) return false;
+        if (dtStatusFailed(mesh->init(tile.data, tile.size, DT_TILE_FREE_DATA))) {
+            dtFree(tile.data);
+            return fail("Detour could not load the mesh");
+        }
+    } else {
+        // Tiles of tileSize across, each baked with a border of cells round it so that their
+        // edges meet; Detour joins them into one mesh.
+        const int tileCells = std::max(8, static_cast<int>(std::ceil(s.tileSize / cfg.cs)));
+        const int tilesX = (cfg.width + tileCells - 1) / tileCells, tilesZ = (cfg.height + tileCells - 1) / tileCells;
+        if (static_cast<long>(tilesX) * tilesZ > kMaxTiles) return fail("too many tiles (make tileSize larger)");
+        int tileBits = 0;
+        while ((1 << tileBits) < tilesX * tilesZ) ++tileBits;
+        dtNavMeshParams np{};
+        rcVcopy(np.orig, cfg.bmin);
+        np.tileWidth = np.tileHeight = static_cast<float>(tileCells) * cfg.cs;
+        np.maxTiles = 1 << tileBits;
+        np.maxPolys = 1 << std::min(22 - tileBits, 16);
+        if (dtStatusFailed(mesh->init(&np))) return fail("Detour could not make a tiled mesh");
+        rcConfig tcfg = cfg;
+        tcfg.borderSize = cfg.walkableRadius + 3;
+        tcfg.tileSize = tileCells;
+        tcfg.width = tcfg.height = tileCells + 2 * tcfg.borderSize;
+        for (int tz = 0; tz < tilesZ; ++tz)
+            for (int tx = 0; tx < tilesX; ++tx) {
+                const float pad = static_cast<float>(tcfg.borderSize) * cfg.cs;
+                tcfg.bmin[0] = cfg.bmin[0] + static_cast<float>(tx) * np.tileWidth - pad;
+                tcfg.bmin[2] = cfg.bmin[2] + static_cast<float>(tz) * np.tileHeight - pad;
+                tcfg.bmax[0] = cfg.bmin[0] + static_cast<float>(tx + 1) * np.tileWidth + pad;
+                tcfg.bmax[2] = cfg.bmin[2] + static_cast<float>(tz + 1) * np.tileHeight + pad;
+                TileData tile;
+                if (!buildTile(tcfg, tx, tz, tile)) return false;
+                if (!tile.data) continue;
+                if (dtStatusFailed(mesh->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+                    dtFree(tile.data);
+                    return fail("Detour could not add a tile");
+                }
+            }
+        if (polys == 0) return fail("nothing is walkable for an agent of this size");
     }
     Owned<dtNavMeshQuery, dtFreeNavMeshQuery> query(dtAllocNavMeshQuery());
     if (!query || dtStatusFailed(query->init(mesh.p, 2048))) return fail("no query");
@@ -443,7 +496,7 @@ bool Navigation::bakeLayer(const std::vector<Vec3>& vertices, const std::vector<
     query.p = nullptr;
     layer.crowd.reset(crowd.p);
     crowd.p = nullptr;
-    layer.polys = pmesh->npolys;
+    layer.polys = polys;
     layer.climb = s.agentClimb;
     layer.filter = &impl_->filter;
     log::info("Navigation: baked {} polygon{}{} over {:.1f} x {:.1f} units", layer.polys, layer.polys == 1 ? "" : "s",

@@ -51,6 +51,9 @@ struct NavMeshBuildSettings {
     float cellSize = 0.1f;       // voxel size across; smaller is finer and slower to bake
     float cellHeight = 0.02f;    // voxel size up; a floor is found to within this
     float minRegionArea = 0.5f;  // square units: islands smaller than this are dropped
+    // Above 0: the mesh is baked in square tiles of about this size across (a large outdoor
+    // area); 0 bakes one tile, with coarser cells when the area is very large.
+    float tileSize = 0;
     // Part of the world to bake; empty (zero extents) means the bounds of the colliders.
     Bounds bounds{};
     std::vector<NavMeshAgentType> agentTypes;

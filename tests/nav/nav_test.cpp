@@ -310,6 +310,37 @@ TEST_F(NavTest, EachAgentTypeWalksItsOwnMeshAndANarrowGapPassesOnlyTheSmall) {
     EXPECT_TRUE(h.log().contains("agent type 7 has no mesh"));
 }
 
+TEST_F(NavTest, ALargeAreaBakedInTilesIsWalkedAcrossTheirEdges) {
+    floor({60, 0.1f, 60});
+    // A wall over several tiles, between the start and the goal.
+    pf::GameObject& wall = world().create("Wall");
+    wall.transform().setPosition({0, 0.5f, 0});
+    wall.transform().setRotation(glm::angleAxis(glm::radians(45.0f), pf::Vec3{0, 1, 0}));
+    wall.add<pf::BoxCollider>().size = {20, 1, 0.5f};
+    auto& s = surface(pf::Layers::mask({"Default"}));
+    s.settings.tileSize = 8;
+    s.settings.agentTypes = {{"Wolf", 0.6f, 1.2f, 0.3f, 45}};
+    pf::Navigation& nav = pf::navigation();
+    ASSERT_TRUE(s.buildNavMesh());
+    EXPECT_GT(nav.polygonCount(), 8 * 8);  // one tile's worth at least in each of the 8 x 8 tiles
+    // Points on and either side of the tiles' edges are on the mesh, for both types.
+    for (float x : {-22.0f, -14.0f + 0.05f, -6.0f - 0.05f, 10.0f, 20.0f})
+        for (int type : {0, 1}) EXPECT_TRUE(nav.isOnMesh({x, 0, -20}, 0.05f, type)) << x << " type " << type;
+    pf::NavMeshPath path;
+    ASSERT_TRUE(nav.calculatePath({-20, 0, -20}, {20, 0, 20}, path));
+    EXPECT_EQ(path.status, pf::NavMeshPath::Status::Complete);
+    EXPECT_GT(path.length(), std::hypot(40.0f, 40.0f) + 1);  // round an end of the wall
+    auto& a = agent("Pet", {-20, 0, -20});
+    a.speed = 8;
+    ASSERT_TRUE(a.setDestination({20, 0, 20}));
+    ASSERT_TRUE(h.runUntil([&] { return flatDistance(a.transform().position(), {20, 0, 20}) < 0.1f; }, 20));
+    // A tile size the settings cannot hold is refused.
+    s.settings.tileSize = NAN;
+    h.log().clear();
+    EXPECT_FALSE(s.buildNavMesh());
+    EXPECT_TRUE(h.log().contains("a setting is out of range"));
+}
+
 TEST_F(NavTest, TheAgentTurnsAtItsAngularSpeedAndNotAtZero) {
     floor();
     surface();
