@@ -30,6 +30,8 @@ constexpr float kReachAcross = 1.0f;
 constexpr float kReachUp = 2.0f;
 // A single tile holds at most 65,535 vertices; keep the grid well below a size that could need more.
 constexpr long kMaxGridCells = 4'000'000;
+// Tiles of one tiled mesh (Detour's poly references share 22 bits between tile and polygon).
+constexpr long kMaxTiles = 1 << 12;
 
 template <class T, void (*Free)(T*)>
 struct Owned {
@@ -75,51 +77,6 @@ float horizontalDistance(Vec3 a, Vec3 b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
 
-// The box a collider fills, as 8 corners in world space (spheres and capsules by their box).
-void colliderCorners(const Collider& c, Vec3 (&out)[8]) {
-    const Transform& t = c.transform();
-    const Quat q = t.rotation();
-    const Vec3 center = t.position() + q * (c.center * t.lossyScale());
-    ColliderShape s = c.worldShape();
-    Vec3 half = s.halfExtents;
-    if (s.kind == ColliderShape::Kind::Sphere) half = Vec3{s.radius};
-    if (s.kind == ColliderShape::Kind::Capsule) {
-        half = Vec3{s.radius};
-        half[s.axis] = s.height * 0.5f;
-    }
-    for (int i = 0; i < 8; ++i) {
-        Vec3 l{(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z};
-        out[i] = center + q * l;
-    }
-}
-
-// Adds a box's 12 triangles, each wound so that its normal points out of the box (Recast reads
-// a triangle as walkable by its normal).
-void addBox(const Vec3 (&v)[8], std::vector<float>& verts, std::vector<int>& tris, std::vector<unsigned char>& areas,
-            unsigned char area) {
-    const int base = static_cast<int>(verts.size() / 3);
-    Vec3 mid{0};
-    for (const Vec3& p : v) {
-        verts.push_back(p.x);
-        verts.push_back(p.y);
-        verts.push_back(p.z);
-        mid += p * 0.125f;
-    }
-    static const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    for (const auto& f : faces) {
-        for (const auto& tri : {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}}) {
-            int a = tri[0], b = tri[1], c = tri[2];
-            Vec3 n = glm::cross(v[b] - v[a], v[c] - v[a]);
-            Vec3 faceMid = (v[a] + v[b] + v[c]) / 3.0f;
-            if (glm::dot(n, faceMid - mid) < 0) std::swap(b, c);
-            tris.push_back(base + a);
-            tris.push_back(base + b);
-            tris.push_back(base + c);
-            areas.push_back(area);
-        }
-    }
-}
-
 }  // namespace
 
 float NavMeshPath::length() const {
@@ -131,11 +88,28 @@ float NavMeshPath::length() const {
 // ---- the service's insides
 
 struct Navigation::Impl {
-    Owned<dtNavMesh, dtFreeNavMesh> mesh;
-    Owned<dtNavMeshQuery, dtFreeNavMeshQuery> query;
-    Owned<dtCrowd, dtFreeCrowd> crowd;
+    // One agent type's mesh, its queries and its crowd.
+    struct Layer {
+        Owned<dtNavMesh, dtFreeNavMesh> mesh;
+        Owned<dtNavMeshQuery, dtFreeNavMeshQuery> query;
+        Owned<dtCrowd, dtFreeCrowd> crowd;
+        const dtQueryFilter* filter = nullptr;
+        int polys = 0;
+        float climb = 0;
+
+        bool nearest(Vec3 p, dtPolyRef& ref, Vec3& out, Vec3 half = {kReachAcross, kReachUp, kReachAcross}) const {
+            if (!query) return false;
+            float c[3], e[3], r[3];
+            toDt(p, c);
+            toDt(half, e);
+            ref = 0;
+            if (dtStatusFailed(query->findNearestPoly(c, e, filter, &ref, r)) || ref == 0) return false;
+            out = fromDt(r);
+            return true;
+        }
+    };
+    std::vector<std::unique_ptr<Layer>> layers;  // by agent type; empty without a mesh
     dtQueryFilter filter;
-    int polys = 0;
 
     std::vector<NavMeshSurface*> surfaces;
     bool dirty = false;
@@ -146,6 +120,7 @@ struct Navigation::Impl {
         Vec3 written{0};  // the position this agent last gave its object
         bool wroteRotation = false;
         dtCrowdAgentParams params{};
+        int type = 0;  // the agent type it walks as, read when it was enabled
     };
     std::vector<Member> members;  // enabled agents, in the order they were enabled
 
@@ -160,15 +135,18 @@ struct Navigation::Impl {
         return nullptr;
     }
 
-    bool nearest(Vec3 p, dtPolyRef& ref, Vec3& out, Vec3 half = {kReachAcross, kReachUp, kReachAcross}) const {
-        if (!query) return false;
-        float c[3], e[3], r[3];
-        toDt(p, c);
-        toDt(half, e);
-        ref = 0;
-        if (dtStatusFailed(query->findNearestPoly(c, e, &filter, &ref, r)) || ref == 0) return false;
-        out = fromDt(r);
-        return true;
+    Layer* layer(int type) const {
+        return type >= 0 && type < static_cast<int>(layers.size()) && layers[static_cast<size_t>(type)]->mesh
+                   ? layers[static_cast<size_t>(type)].get()
+                   : nullptr;
+    }
+    Layer* layerOf(const NavMeshAgent& a) {
+        const Member* m = find(a);
+        return m ? layer(m->type) : nullptr;
+    }
+    dtCrowd* crowdOf(const NavMeshAgent& a) {
+        Layer* l = layerOf(a);
+        return l ? l->crowd.p : nullptr;
     }
 };
 
@@ -201,12 +179,23 @@ Navigation& navigation() {
                                                   "there is no mesh and agents stay off it");
 }
 
-bool Navigation::hasMesh() const {
-    return static_cast<bool>(impl_->mesh);
+bool Navigation::hasMesh(int agentType) const {
+    return impl_->layer(agentType) != nullptr;
 }
 
-int Navigation::polygonCount() const {
-    return impl_->polys;
+int Navigation::polygonCount(int agentType) const {
+    const Impl::Layer* l = impl_->layer(agentType);
+    return l ? l->polys : 0;
+}
+
+int Navigation::agentTypeCount() const {
+    return 1 + static_cast<int>(settings_.agentTypes.size());
+}
+
+int Navigation::agentTypeId(std::string_view name) const {
+    for (size_t i = 0; i < settings_.agentTypes.size(); ++i)
+        if (settings_.agentTypes[i].name == name) return static_cast<int>(i) + 1;
+    return -1;
 }
 
 int Navigation::agentCount() const {
@@ -215,17 +204,14 @@ int Navigation::agentCount() const {
 
 void Navigation::clear() {
     for (auto& m : impl_->members) m.idx = -1;
-    impl_->crowd.reset();
-    impl_->query.reset();
-    impl_->mesh.reset();
-    impl_->polys = 0;
+    impl_->layers.clear();
 }
 
 // ---- baking
 
 bool Navigation::bake(const NavMeshBuildSettings& settings) {
     impl_->dirty = false;
-    std::vector<float> verts;
+    std::vector<Vec3> verts;
     std::vector<int> tris;
     std::vector<unsigned char> areas;
     int walkable = 0;
@@ -238,10 +224,14 @@ bool Navigation::bake(const NavMeshBuildSettings& settings) {
             const bool ground = Layers::inMask(layer, settings.walkableMask);
             const bool block = Layers::inMask(layer, settings.obstacleMask);
             if (!ground && !block) continue;
-            Vec3 corners[8];
-            colliderCorners(*c, corners);
+            // Its shape's own triangles (spheres and capsules by their box), where it is.
+            const Transform& t = c->transform();
+            const Quat q = t.rotation();
+            const size_t first = tris.size();
+            c->worldShape().appendTriangles(t.position() + q * (c->center * t.lossyScale()), q, verts, tris);
             // Ground is walkable where its faces are flat enough; an obstacle nowhere.
-            addBox(corners, verts, tris, areas, ground && !block ? RC_WALKABLE_AREA : RC_NULL_AREA);
+            areas.resize(tris.size() / 3, ground && !block ? RC_WALKABLE_AREA : RC_NULL_AREA);
+            if (first == tris.size()) continue;
             if (ground && !block) ++walkable;
         }
     }
@@ -252,10 +242,7 @@ bool Navigation::bake(const NavMeshBuildSettings& settings) {
                      static_cast<unsigned>(settings.walkableMask));
         return false;
     }
-    std::vector<Vec3> v;
-    v.reserve(verts.size() / 3);
-    for (size_t i = 0; i < verts.size(); i += 3) v.push_back({verts[i], verts[i + 1], verts[i + 2]});
-    return bakeMesh(v, tris, &areas, settings);
+    return bakeMesh(verts, tris, &areas, settings);
 }
 
 bool Navigation::bakeTriangles(const std::vector<Vec3>& vertices, const std::vector<int>& indices,
@@ -264,14 +251,49 @@ bool Navigation::bakeTriangles(const std::vector<Vec3>& vertices, const std::vec
 }
 
 bool Navigation::bakeMesh(const std::vector<Vec3>& vertices, const std::vector<int>& indices,
-                          const std::vector<unsigned char>* blocked, const NavMeshBuildSettings& settingsIn) {
+                          const std::vector<unsigned char>* blocked, const NavMeshBuildSettings& settings) {
     impl_->dirty = false;
-    NavMeshBuildSettings s = settingsIn;
-    settings_ = s;
+    settings_ = settings;
     clear();
+    // One mesh per agent type, each eroded by its own radius and walked by its own height,
+    // climb and slope.
+    for (int type = 0; type < agentTypeCount(); ++type) {
+        NavMeshBuildSettings s = settings;
+        if (type > 0) {
+            const NavMeshAgentType& t = settings.agentTypes[static_cast<size_t>(type - 1)];
+            s.agentRadius = t.radius;
+            s.agentHeight = t.height;
+            s.agentClimb = t.climb;
+            s.agentMaxSlope = t.maxSlope;
+        }
+        impl_->layers.push_back(std::make_unique<Impl::Layer>());
+        if (!bakeLayer(vertices, indices, blocked, s, type)) {
+            clear();
+            return false;
+        }
+    }
+
+    // Agents already enabled go on the new mesh where they stand.
+    for (auto& m : impl_->members) {
+        NavMeshAgent& a = *m.agent;
+        const Vec3 pos = a.transform().position() - Vec3{0, a.baseOffset, 0};
+        m.idx = addAgent(a, pos);
+        if (m.idx >= 0 && a.hasDestination_) {
+            Vec3 d = a.destination_;
+            a.hasDestination_ = false;
+            a.setDestination(d);
+        }
+    }
+    return true;
+}
+
+bool Navigation::bakeLayer(const std::vector<Vec3>& vertices, const std::vector<int>& indices,
+                           const std::vector<unsigned char>* blocked, const NavMeshBuildSettings& s, int type) {
+    const std::string which =
+        type == 0 ? std::string()
+                  : fmt::format(" for agent type '{}'", settings_.agentTypes[static_cast<size_t>(type - 1)].name);
     auto fail = [&](std::string_view why) {
-        log::error("Navigation: the mesh could not be baked: {}", why);
-        clear();
+        log::error("Navigation: the mesh{} could not be baked: {}", which, why);
         return false;
     };
     if (vertices.empty() || indices.size() < 3 || indices.size() % 3 != 0) return fail("no triangles");
@@ -280,7 +302,7 @@ bool Navigation::bakeMesh(const std::vector<Vec3>& vertices, const std::vector<i
     auto bad = [](float f, float lo) { return !std::isfinite(f) || f < lo; };
     if (bad(s.cellSize, 0.001f) || bad(s.cellHeight, 0.001f) || bad(s.agentRadius, 0) || bad(s.agentHeight, 0.01f) ||
         bad(s.agentClimb, 0) || !std::isfinite(s.agentMaxSlope) || s.agentMaxSlope <= 0 || s.agentMaxSlope >= 90 ||
-        bad(s.minRegionArea, 0))
+        bad(s.minRegionArea, 0) || bad(s.tileSize, 0))
         return fail("a setting is out of range (sizes above 0, slope between 0 and 90 degrees)");
 
     std::vector<float> verts;
@@ -301,10 +323,12 @@ bool Navigation::bakeMesh(const std::vector<Vec3>& vertices, const std::vector<i
     }
     hi.y += s.agentHeight;  // room above the highest floor
 
-    // A large world gets coarser cells rather than a grid Detour cannot hold in one tile.
+    // A large world gets coarser cells rather than a grid Detour cannot hold in one tile, or
+    // tiles of its own size.
+    const bool tiled = s.tileSize > 0;
     float cs = s.cellSize;
     const float spanX = hi.x - lo.x, spanZ = hi.z - lo.z;
-    while (static_cast<double>(spanX / cs) * static_cast<double>(spanZ / cs) > kMaxGridCells) cs *= 1.5f;
+    while (!tiled && static_cast<double>(spanX / cs) * static_cast<double>(spanZ / cs) > kMaxGridCells) cs *= 1.5f;
     if (cs != s.cellSize)
         log::warning("Navigation: {:.0f} x {:.0f} units is large for cells of {}; baking with cells of {:.3f}", spanX,
                      spanZ, s.cellSize, cs);
@@ -338,70 +362,119 @@ bool Navigation::bakeMesh(const std::vector<Vec3>& vertices, const std::vector<i
         for (size_t i = 0; i < areas.size(); ++i)
             if ((*blocked)[i] == RC_NULL_AREA) areas[i] = RC_NULL_AREA;
 
-    Owned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
-    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
-        return fail("no memory for the height field");
-    if (!rcRasterizeTriangles(&ctx, verts.data(), static_cast<int>(vertices.size()), indices.data(), areas.data(),
-                              ntris, *solid, cfg.walkableClimb))
-        return fail("the triangles could not be rasterised");
-    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
-    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
-    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+    // One tile's polygons from the triangles, into `out` (left empty where nothing is walkable).
+    struct TileData {
+        unsigned char* data = nullptr;
+        int size = 0;
+    };
+    int polys = 0;
+    auto buildTile = [&](const rcConfig& c, int tx, int tz, TileData& out) -> bool {
+        Owned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
+        if (!solid || !rcCreateHeightfield(&ctx, *solid, c.width, c.height, c.bmin, c.bmax, c.cs, c.ch))
+            return fail("no memory for the height field");
+        if (!rcRasterizeTriangles(&ctx, verts.data(), static_cast<int>(vertices.size()), indices.data(), areas.data(),
+                                  ntris, *solid, c.walkableClimb))
+            return fail("the triangles could not be rasterised");
+        rcFilterLowHangingWalkableObstacles(&ctx, c.walkableClimb, *solid);
+        rcFilterLedgeSpans(&ctx, c.walkableHeight, c.walkableClimb, *solid);
+        rcFilterWalkableLowHeightSpans(&ctx, c.walkableHeight, *solid);
 
-    Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
-    if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
-        return fail("the compact height field could not be built");
-    solid.reset();
-    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return fail("the agent radius could not be applied");
-    if (!rcBuildDistanceField(&ctx, *chf)) return fail("the distance field could not be built");
-    if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("no regions");
+        Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
+        if (!chf || !rcBuildCompactHeightfield(&ctx, c.walkableHeight, c.walkableClimb, *solid, *chf))
+            return fail("the compact height field could not be built");
+        solid.reset();
+        if (!rcErodeWalkableArea(&ctx, c.walkableRadius, *chf)) return fail("the agent radius could not be applied");
+        if (!rcBuildDistanceField(&ctx, *chf)) return fail("the distance field could not be built");
+        if (!rcBuildRegions(&ctx, *chf, c.borderSize, c.minRegionArea, c.mergeRegionArea)) return fail("no regions");
 
-    Owned<rcContourSet, rcFreeContourSet> cset(rcAllocContourSet());
-    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
-        return fail("no contours");
-    Owned<rcPolyMesh, rcFreePolyMesh> pmesh(rcAllocPolyMesh());
-    if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return fail("no polygons");
-    Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
-    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
-        return fail("no detail mesh");
-    if (pmesh->npolys == 0) return fail("nothing is walkable for an agent of this size");
-    if (pmesh->nverts >= 0xffff) return fail("too many vertices for one tile");
-    for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+        Owned<rcContourSet, rcFreeContourSet> cset(rcAllocContourSet());
+        if (!cset || !rcBuildContours(&ctx, *chf, c.maxSimplificationError, c.maxEdgeLen, *cset))
+            return fail("no contours");
+        Owned<rcPolyMesh, rcFreePolyMesh> pmesh(rcAllocPolyMesh());
+        if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, c.maxVertsPerPoly, *pmesh)) return fail("no polygons");
+        Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
+        if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, c.detailSampleDist, c.detailSampleMaxError, *dmesh))
+            return fail("no detail mesh");
+        if (pmesh->npolys == 0) return tiled ? true : fail("nothing is walkable for an agent of this size");
+        if (pmesh->nverts >= 0xffff) return fail("too many vertices for one tile");
+        for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
 
-    dtNavMeshCreateParams params{};
-    params.verts = pmesh->verts;
-    params.vertCount = pmesh->nverts;
-    params.polys = pmesh->polys;
-    params.polyAreas = pmesh->areas;
-    params.polyFlags = pmesh->flags;
-    params.polyCount = pmesh->npolys;
-    params.nvp = pmesh->nvp;
-    params.detailMeshes = dmesh->meshes;
-    params.detailVerts = dmesh->verts;
-    params.detailVertsCount = dmesh->nverts;
-    params.detailTris = dmesh->tris;
-    params.detailTriCount = dmesh->ntris;
-    params.walkableHeight = s.agentHeight;
-    params.walkableRadius = s.agentRadius;
-    params.walkableClimb = s.agentClimb;
-    // Recast reports a floor up to one cell height above where it is (a span's top is rounded up
-    // and always a cell thick): lower the mesh by that cell, so agents stand on a flat floor, not over it.
-    for (int i = 0; i < dmesh->nverts; ++i) dmesh->verts[i * 3 + 1] -= cfg.ch;
-    rcVcopy(params.bmin, pmesh->bmin);
-    rcVcopy(params.bmax, pmesh->bmax);
-    params.bmin[1] -= cfg.ch;
-    params.bmax[1] -= cfg.ch;
-    params.cs = cfg.cs;
-    params.ch = cfg.ch;
-    params.buildBvTree = true;
-    unsigned char* data = nullptr;
-    int dataSize = 0;
-    if (!dtCreateNavMeshData(&params, &data, &dataSize)) return fail("Detour refused the polygons");
+        dtNavMeshCreateParams params{};
+        params.verts = pmesh->verts;
+        params.vertCount = pmesh->nverts;
+        params.polys = pmesh->polys;
+        params.polyAreas = pmesh->areas;
+        params.polyFlags = pmesh->flags;
+        params.polyCount = pmesh->npolys;
+        params.nvp = pmesh->nvp;
+        params.detailMeshes = dmesh->meshes;
+        params.detailVerts = dmesh->verts;
+        params.detailVertsCount = dmesh->nverts;
+        params.detailTris = dmesh->tris;
+        params.detailTriCount = dmesh->ntris;
+        params.walkableHeight = s.agentHeight;
+        params.walkableRadius = s.agentRadius;
+        params.walkableClimb = s.agentClimb;
+        // Recast reports a floor up to one cell height above where it is (a span's top is rounded up
+        // and always a cell thick): lower the mesh by that cell, so agents stand on a flat floor, not over it.
+        for (int i = 0; i < dmesh->nverts; ++i) dmesh->verts[i * 3 + 1] -= c.ch;
+        rcVcopy(params.bmin, pmesh->bmin);
+        rcVcopy(params.bmax, pmesh->bmax);
+        params.bmin[1] -= c.ch;
+        params.bmax[1] -= c.ch;
+        params.cs = c.cs;
+        params.ch = c.ch;
+        params.buildBvTree = true;
+        params.tileX = tx;
+        params.tileY = tz;
+        if (!dtCreateNavMeshData(&params, &out.data, &out.size)) return fail("Detour refused the polygons");
+        polys += pmesh->npolys;
+        return true;
+    };
 
     Owned<dtNavMesh, dtFreeNavMesh> mesh(dtAllocNavMesh());
-    if (!mesh || dtStatusFailed(mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
-        dtFree(data);
-        return fail("Detour could not load the mesh");
+    if (!mesh) return fail("no memory for the mesh");
+    if (!tiled) {
+        TileData tile;
+        if (!buildTile(cfg, 0, 0, tile)) return false;
+        if (dtStatusFailed(mesh->init(tile.data, tile.size, DT_TILE_FREE_DATA))) {
+            dtFree(tile.data);
+            return fail("Detour could not load the mesh");
+        }
+    } else {
+        // Tiles of tileSize across, each baked with a border of cells round it so that their
+        // edges meet; Detour joins them into one mesh.
+        const int tileCells = std::max(8, static_cast<int>(std::ceil(s.tileSize / cfg.cs)));
+        const int tilesX = (cfg.width + tileCells - 1) / tileCells, tilesZ = (cfg.height + tileCells - 1) / tileCells;
+        if (static_cast<long>(tilesX) * tilesZ > kMaxTiles) return fail("too many tiles (make tileSize larger)");
+        int tileBits = 0;
+        while ((1 << tileBits) < tilesX * tilesZ) ++tileBits;
+        dtNavMeshParams np{};
+        rcVcopy(np.orig, cfg.bmin);
+        np.tileWidth = np.tileHeight = static_cast<float>(tileCells) * cfg.cs;
+        np.maxTiles = 1 << tileBits;
+        np.maxPolys = 1 << std::min(22 - tileBits, 16);
+        if (dtStatusFailed(mesh->init(&np))) return fail("Detour could not make a tiled mesh");
+        rcConfig tcfg = cfg;
+        tcfg.borderSize = cfg.walkableRadius + 3;
+        tcfg.tileSize = tileCells;
+        tcfg.width = tcfg.height = tileCells + 2 * tcfg.borderSize;
+        for (int tz = 0; tz < tilesZ; ++tz)
+            for (int tx = 0; tx < tilesX; ++tx) {
+                const float pad = static_cast<float>(tcfg.borderSize) * cfg.cs;
+                tcfg.bmin[0] = cfg.bmin[0] + static_cast<float>(tx) * np.tileWidth - pad;
+                tcfg.bmin[2] = cfg.bmin[2] + static_cast<float>(tz) * np.tileHeight - pad;
+                tcfg.bmax[0] = cfg.bmin[0] + static_cast<float>(tx + 1) * np.tileWidth + pad;
+                tcfg.bmax[2] = cfg.bmin[2] + static_cast<float>(tz + 1) * np.tileHeight + pad;
+                TileData tile;
+                if (!buildTile(tcfg, tx, tz, tile)) return false;
+                if (!tile.data) continue;
+                if (dtStatusFailed(mesh->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+                    dtFree(tile.data);
+                    return fail("Detour could not add a tile");
+                }
+            }
+        if (polys == 0) return fail("nothing is walkable for an agent of this size");
     }
     Owned<dtNavMeshQuery, dtFreeNavMeshQuery> query(dtAllocNavMeshQuery());
     if (!query || dtStatusFailed(query->init(mesh.p, 2048))) return fail("no query");
@@ -416,27 +489,18 @@ bool Navigation::bakeMesh(const std::vector<Vec3>& vertices, const std::vector<i
     crowd->setObstacleAvoidanceParams(0, &oa);
     crowd->getEditableFilter(0)->setIncludeFlags(kWalkFlag);
 
-    impl_->mesh.reset(mesh.p);
+    Impl::Layer& layer = *impl_->layers[static_cast<size_t>(type)];
+    layer.mesh.reset(mesh.p);
     mesh.p = nullptr;
-    impl_->query.reset(query.p);
+    layer.query.reset(query.p);
     query.p = nullptr;
-    impl_->crowd.reset(crowd.p);
+    layer.crowd.reset(crowd.p);
     crowd.p = nullptr;
-    impl_->polys = pmesh->npolys;
-    log::info("Navigation: baked {} polygon{} over {:.1f} x {:.1f} units", impl_->polys, impl_->polys == 1 ? "" : "s",
-              spanX, spanZ);
-
-    // Agents already enabled go on the new mesh where they stand.
-    for (auto& m : impl_->members) {
-        NavMeshAgent& a = *m.agent;
-        const Vec3 pos = a.transform().position() - Vec3{0, a.baseOffset, 0};
-        m.idx = addAgent(a, pos);
-        if (m.idx >= 0 && a.hasDestination_) {
-            Vec3 d = a.destination_;
-            a.hasDestination_ = false;
-            a.setDestination(d);
-        }
-    }
+    layer.polys = polys;
+    layer.climb = s.agentClimb;
+    layer.filter = &impl_->filter;
+    log::info("Navigation: baked {} polygon{}{} over {:.1f} x {:.1f} units", layer.polys, layer.polys == 1 ? "" : "s",
+              which, spanX, spanZ);
     return true;
 }
 
@@ -466,56 +530,60 @@ void Navigation::removeSurface(NavMeshSurface& s) {
 
 // ---- queries
 
-bool Navigation::samplePosition(Vec3 point, NavMeshHit& hit, float maxDistance) {
+bool Navigation::samplePosition(Vec3 point, NavMeshHit& hit, float maxDistance, int agentType) {
     bakeIfDirty();
     hit = {};
-    if (!hasMesh() || !std::isfinite(maxDistance) || maxDistance < 0) return false;
+    const Impl::Layer* layer = impl_->layer(agentType);
+    if (!layer || !std::isfinite(maxDistance) || maxDistance < 0) return false;
     dtPolyRef ref;
     Vec3 p;
-    if (!impl_->nearest(point, ref, p, Vec3{maxDistance})) return false;
+    if (!layer->nearest(point, ref, p, Vec3{maxDistance})) return false;
     const float d = math::distance(point, p);
     if (d > maxDistance) return false;
     hit = {p, d, true};
     return true;
 }
 
-std::optional<Vec3> Navigation::samplePosition(Vec3 point, float maxDistance) {
+std::optional<Vec3> Navigation::samplePosition(Vec3 point, float maxDistance, int agentType) {
     NavMeshHit hit;
-    if (!samplePosition(point, hit, maxDistance)) return std::nullopt;
+    if (!samplePosition(point, hit, maxDistance, agentType)) return std::nullopt;
     return hit.position;
 }
 
-bool Navigation::isOnMesh(Vec3 point, float tolerance) {
+bool Navigation::isOnMesh(Vec3 point, float tolerance, int agentType) {
     bakeIfDirty();
-    if (!hasMesh()) return false;
+    const Impl::Layer* layer = impl_->layer(agentType);
+    if (!layer) return false;
     dtPolyRef ref;
     Vec3 p;
-    const float up = std::max(settings_.agentClimb, tolerance);
-    if (!impl_->nearest(point, ref, p, Vec3{tolerance, up, tolerance})) return false;
+    const float up = std::max(layer->climb, tolerance);
+    if (!layer->nearest(point, ref, p, Vec3{tolerance, up, tolerance})) return false;
     return horizontalDistance(point, p) <= tolerance + 1e-4f && std::abs(point.y - p.y) <= up + 1e-4f;
 }
 
-bool Navigation::calculatePath(Vec3 from, Vec3 to, NavMeshPath& path) {
+bool Navigation::calculatePath(Vec3 from, Vec3 to, NavMeshPath& path, int agentType) {
     bakeIfDirty();
     path = {};
+    const Impl::Layer* layer = impl_->layer(agentType);
+    if (!layer) return false;
     dtPolyRef a, b;
     Vec3 pa, pb;
-    if (!impl_->nearest(from, a, pa) || !impl_->nearest(to, b, pb)) return false;
+    if (!layer->nearest(from, a, pa) || !layer->nearest(to, b, pb)) return false;
     float sa[3], sb[3];
     toDt(pa, sa);
     toDt(pb, sb);
     dtPolyRef polys[kMaxPathPolys];
     int npolys = 0;
-    dtStatus st = impl_->query->findPath(a, b, sa, sb, &impl_->filter, polys, &npolys, kMaxPathPolys);
+    dtStatus st = layer->query->findPath(a, b, sa, sb, &impl_->filter, polys, &npolys, kMaxPathPolys);
     if (dtStatusFailed(st) || npolys == 0) return false;
     float end[3];
     dtVcopy(end, sb);
     const bool partial = polys[npolys - 1] != b || dtStatusDetail(st, DT_PARTIAL_RESULT);
-    if (polys[npolys - 1] != b) impl_->query->closestPointOnPoly(polys[npolys - 1], sb, end, nullptr);
+    if (polys[npolys - 1] != b) layer->query->closestPointOnPoly(polys[npolys - 1], sb, end, nullptr);
     float corners[kMaxCorners * 3];
     int ncorners = 0;
     if (dtStatusFailed(
-            impl_->query->findStraightPath(sa, end, polys, npolys, corners, nullptr, nullptr, &ncorners, kMaxCorners)))
+            layer->query->findStraightPath(sa, end, polys, npolys, corners, nullptr, nullptr, &ncorners, kMaxCorners)))
         return false;
     for (int i = 0; i < ncorners; ++i) path.corners.push_back(fromDt(corners + 3 * i));
     path.status = partial ? NavMeshPath::Status::Partial : NavMeshPath::Status::Complete;
@@ -546,14 +614,15 @@ dtCrowdAgentParams paramsOf(const NavMeshAgent& a, bool stopped, bool crowded) {
 }  // namespace
 
 int Navigation::addAgent(NavMeshAgent& a, Vec3 position) {
-    if (!impl_->crowd) return -1;
+    Impl::Layer* layer = impl_->layerOf(a);
+    if (!layer) return -1;
     dtPolyRef ref;
     Vec3 p;
-    if (!impl_->nearest(position, ref, p)) return -1;
+    if (!layer->nearest(position, ref, p)) return -1;
     float pos[3];
     toDt(p, pos);
     dtCrowdAgentParams params = paramsOf(a, a.stopped_, false);
-    const int idx = impl_->crowd->addAgent(pos, &params);
+    const int idx = layer->crowd->addAgent(pos, &params);
     if (idx < 0) {
         log::warning("NavMeshAgent '{}': the crowd is full ({} agents); it stays off the mesh", a.gameObject().name,
                      kMaxAgents);
@@ -570,16 +639,22 @@ int Navigation::addAgent(NavMeshAgent& a, Vec3 position) {
 void Navigation::removeAgent(NavMeshAgent& a) {
     Impl::Member* m = impl_->find(a);
     if (!m) return;
-    if (m->idx >= 0 && impl_->crowd) impl_->crowd->removeAgent(m->idx);
+    if (dtCrowd* crowd = impl_->crowdOf(a); m->idx >= 0 && crowd) crowd->removeAgent(m->idx);
     std::erase_if(impl_->members, [&](const Impl::Member& x) { return x.agent == &a; });
 }
 
 void Navigation::update(float dt) {
     bakeIfDirty();  // a surface enabled since the last frame
-    if (!impl_->crowd || !(dt > 0) || impl_->members.empty()) return;
-    dtCrowd& crowd = *impl_->crowd;
+    if (!(dt > 0) || impl_->members.empty()) return;
+    for (int type = 0; type < static_cast<int>(impl_->layers.size()); ++type)
+        if (impl_->layer(type)) updateLayer(type, dt);
+}
+
+void Navigation::updateLayer(int type, float dt) {
+    Impl::Layer& layer = *impl_->layer(type);
+    dtCrowd& crowd = *layer.crowd;
     for (auto& m : impl_->members) {
-        if (m.idx < 0) continue;
+        if (m.idx < 0 || m.type != type) continue;
         NavMeshAgent& a = *m.agent;
         // Something else moved the object (a tween, a drag, a script): the agent goes with it.
         const Vec3 now = a.transform().position();
@@ -587,7 +662,7 @@ void Navigation::update(float dt) {
             dtCrowdAgent* ag = crowd.getEditableAgent(m.idx);
             dtPolyRef ref;
             Vec3 p;
-            if (impl_->nearest(now - Vec3{0, a.baseOffset, 0}, ref, p)) {
+            if (layer.nearest(now - Vec3{0, a.baseOffset, 0}, ref, p)) {
                 float pos[3];
                 toDt(p, pos);
                 ag->corridor.reset(ref, pos);
@@ -621,7 +696,7 @@ void Navigation::update(float dt) {
     }
     crowd.update(dt, nullptr);
     for (auto& m : impl_->members) {
-        if (m.idx < 0) continue;
+        if (m.idx < 0 || m.type != type) continue;
         NavMeshAgent& a = *m.agent;
         const dtCrowdAgent* ag = crowd.getAgent(m.idx);
         Vec3 pos = fromDt(ag->npos);
@@ -724,7 +799,12 @@ void NavMeshAgent::onEnable() {
     nav->bakeIfDirty();
     Navigation::Impl::Member m;
     m.agent = this;
+    m.type = agentTypeID;
     nav->impl_->members.push_back(m);
+    if (nav->hasMesh() && !nav->hasMesh(agentTypeID))
+        log::warning(
+            "NavMeshAgent '{}': agent type {} has no mesh (the surface bakes types 0 to {}); it stays off the mesh",
+            gameObject().name, agentTypeID, nav->agentTypeCount() - 1);
     const Vec3 pos = transform().position() - Vec3{0, baseOffset, 0};
     const int idx = nav->addAgent(*this, pos);
     nav->impl_->find(*this)->idx = idx;
@@ -749,9 +829,9 @@ void NavMeshAgent::onDisable() {
 }
 
 const dtCrowdAgent* Navigation::crowdAgent(const NavMeshAgent& a) const {
-    if (!impl_->crowd) return nullptr;
-    const int idx = crowdIndex(a);
-    return idx >= 0 ? impl_->crowd->getAgent(idx) : nullptr;
+    const Impl::Member* m = impl_->find(a);
+    const Impl::Layer* layer = m && m->idx >= 0 ? impl_->layer(m->type) : nullptr;
+    return layer ? layer->crowd->getAgent(m->idx) : nullptr;
 }
 
 int Navigation::crowdIndex(const NavMeshAgent& a) const {
@@ -779,14 +859,14 @@ bool NavMeshAgent::setDestination(Vec3 target) {
     dtPolyRef ref;
     Vec3 p;
     if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.z) ||
-        !member_.nav->impl_->nearest(target, ref, p)) {
+        !member_.nav->impl_->layerOf(*this)->nearest(target, ref, p)) {
         log::warning("NavMeshAgent '{}': destination {} is off the navigation mesh; keeping the old one",
                      gameObject().name, math::toString(target));
         return false;
     }
     float pos[3];
     toDt(p, pos);
-    if (!member_.nav->impl_->crowd->requestMoveTarget(member_.nav->crowdIndex(*this), ref, pos)) return false;
+    if (!member_.nav->impl_->crowdOf(*this)->requestMoveTarget(member_.nav->crowdIndex(*this), ref, pos)) return false;
     destination_ = p;
     hasDestination_ = true;
     arrived_ = false;
@@ -824,7 +904,7 @@ std::vector<Vec3> NavMeshAgent::pathCorners() const {
         return out;
     }
     if (pathPending()) return out;
-    const dtNavMeshQuery* q = member_.nav->impl_->crowd->getNavMeshQuery();
+    const dtNavMeshQuery* q = member_.nav->impl_->crowdOf(*this)->getNavMeshQuery();
     float corners[kMaxCorners * 3];
     int n = 0;
     if (dtStatusFailed(q->findStraightPath(ag->npos, ag->corridor.getTarget(), ag->corridor.getPath(),
@@ -863,7 +943,7 @@ bool NavMeshAgent::warp(Vec3 position) {
         log::warning("NavMeshAgent '{}': warp while the agent is not enabled; ignored", gameObject().name);
         return false;
     }
-    if (m->idx >= 0 && nav->impl_->crowd) nav->impl_->crowd->removeAgent(m->idx);
+    if (dtCrowd* crowd = nav->impl_->crowdOf(*this); m->idx >= 0 && crowd) crowd->removeAgent(m->idx);
     hasDestination_ = false;
     arrived_ = false;
     m->idx = nav->addAgent(*this, position - Vec3{0, baseOffset, 0});
@@ -884,7 +964,7 @@ Vec3 NavMeshAgent::velocity() const {
 void NavMeshAgent::setVelocity(Vec3 v) {
     const dtCrowdAgent* ag = crowdAgent();
     if (!ag || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return;
-    dtCrowdAgent* e = member_.nav->impl_->crowd->getEditableAgent(member_.nav->crowdIndex(*this));
+    dtCrowdAgent* e = member_.nav->impl_->crowdOf(*this)->getEditableAgent(member_.nav->crowdIndex(*this));
     toDt(v, e->vel);
 }
 
@@ -892,7 +972,7 @@ void NavMeshAgent::resetPath() {
     const dtCrowdAgent* ag = crowdAgent();
     hasDestination_ = false;
     arrived_ = false;
-    if (ag) member_.nav->impl_->crowd->resetMoveTarget(member_.nav->crowdIndex(*this));
+    if (ag) member_.nav->impl_->crowdOf(*this)->resetMoveTarget(member_.nav->crowdIndex(*this));
 }
 
 std::string NavMeshAgent::dumpState() const {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -28,7 +29,18 @@ class Navigation;
 class NavMeshAgent;
 class NavMeshSurface;
 
-// How the mesh is made: which colliders count and the agent it is made for.
+// An agent size of its own: a mesh is baked for it, eroded by its radius, walked by its height,
+// climb and slope (a pet passes gaps a large animal does not).
+struct NavMeshAgentType {
+    std::string name;
+    float radius = 0.3f;
+    float height = 1.0f;
+    float climb = 0.3f;
+    float maxSlope = 45;  // degrees
+};
+
+// How the mesh is made: which colliders count and the agents it is made for. Agent type 0 is
+// the agent below; `agentTypes` adds types 1, 2, … in their order, each with a mesh of its own.
 struct NavMeshBuildSettings {
     int walkableMask = 0;  // layers whose colliders are ground; 0 bakes nothing
     int obstacleMask = 0;  // layers whose colliders block (their tops are not walkable either)
@@ -39,8 +51,12 @@ struct NavMeshBuildSettings {
     float cellSize = 0.1f;       // voxel size across; smaller is finer and slower to bake
     float cellHeight = 0.02f;    // voxel size up; a floor is found to within this
     float minRegionArea = 0.5f;  // square units: islands smaller than this are dropped
+    // Above 0: the mesh is baked in square tiles of about this size across (a large outdoor
+    // area); 0 bakes one tile, with coarser cells when the area is very large.
+    float tileSize = 0;
     // Part of the world to bake; empty (zero extents) means the bounds of the colliders.
     Bounds bounds{};
+    std::vector<NavMeshAgentType> agentTypes;
 };
 
 // A point on the mesh found by a query.
@@ -80,23 +96,29 @@ public:
     bool bakeTriangles(const std::vector<Vec3>& vertices, const std::vector<int>& indices,
                        const NavMeshBuildSettings& settings);
     void clear();
-    bool hasMesh() const;
+    // Whether the agent type has a mesh (every type has one after a bake that succeeded).
+    bool hasMesh(int agentType = 0) const;
     // Bakes now when a surface asked for one since the last bake; the queries below do it too.
     void bakeIfDirty();
-    int polygonCount() const;
+    int polygonCount(int agentType = 0) const;
+    // Types baked by the last settings (1 + agentTypes); the type named `name`, or -1.
+    int agentTypeCount() const;
+    int agentTypeId(std::string_view name) const;
 
+    // The queries below read the mesh of `agentType` (none for a type without one).
     // The nearest point on the mesh within maxDistance of `point` (none without a mesh).
-    std::optional<Vec3> samplePosition(Vec3 point, float maxDistance);
-    bool samplePosition(Vec3 point, NavMeshHit& hit, float maxDistance);
+    std::optional<Vec3> samplePosition(Vec3 point, float maxDistance, int agentType = 0);
+    bool samplePosition(Vec3 point, NavMeshHit& hit, float maxDistance, int agentType = 0);
     // Whether `point` lies on the mesh: a mesh point within `tolerance` across and the agent's
     // climb height up or down.
-    bool isOnMesh(Vec3 point, float tolerance = 0.05f);
+    bool isOnMesh(Vec3 point, float tolerance = 0.05f, int agentType = 0);
     // The corners of the shortest path over the mesh between the mesh points nearest `from` and
     // `to`. Partial when `to` cannot be reached (the path ends as near as it gets); false and
     // Invalid when either end is off the mesh.
-    bool calculatePath(Vec3 from, Vec3 to, NavMeshPath& path);
+    bool calculatePath(Vec3 from, Vec3 to, NavMeshPath& path, int agentType = 0);
 
-    // Steps every agent by `dt` seconds (scaled game time; nothing moves at 0).
+    // Steps every agent by `dt` seconds (scaled game time; nothing moves at 0). Each type's
+    // agents are one crowd: they avoid each other, not the agents of other types.
     void update(float dt);
 
     const NavMeshBuildSettings& settings() const { return settings_; }
@@ -117,6 +139,9 @@ private:
     // `blocked`: per triangle, RC_NULL_AREA for triangles that may never be walked.
     bool bakeMesh(const std::vector<Vec3>& vertices, const std::vector<int>& indices,
                   const std::vector<unsigned char>* blocked, const NavMeshBuildSettings& settings);
+    bool bakeLayer(const std::vector<Vec3>& vertices, const std::vector<int>& indices,
+                   const std::vector<unsigned char>* blocked, const NavMeshBuildSettings& s, int type);
+    void updateLayer(int type, float dt);
 
     std::unique_ptr<Impl> impl_;
     World* world_ = nullptr;
@@ -162,6 +187,7 @@ public:
     float radius = 0.3f;         // for avoiding other agents
     float height = 1.0f;
     float baseOffset = 0;  // the object stands this high above the mesh
+    int agentTypeID = 0;   // the mesh it walks (Navigation's agent types), read when it is enabled
     bool updatePosition = true;
     bool updateRotation = true;
     bool autoBraking = true;  // brake into the stopping distance (the last two radii to the destination always slow)

@@ -137,25 +137,16 @@ Rigidbody* Collider::attachedRigidbody() const {
 
 Bounds Collider::bounds() const {
     const Transform& t = transform();
-    ColliderShape s = worldShape();
-    Quat q = t.rotation();
+    const CollisionShape s = worldShape();
+    const Bounds local = s.localBounds();
+    const Quat q = t.rotation();
     Bounds b;
-    b.center = t.position() + q * (center * t.lossyScale());
-    Vec3 local;
-    switch (s.kind) {
-        case ColliderShape::Kind::Box:
-            local = s.halfExtents;
-            break;
-        case ColliderShape::Kind::Sphere:
-            return {b.center, Vec3{s.radius}};
-        case ColliderShape::Kind::Capsule:
-            local = Vec3{s.radius};
-            local[s.axis] = std::max(s.height * 0.5f, s.radius);
-            break;
-    }
+    b.center = t.position() + q * (center * t.lossyScale() + local.center);
+    if (s.kind == CollisionShape::Kind::Sphere) return {b.center, Vec3{s.radius}};
     glm::mat3 r = glm::mat3_cast(q);
     for (int i = 0; i < 3; ++i)
-        b.extents[i] = std::abs(r[0][i]) * local.x + std::abs(r[1][i]) * local.y + std::abs(r[2][i]) * local.z;
+        b.extents[i] = std::abs(r[0][i]) * local.extents.x + std::abs(r[1][i]) * local.extents.y +
+                       std::abs(r[2][i]) * local.extents.z;
     return b;
 }
 
@@ -182,6 +173,68 @@ ColliderShape CapsuleCollider::worldShape() const {
     int a = (s.axis + 1) % 3, b = (s.axis + 2) % 3;
     s.radius = std::abs(radius) * std::max(sc[a], sc[b]);
     s.height = std::max(std::abs(height) * sc[s.axis], 2 * s.radius);
+    return s;
+}
+
+ColliderShape MeshCollider::worldShape() const {
+    CollisionShape s;
+    s.kind = CollisionShape::Kind::Mesh;
+    s.mesh = mesh;
+    s.scale = absScale(transform());
+    return s;
+}
+
+ColliderShape TerrainCollider::worldShape() const {
+    CollisionShape s;
+    s.kind = CollisionShape::Kind::Heightfield;
+    s.heightfield = heightfield;
+    s.scale = absScale(transform());
+    return s;
+}
+
+std::optional<float> TerrainCollider::heightAt(float x, float z) const {
+    if (!heightfield) return std::nullopt;
+    const Transform& t = transform();
+    const Vec3 sc = absScale(t);
+    const Vec3 origin = t.position() + t.rotation() * (center * t.lossyScale());
+    if (!(sc.x > 0 && sc.z > 0)) return std::nullopt;
+    auto h = heightfield->heightAt((x - origin.x) / sc.x, (z - origin.z) / sc.z);
+    if (!h) return std::nullopt;
+    return origin.y + *h * sc.y;
+}
+
+// Parts scale with the object along its axes: exact for a uniform scale or unturned parts.
+ColliderShape CompoundCollider::worldShape() const {
+    const Vec3 sc = absScale(transform());
+    CollisionShape s;
+    s.kind = CollisionShape::Kind::Compound;
+    s.parts.reserve(parts.size());
+    for (CollisionShape::Part p : parts) {
+        p.position *= transform().lossyScale();
+        CollisionShape& ps = p.shape;
+        switch (ps.kind) {
+            case CollisionShape::Kind::Box:
+                ps.halfExtents = glm::abs(ps.halfExtents * sc);
+                break;
+            case CollisionShape::Kind::Sphere:
+                ps.radius = std::abs(ps.radius) * std::max({sc.x, sc.y, sc.z});
+                break;
+            case CollisionShape::Kind::Capsule: {
+                ps.axis = ps.axis < 0 || ps.axis > 2 ? 1 : ps.axis;
+                int a = (ps.axis + 1) % 3, b = (ps.axis + 2) % 3;
+                ps.radius = std::abs(ps.radius) * std::max(sc[a], sc[b]);
+                ps.height = std::max(std::abs(ps.height) * sc[ps.axis], 2 * ps.radius);
+                break;
+            }
+            case CollisionShape::Kind::Mesh:
+            case CollisionShape::Kind::Heightfield:
+                ps.scale *= sc;
+                break;
+            case CollisionShape::Kind::Compound:
+                break;  // refused when built
+        }
+        s.parts.push_back(std::move(p));
+    }
     return s;
 }
 

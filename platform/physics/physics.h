@@ -1,12 +1,14 @@
 #pragma once
-// Physics: named layers and tags, rigid bodies, box/sphere/capsule colliders, trigger and
-// collision callbacks, ray casts and sphere overlaps, on Bullet.
+// Physics: named layers and tags, rigid bodies, colliders (box, sphere, capsule, mesh, terrain,
+// compound) over one shape description, trigger and collision callbacks, ray casts and sphere
+// overlaps, on Bullet.
 // The runtime owns one PhysicsWorld, attaches it to the world (which registers it as a service)
 // and calls step() once per fixed step, right after world.fixedUpdate().
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,16 +75,79 @@ const std::vector<std::string_view>& all();
 
 // ---- shapes and results
 
-// A collider's shape in world units (its transform's scale applied).
-struct ColliderShape {
-    enum class Kind { Box, Sphere, Capsule };
-    Kind kind = Kind::Box;
-    Vec3 halfExtents{0.5f};  // box
-    float radius = 0.5f;     // sphere, capsule
-    float height = 2;        // capsule, end to end
-    int axis = 1;            // capsule: 0 x, 1 y, 2 z
-    bool operator==(const ColliderShape&) const = default;
+// Triangles in a collider's own frame (before its Transform's scale).
+struct TriangleMesh {
+    std::vector<Vec3> vertices;
+    std::vector<int> indices;  // three per triangle, into `vertices`
 };
+
+// Heights on a regular grid in a collider's own frame: sample (column c, row r) stands at
+// x = c * cellSize, z = r * cellSize, y = heights[r * columns + c]. Each cell is two triangles
+// split along the diagonal from (c + 1, r) to (c, r + 1), the way Bullet splits them.
+struct Heightfield {
+    int columns = 0;  // samples along x, at least 2
+    int rows = 0;     // samples along z, at least 2
+    float cellSize = 1;
+    std::vector<float> heights;
+
+    bool valid() const;
+    // The surface's height at (x, z) in the grid's frame; nullopt off the grid (or when invalid).
+    std::optional<float> heightAt(float x, float z) const;
+};
+
+// One description of a collision shape, in world units about its collider's pose (the
+// Transform's scale applied). It yields the Bullet shape the physics world simulates and the
+// triangles navigation bakes. Mesh and heightfield data are shared, compared by identity.
+// Mesh and heightfield shapes are for static and kinematic objects: Bullet gives a concave
+// shape no mass properties, so a dynamic body should carry convex parts only.
+struct CollisionShape {
+    enum class Kind { Box, Sphere, Capsule, Mesh, Heightfield, Compound };
+    struct Part;
+
+    Kind kind = Kind::Box;
+    Vec3 halfExtents{0.5f};                          // box
+    float radius = 0.5f;                             // sphere, capsule
+    float height = 2;                                // capsule, end to end
+    int axis = 1;                                    // capsule: 0 x, 1 y, 2 z
+    std::shared_ptr<const TriangleMesh> mesh;        // mesh
+    std::shared_ptr<const Heightfield> heightfield;  // heightfield
+    Vec3 scale{1};                                   // mesh, heightfield: applied to their data
+    std::vector<Part> parts;                         // compound
+
+    static CollisionShape box(Vec3 halfExtents);
+    static CollisionShape sphere(float radius);
+    static CollisionShape capsule(float radius, float height, int axis = 1);
+
+    bool operator==(const CollisionShape& o) const;
+    bool sameData(const CollisionShape& o) const;  // mesh, heightfield, scale and parts
+
+    // The box around the shape in its own frame.
+    Bounds localBounds() const;
+    // Appends the shape's triangles placed at `position`, `rotation` in world space, each wound
+    // so that its normal points out of the solid (up, for a heightfield). Spheres and capsules
+    // give their box: navigation treats them as the room they take.
+    void appendTriangles(Vec3 position, Quat rotation, std::vector<Vec3>& vertices, std::vector<int>& indices) const;
+};
+
+// A compound's part: a shape other than a compound, placed in the compound's frame.
+struct CollisionShape::Part {
+    CollisionShape shape;
+    Vec3 position{0};
+    Quat rotation{1, 0, 0, 0};
+    bool operator==(const Part& o) const {
+        return position == o.position && rotation == o.rotation && shape == o.shape;
+    }
+};
+
+// Every step compares each collider's shape with the one built: the primitives' fields first.
+inline bool CollisionShape::operator==(const CollisionShape& o) const {
+    if (kind != o.kind || halfExtents != o.halfExtents || radius != o.radius || height != o.height || axis != o.axis)
+        return false;
+    if (kind == Kind::Box || kind == Kind::Sphere || kind == Kind::Capsule) return true;
+    return sameData(o);
+}
+
+using ColliderShape = CollisionShape;
 
 enum class TriggerQuery { Collide, Ignore };
 
@@ -271,6 +336,30 @@ public:
     float radius = 0.5f;
     float height = 2;   // end to end, caps included
     int direction = 1;  // 0 x, 1 y, 2 z
+    ColliderShape worldShape() const override;
+};
+
+// Triangles in the object's frame; static or kinematic objects only (see CollisionShape).
+// Without a mesh it has no shape (an empty mesh: nothing collides with it).
+class MeshCollider : public Collider {
+public:
+    std::shared_ptr<const TriangleMesh> mesh;
+    ColliderShape worldShape() const override;
+};
+
+// Ground from a heightfield in the object's frame (its first sample at `center`).
+class TerrainCollider : public Collider {
+public:
+    std::shared_ptr<const Heightfield> heightfield;
+    ColliderShape worldShape() const override;
+    // The ground's world height under world (x, z), for an unrotated terrain; nullopt off it.
+    std::optional<float> heightAt(float x, float z) const;
+};
+
+// Several shapes as one collider, each part placed in the object's frame (scaled with it).
+class CompoundCollider : public Collider {
+public:
+    std::vector<CollisionShape::Part> parts;
     ColliderShape worldShape() const override;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "app/runner.h"
@@ -204,6 +205,140 @@ TEST_F(NavTest, AgentsWalkRoundAnObstacleAndTheQueriesSeeIt) {
         },
         10));
     EXPECT_GT(maxAbsZ, 3.0f);
+}
+
+// Ground that is not a box: its own triangles are baked, so the agent walks their surface.
+TEST_F(NavTest, AnAgentWalksUpARampMeshAndOverATerrainHill) {
+    const int ground = pf::Layers::nameToLayer("MoveLand");
+    // A ramp rising 1.5 over 6 (about 14 degrees), 2 wide, as a mesh of its top.
+    auto ramp = std::make_shared<pf::TriangleMesh>();
+    ramp->vertices = {{-3, 0, -1}, {3, 1.5f, -1}, {3, 1.5f, 1}, {-3, 0, 1}};
+    ramp->indices = {0, 3, 2, 0, 2, 1};
+    pf::GameObject& r = world().create("Ramp");
+    r.layer = ground;
+    r.transform().setPosition({0, 0, -6});
+    r.add<pf::MeshCollider>().mesh = ramp;
+    // A round hill 1.5 high on a 9 x 9 grid, 1 apart.
+    auto field = std::make_shared<pf::Heightfield>();
+    field->columns = field->rows = 9;
+    for (int z = 0; z < 9; ++z)
+        for (int x = 0; x < 9; ++x)
+            field->heights.push_back(1.5f * std::exp(-static_cast<float>((x - 4) * (x - 4) + (z - 4) * (z - 4)) / 4));
+    pf::GameObject& t = world().create("Hill");
+    t.layer = ground;
+    t.transform().setPosition({-4, 0, 2});
+    auto& terrain = t.add<pf::TerrainCollider>();
+    terrain.heightfield = field;
+    surface();
+    pf::Navigation& nav = pf::navigation();
+    auto onRamp = nav.samplePosition({0, 2, -6}, 2);
+    ASSERT_TRUE(onRamp.has_value());
+    EXPECT_NEAR(onRamp->y, 0.75f, 0.1f);
+
+    auto& up = agent("Up", {-2.5f, 0, -6});
+    ASSERT_TRUE(up.isOnNavMesh());
+    ASSERT_TRUE(up.setDestination({2.5f, 1.5f, -6}));
+    ASSERT_TRUE(h.runUntil([&] { return flatDistance(up.transform().position(), {2.5f, 0, -6}) < 0.1f; }, 10));
+    EXPECT_NEAR(up.transform().position().y, 1.5f * 5.5f / 6, 0.1f);
+
+    auto& over = agent("Over", {-3.5f, 0, 6});
+    ASSERT_TRUE(over.isOnNavMesh());
+    ASSERT_TRUE(over.setDestination({3.5f, 0, 6}));
+    float top = 0, worst = 0;
+    ASSERT_TRUE(h.runUntil(
+        [&] {
+            const pf::Vec3 p = over.transform().position();
+            top = std::max(top, p.y);
+            if (auto g = terrain.heightAt(p.x, p.z)) worst = std::max(worst, std::abs(p.y - *g));
+            return flatDistance(p, {3.5f, 0, 6}) < 0.1f;
+        },
+        10));
+    EXPECT_GT(top, 1.3f);     // over the top, not round it
+    EXPECT_LT(worst, 0.15f);  // on the ground all the way
+}
+
+TEST_F(NavTest, EachAgentTypeWalksItsOwnMeshAndANarrowGapPassesOnlyTheSmall) {
+    floor();
+    // A wall across the floor with a gap 0.8 wide in the middle.
+    for (float z : {-2.2f, 2.2f}) {
+        pf::GameObject& w = world().create("Wall");
+        w.transform().setPosition({0, 0.5f, z});
+        w.add<pf::BoxCollider>().size = {0.3f, 1, 3.6f};
+    }
+    auto& s = surface(pf::Layers::mask({"Default"}));
+    s.settings.agentTypes = {{"Pet", 0.15f, 0.5f, 0.2f, 45}, {"Wolf", 0.6f, 1.2f, 0.3f, 45}};
+    pf::Navigation& nav = pf::navigation();
+    ASSERT_TRUE(s.buildNavMesh());
+    EXPECT_EQ(nav.agentTypeCount(), 3);
+    EXPECT_EQ(nav.agentTypeId("Wolf"), 2);
+    EXPECT_EQ(nav.agentTypeId("Bear"), -1);
+    for (int type = 0; type < 3; ++type) EXPECT_GT(nav.polygonCount(type), 0) << type;
+    EXPECT_FALSE(nav.hasMesh(3));
+    // The wolf keeps farther from the floor's edge than the pet.
+    EXPECT_TRUE(nav.isOnMesh({3.7f, 0, 3}, 0.05f, 1));
+    EXPECT_FALSE(nav.isOnMesh({3.7f, 0, 3}, 0.05f, 2));
+
+    pf::NavMeshPath path;
+    ASSERT_TRUE(nav.calculatePath({-2, 0, 0}, {2, 0, 0}, path, 1));
+    EXPECT_EQ(path.status, pf::NavMeshPath::Status::Complete);
+    EXPECT_LT(path.length(), 4.5f);  // through the gap
+    ASSERT_TRUE(nav.calculatePath({-2, 0, 0}, {2, 0, 0}, path, 2));
+    EXPECT_EQ(path.status, pf::NavMeshPath::Status::Partial);
+
+    // An agent's type is read when it is enabled.
+    auto typed = [&](const std::string& name, pf::Vec3 at, int type) -> pf::NavMeshAgent& {
+        pf::GameObject& go = world().create(name);
+        go.transform().setPosition(at);
+        go.setActive(false);
+        auto& a = go.add<pf::NavMeshAgent>();
+        a.agentTypeID = type;
+        go.setActive(true);
+        return a;
+    };
+    auto& pet = typed("Pet", {-2, 0, 0.5f}, 1);
+    auto& wolf = typed("Wolf", {-2, 0, -0.5f}, 2);
+    ASSERT_TRUE(pet.isOnNavMesh());
+    ASSERT_TRUE(wolf.isOnNavMesh());
+    ASSERT_TRUE(pet.setDestination({2, 0, 0.5f}));
+    ASSERT_TRUE(wolf.setDestination({2, 0, -0.5f}));
+    h.seconds(6);
+    EXPECT_LT(flatDistance(pet.transform().position(), {2, 0, 0.5f}), 0.1f);
+    EXPECT_LT(wolf.transform().position().x, 0);  // stopped on its side of the wall
+    h.log().clear();
+    auto& stray = typed("Stray", {-2, 0, 2}, 7);
+    EXPECT_FALSE(stray.isOnNavMesh());
+    EXPECT_TRUE(h.log().contains("agent type 7 has no mesh"));
+}
+
+TEST_F(NavTest, ALargeAreaBakedInTilesIsWalkedAcrossTheirEdges) {
+    floor({60, 0.1f, 60});
+    // A wall over several tiles, between the start and the goal.
+    pf::GameObject& wall = world().create("Wall");
+    wall.transform().setPosition({0, 0.5f, 0});
+    wall.transform().setRotation(glm::angleAxis(glm::radians(45.0f), pf::Vec3{0, 1, 0}));
+    wall.add<pf::BoxCollider>().size = {20, 1, 0.5f};
+    auto& s = surface(pf::Layers::mask({"Default"}));
+    s.settings.tileSize = 8;
+    s.settings.agentTypes = {{"Wolf", 0.6f, 1.2f, 0.3f, 45}};
+    pf::Navigation& nav = pf::navigation();
+    ASSERT_TRUE(s.buildNavMesh());
+    EXPECT_GT(nav.polygonCount(), 8 * 8);  // one tile's worth at least in each of the 8 x 8 tiles
+    // Points on and either side of the tiles' edges are on the mesh, for both types.
+    for (float x : {-22.0f, -14.0f + 0.05f, -6.0f - 0.05f, 10.0f, 20.0f})
+        for (int type : {0, 1}) EXPECT_TRUE(nav.isOnMesh({x, 0, -20}, 0.05f, type)) << x << " type " << type;
+    pf::NavMeshPath path;
+    ASSERT_TRUE(nav.calculatePath({-20, 0, -20}, {20, 0, 20}, path));
+    EXPECT_EQ(path.status, pf::NavMeshPath::Status::Complete);
+    EXPECT_GT(path.length(), std::hypot(40.0f, 40.0f) + 1);  // round an end of the wall
+    auto& a = agent("Pet", {-20, 0, -20});
+    a.speed = 8;
+    ASSERT_TRUE(a.setDestination({20, 0, 20}));
+    ASSERT_TRUE(h.runUntil([&] { return flatDistance(a.transform().position(), {20, 0, 20}) < 0.1f; }, 20));
+    // A tile size the settings cannot hold is refused.
+    s.settings.tileSize = NAN;
+    h.log().clear();
+    EXPECT_FALSE(s.buildNavMesh());
+    EXPECT_TRUE(h.log().contains("a setting is out of range"));
 }
 
 TEST_F(NavTest, TheAgentTurnsAtItsAngularSpeedAndNotAtZero) {
