@@ -26,7 +26,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(*this)) {}
 
 PhysicsWorld::~PhysicsWorld() {
     // The World may already be gone (then its components are too); touch only what lives.
-    if (world_ && World::currentOrNull() == world_ && world_->service<PhysicsWorld>() == this)
+    if (world_ && World::isLive(world_) && world_->service<PhysicsWorld>() == this)
         world_->setService<PhysicsWorld>(nullptr);
     for (auto& s : impl_->colliders)
         if (Collider* c = s->ref.get()) c->reg_.slot = nullptr, c->reg_.physics = nullptr;

@@ -1051,3 +1051,15 @@ TEST(PhysicsNoService, QueriesLogAndFindNothing) {
 
 }  // namespace
 }  // namespace pf
+
+TEST(PhysicsServiceTest, APhysicsWorldGoneWhileANewerWorldIsCurrentLeavesNoServiceBehind) {
+    using pf::BoxCollider, pf::PhysicsWorld, pf::World;
+    World older;
+    auto physics = std::make_unique<PhysicsWorld>();
+    physics->attach(older);
+    older.create("Ground").add<BoxCollider>();
+    World newer;  // the current world from here on
+    ASSERT_EQ(older.service<PhysicsWorld>(), physics.get());
+    physics.reset();
+    EXPECT_EQ(older.service<PhysicsWorld>(), nullptr);
+}
