@@ -200,7 +200,7 @@ void AIManager::update() {
 
 // ---- recording
 
-void AIManager::stopWhatThePetWasToSay() {
+void AIManager::cancelRequestInFlight() {
     switch (state_) {
         case AIState::WatingText:
             if (auto* c = AIChat.get()) c->CancelRequest();
@@ -211,6 +211,10 @@ void AIManager::stopWhatThePetWasToSay() {
         default:
             break;
     }
+}
+
+void AIManager::stopWhatThePetWasToSay() {
+    cancelRequestInFlight();
     // Also a reply still being prepared (its language or voice on the way), not only one playing.
     if (TextToSpeech* s = Speaker.get(); s && (s->busy() || state_ == AIState::Speaking)) s->Stop();
 }
@@ -507,13 +511,8 @@ std::string AIManager::CurrentPromptAction() const {
 // ---- stopping
 
 void AIManager::StopChat(bool isStop) {
+    cancelRequestInFlight();
     switch (state_) {
-        case AIState::WatingText:
-            if (auto* c = AIChat.get()) c->CancelRequest();
-            break;
-        case AIState::WatingAudioToText:
-            if (auto* a = AIAudio.get()) a->CancelRequest();
-            break;
         case AIState::WatingTextToAudio:
             if (auto* s = Speaker.get()) s->Stop();
             break;

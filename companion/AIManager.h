@@ -155,6 +155,7 @@ private:
     bool promptBubbleShownInList() const;
     void speak(const std::string& msg);
     void ask(const std::string& message);
+    void cancelRequestInFlight();
     void stopWhatThePetWasToSay();
 
     AIState state_ = AIState::Null;
