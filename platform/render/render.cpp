@@ -159,9 +159,14 @@ std::vector<ParticleSystem::Particle> ParticleSystem::particles() const {
     const double rate = std::min(rateOverTime, 1e6f), life = startLifetime;
     const int limit = std::min(maxParticles, kParticleLimit);
     // Births due within the slack count as born (frames are decimal seconds binary only approaches).
-    int64_t last = static_cast<int64_t>(std::floor(played_ * rate + kDueSlack));
-    if (!loop) last = std::min(last, static_cast<int64_t>(std::ceil(duration * rate)) - 1);
-    int64_t first = std::max<int64_t>(0, static_cast<int64_t>(std::floor((played_ - life) * rate)) + 1);
+    // Particle numbers from times: held inside what an int64 takes, so that absurd lifetimes or
+    // durations cap the count instead of overflowing the conversion.
+    auto index = [](double v) {
+        return std::isnan(v) ? int64_t{0} : static_cast<int64_t>(std::clamp(v, -0x1p62, 0x1p62));
+    };
+    int64_t last = index(std::floor(played_ * rate + kDueSlack));
+    if (!loop) last = std::min(last, index(std::ceil(duration * rate)) - 1);
+    int64_t first = std::max<int64_t>(0, index(std::floor((played_ - life) * rate)) + 1);
     first = std::max(first, last - limit + 1);
     if (last < first) return out;
 
