@@ -7,6 +7,7 @@
 #include "scenes/BuildList.h"
 #include "scenes/prefabs/Collection.h"
 #include "scenes/prefabs/Pets.h"
+#include "scenes/prefabs/Rooms.h"
 #include "scenes/prefabs/Widgets.h"
 
 namespace scenes {
@@ -60,14 +61,7 @@ void buildGame(pf::Scene& scene) {
     using pet::PlayerAniController;
     namespace w = widgets;
 
-    pf::GameObject& camera = scene.create("Main Camera");
-    camera.tag = "MainCamera";
-    camera.transform().setPosition({0, 1.1f, -4.3f});
-    camera.transform().lookAt({0, 0.55f, 0});
-    auto& cam = camera.add<pf::Camera>();
-    cam.fieldOfView = 50;
-    cam.clearFlags = pf::Camera::ClearFlags::SolidColor;
-    cam.backgroundColor = {0.1f, 0.1f, 0.18f, 1};
+    prefabs::roomCamera(scene, {{0, 1.1f, -4.3f}, {0, 0.55f, 0}, 50, {0.1f, 0.1f, 0.18f, 1}});
     theatre(scene);
 
     pf::GameObject& floor = scene.create("Floor");

@@ -113,15 +113,15 @@ pf::GameObject& livingRoom(pf::Scene& scene) {
     return room;
 }
 
-pf::GameObject& roomCamera(pf::Scene& scene) {
+pf::GameObject& roomCamera(pf::Scene& scene, const CameraView& view) {
     pf::GameObject& camera = scene.create("Main Camera");
     camera.tag = "MainCamera";
-    camera.transform().setPosition({0, 1.15f, -3.6f});
-    camera.transform().lookAt({0, 0.6f, 0});
+    camera.transform().setPosition(view.position);
+    camera.transform().lookAt(view.target);
     auto& cam = camera.add<pf::Camera>();
-    cam.fieldOfView = 52;
+    cam.fieldOfView = view.fieldOfView;
     cam.clearFlags = pf::Camera::ClearFlags::SolidColor;
-    cam.backgroundColor = {0.88f, 0.79f, 0.7f, 1};
+    cam.backgroundColor = view.background;
     return camera;
 }
 

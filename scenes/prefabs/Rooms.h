@@ -9,8 +9,16 @@ namespace scenes::prefabs {
 // a lamp and the toy basket, lit by a warm sun through the window.
 pf::GameObject& livingRoom(pf::Scene& scene);
 
-// The main camera of a room scene, looking at the pet from the door; the room fills the view, so
-// it clears to the room's colour instead of drawing a sky.
-pf::GameObject& roomCamera(pf::Scene& scene);
+// Where a scene's main camera stands and looks; the room fills the view, so it clears to a
+// colour instead of drawing a sky.
+struct CameraView {
+    pf::Vec3 position{0, 1.15f, -3.6f};
+    pf::Vec3 target{0, 0.6f, 0};
+    float fieldOfView = 52;
+    pf::Color background{0.88f, 0.79f, 0.7f, 1};
+};
+
+// The main camera of a room scene; by default looking at the pet from the door.
+pf::GameObject& roomCamera(pf::Scene& scene, const CameraView& view = {});
 
 }  // namespace scenes::prefabs
